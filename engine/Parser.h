@@ -1,0 +1,133 @@
+// The calculation engine: turns the text of a Calc into one typed value, formats values for
+// display and writes back the formula of the last evaluation. Standard C++ only.
+// Text is UTF-16; every position and length counts UTF-16 code units.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Parser {
+
+using Float = long double;  // 80-bit extended on x86-64
+using String = std::u16string;
+
+// Tags of a value. Operator and bracket tokens carry their own character as tag.
+constexpr char16_t EmptyTag = 0;
+constexpr char16_t NumberTag = u'\u2116';  // "№", never shown
+constexpr char16_t PercentTag = u'%';
+
+struct TValue {
+  char16_t Tag = EmptyTag;
+  long double Float = 0;  // spelled out: a member named Float cannot have the type alias Float
+};
+
+TValue MakeValue(char16_t Tag, Float X);
+TValue NegateValue(const TValue& V);
+
+extern const String OperatorChars;   // "+-*/()"
+extern const String ValueChars;      // "0123456789.,%kM$€£¥₽"
+extern const String TokenChars;      // OperatorChars + ValueChars
+extern const String CurrencySigns;   // "$€£¥₽", also the order of the rate table
+extern const String MetricSuffixes;  // "kM"
+
+bool IsOperatorChar(char16_t C);
+bool IsValueChar(char16_t C);
+bool IsTokenChar(char16_t C);
+bool IsCurrencySign(char16_t C);
+
+// A calculation fault with the span of text it concerns. Messages are ASCII.
+class ECalcError : public std::exception {
+ public:
+  ECalcError(std::string Message, int32_t Pos = 0, int32_t Len = 0);
+  const char* what() const noexcept override { return Message.c_str(); }
+  std::string Message;
+  int32_t Pos = 0;
+  int32_t Len = 0;
+};
+
+class TToken {
+ public:
+  enum class TPrecedence { prAddition, prSubtraction, prMultiplication, prValue };
+
+  TToken() = default;
+  TToken(const String& S, int32_t Pos, int32_t Len);
+  TToken(const String& S, int32_t Pos);
+  TPrecedence Precedence() const;
+  [[noreturn]] void Error(const std::string& Msg) const;
+
+  int32_t Pos = 0;
+  int32_t Len = 0;
+  TValue Value;
+};
+
+// One node of the expression tree. Token points into ParserState.Tokens (not owned);
+// Left and Right are owned. Destroying a node frees its subtrees without recursion.
+class TNode {
+ public:
+  TNode(const TToken* AToken, TNode* ALeft, TNode* ARight);
+  ~TNode();
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
+
+  const TToken* Token = nullptr;
+  TNode* Left = nullptr;
+  TNode* Right = nullptr;
+};
+
+struct TParserState {
+  TParserState() = default;
+  ~TParserState();
+  TParserState(const TParserState&) = delete;
+  TParserState& operator=(const TParserState&) = delete;
+  void Clear();  // frees Root, then Tokens
+
+  std::unique_ptr<std::vector<TToken>> Tokens;  // none until the first non-empty Evaluate
+  TNode* Root = nullptr;                        // owned
+};
+
+extern TParserState ParserState;
+
+// Process-wide settings, written by the Options dialog.
+struct TFormatSettings {
+  char16_t DecimalSeparator = u'.';
+  char16_t ThousandSeparator = u',';  // 0 = none
+  uint8_t CurrencyFormat = 0;         // only bit 0 counts: set = sign after the amount
+};
+extern TFormatSettings FormatSettings;
+
+extern bool StrictDecimalSeparator;
+extern bool StrictCurrencyFormat;
+extern bool MandatoryNumber;
+extern bool BothArgumentsRequired;
+extern bool DisableUnmatchedBrackets;
+extern bool DisableImplicitMultiplication;
+
+void SetRate(char16_t Sign, Float Rate);
+Float GetRate(char16_t Sign);
+
+// Public operations.
+TValue Evaluate(TParserState& State, const String& Text);
+String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
+String FormulaText(const TParserState& State, bool ShowImplied);
+
+// Stages, public for tests and tools.
+void Tokenize(const String& Text);  // fills ParserState.Tokens
+TValue ParseValue(const String& S);
+TNode* BuildTree(int First, int Last);  // over ParserState.Tokens
+TValue EvaluateNode(const TNode* Node);
+String TokenText(const TValue& Value);
+TValue AddValues(const TValue& L, const TValue& R);
+TValue SubtractValues(const TValue& L, const TValue& R);
+TValue MultiplyValues(const TValue& L, const TValue& R);
+TValue DivideValues(const TValue& L, const TValue& R);
+[[noreturn]] void InvalidOperation(const std::string& Kind);
+
+// Reads a decimal number written with "." (optional sign, optional exponent, blanks at either
+// end allowed), correctly rounded, independent of the C locale. False when the text does not
+// convert. Used for rates.
+bool ParseDecimal(const String& Text, Float& Result);
+
+}  // namespace Parser

@@ -1,0 +1,3 @@
+#include "platform/SystemLocale.h"
+
+Parser::TFormatSettings SystemFormatSettings() { return {}; }

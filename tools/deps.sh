@@ -1,0 +1,34 @@
+# Sourced by ./run and ./test: installs what a fresh Debian machine lacks.
+ventrel_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-qpa-plugins libgl-dev fonts-liberation locales xvfb xauth xdotool x11-utils)
+
+ventrel_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ventrel_install_deps() {
+  local missing=()
+  for p in "${ventrel_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    ventrel_sudo apt-get update -qq
+    ventrel_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+  # Locales the tests switch between (decimal point and decimal comma with space grouping).
+  local want=(en_US.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8)
+  local have; have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  for l in "${want[@]}"; do
+    local norm; norm=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    if ! grep -qx "$norm" <<<"$have"; then
+      ventrel_sudo localedef -i "${l%%.*}" -f UTF-8 "$l" || echo "warning: could not generate locale $l"
+    fi
+  done
+}
+
+ventrel_build() { # build dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
