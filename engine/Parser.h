@@ -3,6 +3,7 @@
 // Text is UTF-16; every position and length counts UTF-16 code units.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -71,6 +72,10 @@ class TNode {
   ~TNode();
   TNode(const TNode&) = delete;
   TNode& operator=(const TNode&) = delete;
+
+  // A tree has a node per token, so nodes come from a pool that keeps its memory for reuse.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P) noexcept;
 
   const TToken* Token = nullptr;
   TNode* Left = nullptr;

@@ -1,0 +1,88 @@
+// Time per line of the whole Calc run (Evaluate, FormatValue, FormulaText) on long Calcs.
+// Run by hand or through ./bench; never by the tests.
+#include "engine/Parser.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace Parser;
+
+namespace {
+
+String Column(int Lines) {
+  String S;
+  S.reserve(static_cast<size_t>(Lines) * 10);
+  for (int I = 0; I < Lines; ++I) {
+    if (I) S += u'+';  // a line break acts as "+"
+    S += u"12345.67";
+  }
+  return S;
+}
+
+String MinusChain(int Terms) {
+  String S;
+  for (int I = 0; I < Terms; ++I) {
+    if (I) S += u'-';
+    S += u"12345.67";
+  }
+  return S;
+}
+
+// "*" and "/" with brackets: (1.5*2)/(2*1.5)*... keeps the product at 1.
+String ProductChain(int Terms) {
+  String S;
+  for (int I = 0; I < Terms; I += 4) {
+    if (I) S += u'*';
+    S += u"(1.5*2)/(2*1.5)";
+  }
+  return S;
+}
+
+double Run(const String& Text, int Lines, String& Shown, size_t& FormulaLength) {
+  const auto Start = std::chrono::steady_clock::now();
+  try {
+    const TValue V = Evaluate(ParserState, Text);
+    Shown = FormatValue(V, -1, u'A', u'N');
+    FormulaLength = FormulaText(ParserState, true).size();
+  } catch (const ECalcError& E) {
+    Shown = String(E.Message.begin(), E.Message.end());
+  }
+  const auto End = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(End - Start).count() / Lines;
+}
+
+std::string Narrow(const String& S) {
+  std::string R;
+  for (char16_t C : S) R += C < 0x80 ? static_cast<char>(C) : C == 0x200A ? ' ' : '?';
+  return R;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int Repeats = argc > 1 ? std::atoi(argv[1]) : 3;
+  std::printf("%-14s %10s %12s  %s\n", "calc", "lines", "ns/line", "result");
+  for (int Lines : {1000, 100000, 1000000}) {
+    struct {
+      const char* Name;
+      String Text;
+    } Cases[] = {{"column", Column(Lines)},
+                 {"minus chain", MinusChain(Lines)},
+                 {"product chain", ProductChain(Lines)}};
+    for (auto& C : Cases) {
+      double Best = 1e300;
+      String Shown;
+      size_t FormulaLength = 0;
+      for (int R = 0; R < Repeats; ++R) {
+        double T = Run(C.Text, Lines, Shown, FormulaLength);
+        if (T < Best) Best = T;
+      }
+      std::printf("%-14s %10d %12.1f  %s (formula %zu)\n", C.Name, Lines, Best,
+                  Narrow(Shown).c_str(), FormulaLength);
+    }
+  }
+  ParserState.Clear();
+  return 0;
+}

@@ -1,0 +1,241 @@
+// A Calc's place in the list, its colour, height, focus and the shortcuts around it.
+#include "calc/Frame.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "main/Main.h"
+#include "platform/ScrollBox.h"
+#include "platform/SyntAnalyzer.h"
+
+namespace {
+
+constexpr int TopStrip = 4;        // the frame's own surface above the editor
+constexpr int SeparatorHeight = 5;
+constexpr int HorzBarHeight = 16;
+
+QColor WindowColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
+
+// The dotted separator under a Calc's editor.
+class TSeparatorPanel : public QWidget {
+ public:
+  explicit TSeparatorPanel(TFrame1* Frame) : QWidget(Frame), m_frame(Frame) {
+    setFixedHeight(SeparatorHeight);
+    setAutoFillBackground(true);
+    QPalette P = palette();
+    P.setColor(QPalette::Window, WindowColor());
+    setPalette(P);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter Canvas(this);
+    m_frame->SpTBXPanel1DrawBackground(Canvas, rect());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    Event->accept();
+    m_frame->SpTBXPanel1DblClick();
+  }
+
+ private:
+  TFrame1* m_frame;
+};
+
+// Main-window shortcuts beat the editor's own keys, except keys with Delete.
+class TShortcutFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::ShortcutOverride || !Form1) return QObject::eventFilter(Watched, Event);
+    auto* Key = static_cast<QKeyEvent*>(Event);
+    if (Key->key() == Qt::Key_Delete) {
+      Event->accept();
+      return true;
+    }
+    if (Form1->IsWindowShortcut(Key)) {
+      Event->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
+  setFrameShape(QFrame::NoFrame);
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::NoFocus);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, TopStrip, 0, 0);
+  Layout->setSpacing(0);
+
+  SyntaxMemo1 = new TSyntaxMemo(this);
+  SyntaxMemo1->SetSyntAnalyzer(Form1->SyntAnalyzer1);
+  SyntaxMemo1->SetSyntStyles(Form1->SyntStyles1);
+  SyntaxMemo1->installEventFilter(new TShortcutFilter(this));
+  QFont EditorFont(QStringLiteral("Courier"));
+  EditorFont.setStyleHint(QFont::TypeWriter);
+  EditorFont.setPixelSize(24);
+  SyntaxMemo1->setFont(EditorFont);
+  Layout->addWidget(SyntaxMemo1);
+
+  SpTBXPanel1 = new TSeparatorPanel(this);
+  Layout->addWidget(SpTBXPanel1);
+
+  SetCalcColor(WindowColor());
+
+  SyntaxMemo1->OnChange = [this] {
+    m_inEditorChange = true;
+    SyntaxMemo1Change();
+    m_inEditorChange = false;
+  };
+  SyntaxMemo1->OnAfterCalcLineInfo = [this](TLineInfo& Info) { SyntaxMemo1AfterCalcLineInfo(Info); };
+  SyntaxMemo1->OnAfterLineDraw = [this](QPainter& Canvas, const QRect& Rect, int Line) {
+    SyntaxMemo1AfterLineDraw(Canvas, Rect, Line);
+  };
+  SyntaxMemo1->OnResize = [this] { SyntaxMemo1Resize(); };
+  SyntaxMemo1->OnCaretPosChanged = [this] { SyntaxMemo1CaretPosChanged(); };
+  SyntaxMemo1->OnEnter = [this] { SyntaxMemo1Enter(); };
+  SyntaxMemo1->OnExit = [this] { SyntaxMemo1Exit(); };
+  SyntaxMemo1->OnKeyDown = [this](QKeyEvent* Key, bool& Consumed) { SyntaxMemo1KeyDown(Key, Consumed); };
+  SyntaxMemo1->OnKeyPress = [this](char16_t& Key) { SyntaxMemo1KeyPress(Key); };
+  SyntaxMemo1->OnCheckChar = [this](char16_t C, bool& IsWord) { SyntaxMemo1CheckChar(C, IsWord); };
+  SyntaxMemo1->OnBeforeInsert = [this](int& Pos, QString& S, bool& Accept) {
+    SyntaxMemo1BeforeInsert(Pos, S, Accept);
+  };
+  SyntaxMemo1->OnExecuteCommand = [this](TEditorCommand Command, bool& Handled) {
+    SyntaxMemo1ExecuteCommand(Command, Handled);
+  };
+
+  // Out-of-range indexes append.
+  const int Count = Form1->FrameCount();
+  if (AIndex < 0 || AIndex > Count - 1) AIndex = Count;
+  Form1->BeginUpdate();
+  Form1->ScrollBox1->InsertChild(this, AIndex);
+  Form1->EndUpdate();
+  Form1->UpdateTabOrder();
+
+  SyntaxMemo1->SetText(AText);
+  SyntaxMemo1Change();  // the text may equal the editor's current one, which raises no change
+}
+
+TFrame1::~TFrame1() {
+  // The editor outlives this part of the object; its hooks must not call back into it.
+  SyntaxMemo1->OnChange = nullptr;
+  SyntaxMemo1->OnAfterCalcLineInfo = nullptr;
+  SyntaxMemo1->OnAfterLineDraw = nullptr;
+  SyntaxMemo1->OnResize = nullptr;
+  SyntaxMemo1->OnCaretPosChanged = nullptr;
+  SyntaxMemo1->OnEnter = nullptr;
+  SyntaxMemo1->OnExit = nullptr;
+  SyntaxMemo1->OnKeyDown = nullptr;
+  SyntaxMemo1->OnKeyPress = nullptr;
+  SyntaxMemo1->OnCheckChar = nullptr;
+  SyntaxMemo1->OnBeforeInsert = nullptr;
+  SyntaxMemo1->OnExecuteCommand = nullptr;
+}
+
+int TFrame1::Index() const { return Form1 ? Form1->ScrollBox1->IndexOfChild(const_cast<TFrame1*>(this)) : -1; }
+
+void TFrame1::SetIndex(int v) {
+  const int Last = Form1->FrameCount() - 1;
+  if (v > Last) v = Last;
+  if (v == Index()) return;
+  Form1->ScrollBox1->MoveChild(this, v);
+  Form1->UpdateTabOrder();
+}
+
+void TFrame1::SetCalcColor(const QColor& c) {
+  if (SyntaxMemo1->Color() == c && palette().color(QPalette::Window) == c) return;
+  QPalette P = palette();
+  P.setColor(QPalette::Window, c);
+  setPalette(P);
+  SyntaxMemo1->SetColor(c);
+}
+
+bool TFrame1::IsEmpty() const {
+  const QString Text = SyntaxMemo1->Text();
+  return std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.isSpace(); });
+}
+
+void TFrame1::Activate() { SyntaxMemo1->setFocus(Qt::OtherFocusReason); }
+
+void TFrame1::SyntaxMemo1Resize() {
+  const long long Lines = std::max(SyntaxMemo1->LineCount(), 1);
+  long long Height = Lines * SyntaxMemo1->LineHeight();
+  if (SyntaxMemo1->HorzScrollBarVisible()) Height += HorzBarHeight;
+  // A widget cannot be taller than this; lines beyond it are out of reach but safe.
+  Height = std::min<long long>(Height, QWIDGETSIZE_MAX - TopStrip - SeparatorHeight);
+  const int H = int(Height);
+  if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
+  SyntaxMemo1->setFixedHeight(H);
+  setFixedHeight(TopStrip + H + SeparatorHeight);
+}
+
+void TFrame1::SyntaxMemo1CaretPosChanged() {
+  if (!Form1 || Index() < 0) return;
+  TScrollBox* Box = Form1->ScrollBox1;
+  long long Top = 0, Range = 0;
+  const int Own = Index();
+  for (int I = 0; I < Form1->FrameCount(); ++I) {
+    const int H = Form1->FrameByIndex(I)->height();
+    if (I < Own) Top += H;
+    Range += H;
+  }
+  Top += SyntaxMemo1->TextPosToPixels(0, SyntaxMemo1->CaretLine()).y();
+  const long long Bottom = Top + SyntaxMemo1->LineHeight();
+  const int Pos = Box->ScrollPos();
+  const int Client = Box->ClientHeight();
+  const long long VisibleBottom = Client < Range ? Client + Pos : Range;
+  int NewPos = Pos;
+  if (Top < Pos) NewPos = int(Top);
+  if (VisibleBottom < Bottom) NewPos = int(NewPos + Bottom - VisibleBottom + 9);
+  if (NewPos == Pos) return;
+  Form1->SyncScrollRange();  // heights may have changed in this very event
+  Box->SetScrollPos(NewPos);
+}
+
+void TFrame1::SyntaxMemo1Enter() {
+  SyntaxMemo1CaretPosChanged();
+  if (Form1) Form1->ScheduleRefresh();
+}
+
+void TFrame1::SyntaxMemo1Exit() {
+  SetCalcColor(WindowColor());
+  SyntaxMemo1->ResetSelection();
+  if (Form1) Form1->ScheduleRefresh();
+}
+
+void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  FrameDblClick();
+}
+
+void TFrame1::FrameDblClick() {
+  auto* Frame = new TFrame1(QString(), Index());
+  Frame->Activate();
+  Form1->ScheduleRefresh();
+}
+
+void TFrame1::SpTBXPanel1DblClick() {
+  auto* Frame = new TFrame1(QString(), Index() + 1);
+  Frame->Activate();
+  Form1->ScheduleRefresh();
+}
+
+void TFrame1::SpTBXPanel1DrawBackground(QPainter& Canvas, const QRect& Rect) {
+  // The panel's own background is already painted (autoFillBackground).
+  Canvas.setPen(QApplication::palette().color(QPalette::Active, QPalette::Dark));
+  const int Margin = SyntaxMemo1->LeftMargin();
+  const int Y = Rect.bottom();
+  for (int X = Rect.left() + Margin; X < Rect.right() + 1 - Margin; X += 4)
+    Canvas.drawLine(X, Y, X + 1, Y);  // two pixels: Qt includes the end point
+}

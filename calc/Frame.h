@@ -1,0 +1,58 @@
+// One Calc: an editor whose lines are summed, its place in the main window's list, and the
+// result drawn after its last line.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+#include "engine/Parser.h"
+#include "platform/SyntaxMemo.h"
+
+class QKeyEvent;
+class QPainter;
+class QRect;
+
+class TFrame1 : public QFrame {
+  Q_OBJECT
+ public:
+  TFrame1(const QString& AText, int AIndex);  // = Create(AText, AIndex), owner Form1
+  ~TFrame1() override;
+
+  TSyntaxMemo* SyntaxMemo1 = nullptr;
+  QWidget* SpTBXPanel1 = nullptr;  // the dotted separator under the editor
+  Parser::TValue Value;
+  QString Output, Formula, Message;
+  int LastIndex = 0;
+  bool SkipChar = false;
+
+  int Index() const;
+  void SetIndex(int v);
+  void SetCalcColor(const QColor& c);
+  bool IsEmpty() const;
+  void Activate();
+  void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
+
+  // Evaluation and display (calc/FrameDisplay.cpp).
+  void SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo);
+  void SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line);
+  void SyntaxMemo1Resize();
+  void SyntaxMemo1CaretPosChanged();
+  void SyntaxMemo1Enter();
+  void SyntaxMemo1Exit();
+  void FrameDblClick();
+  void SpTBXPanel1DblClick();
+  void SpTBXPanel1DrawBackground(QPainter& Canvas, const QRect& Rect);
+
+  // Input (calc/FrameInput.cpp).
+  void SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed);
+  void SyntaxMemo1KeyPress(char16_t& Key);
+  void SyntaxMemo1CheckChar(char16_t C, bool& IsWord);
+  void SyntaxMemo1BeforeInsert(int& Pos, QString& S, bool& Accept);
+  void SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled);
+
+ protected:
+  void RelayoutLastLine();
+  bool m_inEditorChange = false;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,92 @@
+// Evaluation on every change, and the marks drawn after the lines.
+#include "calc/Frame.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "main/Main.h"
+#include "platform/SyntAnalyzer.h"
+
+namespace {
+
+const QString SumMark = QStringLiteral("\u2009+\u2009");
+const QString SumMarkCounted = QStringLiteral("\u2009+");  // the trailing thin space is not laid out
+const QString ResultMark = QStringLiteral("\u2009=\u2009");
+
+QColor ButtonShadow() { return QApplication::palette().color(QPalette::Active, QPalette::Dark); }
+
+Parser::String ToEngine(const QString& S) {
+  return Parser::String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size()));
+}
+
+QString FromEngine(const Parser::String& S) {
+  return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size()));
+}
+
+}  // namespace
+
+void TFrame1::SyntaxMemo1Change() {
+  if (!Form1) return;
+  Message.clear();
+  SyntaxMemo1->ClearUserRanges();
+  // One code unit per line break: each becomes "+", so the engine's spans are editor offsets.
+  QString Text = SyntaxMemo1->Text();
+  Text.replace(QLatin1Char('\r'), QLatin1Char('+'));
+  try {
+    Value = Parser::Evaluate(Parser::ParserState, ToEngine(Text));
+    Output = FromEngine(Parser::FormatValue(Value, Form1->Decimals, Form1->Currency, Form1->Metric));
+    Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true));
+  } catch (const Parser::ECalcError& E) {
+    Message = QString::fromLatin1(E.Message.c_str());
+    SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
+    Output = QStringLiteral("?");
+  }
+  // The result mark widens the last line.
+  RelayoutLastLine();
+  SyntaxMemo1Resize();
+  SyntaxMemo1->viewport()->update();
+  Form1->ScheduleRefresh();
+}
+
+void TFrame1::RelayoutLastLine() {
+  // An edit makes the editor measure its lines again by itself; a re-evaluation without one
+  // (new display settings) changes the result's width too. The editor re-measures on resize.
+  if (m_inEditorChange) return;
+  QResizeEvent Same(SyntaxMemo1->size(), SyntaxMemo1->size());
+  QCoreApplication::sendEvent(SyntaxMemo1, &Same);
+}
+
+void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
+  if (!Form1) return;
+  const QFontMetrics Metrics(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Value).Font);
+  if (LineInfo.Line < SyntaxMemo1->LineCount() - 1)
+    LineInfo.AddWidth(Metrics.horizontalAdvance(SumMarkCounted));
+  else
+    LineInfo.AddWidth(Metrics.horizontalAdvance(ResultMark + Output));
+}
+
+void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line) {
+  if (!Form1) return;
+  const QPoint P = SyntaxMemo1->TextPosToPixels(SyntaxMemo1->LineText(Line).size(), Line);
+  const int Baseline = P.y() + SyntaxMemo1->Baseline();
+  Canvas.save();
+  if (!SyntaxMemo1->hasFocus() && SyntaxMemo1->IsTextEmpty()) {
+    Form1->SyntStyles1->Style(TSyntStyles::Empty).ApplyTo(Canvas);
+    Canvas.drawText(QPoint(P.x(), Baseline), QStringLiteral("Drop a line here"));
+    Canvas.restore();
+    return;
+  }
+  Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Value).ApplyTo(Canvas);
+  Canvas.setPen(ButtonShadow());
+  Canvas.setBackgroundMode(Qt::TransparentMode);
+  if (Line < SyntaxMemo1->LineCount() - 1) {
+    Canvas.drawText(QPoint(P.x(), Baseline), SumMark);
+    const int After = P.x() + Canvas.fontMetrics().horizontalAdvance(SumMark);
+    Canvas.fillRect(QRect(QPoint(After, P.y()), QPoint(Rect.right(), Rect.bottom())), SyntaxMemo1->Color());
+  } else {
+    Canvas.drawText(QPoint(P.x(), Baseline), ResultMark + Output);
+  }
+  Canvas.restore();
+}

@@ -1,0 +1,249 @@
+#include "cli/CommandLine.h"
+
+#include "cli/Utf8.h"
+#include "platform/SystemLocale.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool parseInt(const std::string& s, int low, int high, int& result) {
+  if (s.empty() || s.size() > 4) return false;
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  int value = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  if (s[0] == '-') value = -value;
+  if (value < low || value > high) return false;
+  result = value;
+  return true;
+}
+
+// One UTF-16 character from an argument, or false.
+bool parseChar(const std::string& s, char16_t& result) {
+  std::u16string text;
+  size_t bad = 0;
+  if (!decodeUtf8(s.data(), s.size(), text, bad) || text.size() != 1) return false;
+  result = text[0];
+  return true;
+}
+
+enum class Kind { Switch, Value };
+
+struct OptionSpec {
+  const char* name;
+  Kind kind;
+};
+
+const OptionSpec knownOptions[] = {
+    {"decimals", Kind::Value},
+    {"currency", Kind::Value},
+    {"metric", Kind::Value},
+    {"decimal-separator", Kind::Value},
+    {"thousand-separator", Kind::Value},
+    {"currency-format", Kind::Value},
+    {"rate", Kind::Value},
+    {"formula", Kind::Switch},
+    {"batch", Kind::Switch},
+    {"help", Kind::Switch},
+    {"version", Kind::Switch},
+};
+
+bool findOption(const std::string& name, Kind& kind) {
+  for (const auto& o : knownOptions) {
+    if (name == o.name) {
+      kind = o.kind;
+      return true;
+    }
+  }
+  for (const auto& r : inputRules()) {
+    if (name == r.option) {
+      kind = Kind::Switch;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Applies one option with its value to inv. False with a message when the value is wrong.
+bool applyOption(const std::string& name, const std::string& value, Invocation& inv,
+                 std::string& error) {
+  EvalSettings& s = inv.settings;
+  const auto wrong = [&](const char* expected) {
+    error = "invalid value '" + value + "' for --" + name + " (expected " + expected + ")";
+    return false;
+  };
+  if (name == "decimals") {
+    if (value == "auto") {
+      s.decimals = -1;
+      return true;
+    }
+    if (!parseInt(value, -1, 18, s.decimals)) return wrong("0 to 18 or auto");
+  } else if (name == "currency") {
+    char16_t c = 0;
+    if (value == "auto" || value == "A")
+      s.currency = u'A';
+    else if (parseChar(value, c) && currencyIndex(c) >= 0)
+      s.currency = c;
+    else
+      return wrong("one of $ \xE2\x82\xAC \xC2\xA3 \xC2\xA5 \xE2\x82\xBD or auto");
+  } else if (name == "metric") {
+    if (value == "none")
+      s.metric = u'N';
+    else if (value == "auto")
+      s.metric = u'A';
+    else if (value == "k" || value == "M")
+      s.metric = char16_t(value[0]);
+    else
+      return wrong("none, auto, k or M");
+  } else if (name == "decimal-separator") {
+    if (!parseChar(value, s.format.DecimalSeparator)) return wrong("one character");
+  } else if (name == "thousand-separator") {
+    char16_t c = 0;
+    if (value == "none")
+      c = 0;
+    else if (!parseChar(value, c))
+      return wrong("one character or none");
+    // As in the Options dialog: a space-like separator is drawn as a thin space.
+    if (c == u' ' || c == u'\u00A0') c = u'\u2009';
+    s.format.ThousandSeparator = c;
+  } else if (name == "currency-format") {
+    int f = 0;
+    if (!parseInt(value, 0, 3, f)) return wrong("0 to 3");
+    s.format.CurrencyFormat = uint8_t(f);
+  } else if (name == "rate") {
+    const size_t eq = value.find('=');
+    char16_t sign = 0;
+    if (eq == std::string::npos || !parseChar(value.substr(0, eq), sign) ||
+        currencyIndex(sign) < 0)
+      return wrong("SIGN=DECIMAL with a currency sign");
+    std::u16string number;
+    size_t bad = 0;
+    Parser::Float rate = 0;
+    const std::string text = value.substr(eq + 1);
+    if (!decodeUtf8(text.data(), text.size(), number, bad) || !Parser::ParseDecimal(number, rate))
+      return wrong("SIGN=DECIMAL with a decimal number written with '.'");
+    s.rates[size_t(currencyIndex(sign))] = rate;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error) {
+  inv = Invocation();
+  inv.settings = EvalSettings::defaults();
+  inv.settings.format = SystemFormatSettings();
+
+  std::vector<std::string> files;
+  bool settingsGiven = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg.compare(0, 2, "--") != 0) {
+      error = "unknown option '" + arg + "'";
+      return false;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    Kind kind = Kind::Switch;
+    if (!findOption(name, kind)) {
+      error = "unknown option '--" + name + "'";
+      return false;
+    }
+    if (kind == Kind::Switch) {
+      if (eq != std::string::npos) {
+        error = "option '--" + name + "' takes no value";
+        return false;
+      }
+      if (name == "help") {
+        inv.mode = Invocation::Mode::Help;
+        return true;
+      }
+      if (name == "version") {
+        inv.mode = Invocation::Mode::Version;
+        return true;
+      }
+      if (name == "batch") {
+        inv.mode = Invocation::Mode::Batch;
+      } else if (name == "formula") {
+        inv.showFormula = true;
+        settingsGiven = true;
+      } else {
+        for (size_t r = 0; r < inputRules().size(); ++r)
+          if (name == inputRules()[r].option) inv.settings.rules[r] = true;
+        settingsGiven = true;
+      }
+      continue;
+    }
+    std::string value;
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      error = "option '--" + name + "' needs a value";
+      return false;
+    }
+    if (!applyOption(name, value, inv, error)) return false;
+    settingsGiven = true;
+  }
+
+  if (files.size() > 1) {
+    error = "more than one input file given";
+    return false;
+  }
+  if (inv.mode == Invocation::Mode::Batch && (settingsGiven || !files.empty())) {
+    error = "--batch reads its requests from standard input and takes no other options";
+    return false;
+  }
+  if (!files.empty()) inv.file = files[0];
+  return true;
+}
+
+std::string helpText() {
+  return "Usage: ventrel-eval [OPTIONS] [FILE]\n"
+         "       ventrel-eval --batch\n"
+         "\n"
+         "Evaluates the text of one Calc from FILE, or from standard input when FILE is absent\n"
+         "or '-' (UTF-8). Each line break acts as '+'. Prints the result and exits 0; on a\n"
+         "calculation error prints '?', reports the error on standard error and exits 1.\n"
+         "Usage errors, unreadable input and invalid UTF-8 exit 2.\n"
+         "\n"
+         "Options:\n"
+         "  --decimals N|auto             decimal digits of the result, 0 to 18 (default auto)\n"
+         "  --currency SIGN|auto          result currency: $ \xE2\x82\xAC \xC2\xA3 \xC2\xA5 "
+         "\xE2\x82\xBD (default auto)\n"
+         "  --metric none|auto|k|M        metric prefix of the result (default none)\n"
+         "  --decimal-separator C         decimal separator (default: the locale's)\n"
+         "  --thousand-separator C|none   thousand separator (default: the locale's)\n"
+         "  --currency-format N           0 sign before, 1 after, 2 before with a space,\n"
+         "                                3 after with a space (default: the locale's)\n"
+         "  --rate SIGN=DECIMAL           rate of one currency, e.g. --rate '$=38.72'\n"
+         "                                (repeatable; defaults $ 38.72, \xE2\x82\xAC 49.34, "
+         "\xC2\xA3 63.17,\n"
+         "                                \xC2\xA5 3.00, \xE2\x82\xBD 1.00)\n"
+         "  --both-arguments-required     input rules, all off by default\n"
+         "  --disable-unmatched-brackets\n"
+         "  --disable-implicit-multiplication\n"
+         "  --mandatory-number\n"
+         "  --strict-decimal-separator\n"
+         "  --strict-currency-format\n"
+         "  --formula                     also print the formula on a second line\n"
+         "  --batch                       JSON-lines mode: one request object per input line,\n"
+         "                                one answer object per output line\n"
+         "  --help                        show this help and exit\n"
+         "  --version                     show the version and exit\n";
+}

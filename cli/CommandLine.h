@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/EvalSettings.h"
+
+#include <string>
+
+struct Invocation {
+  enum class Mode { Plain, Batch, Help, Version };
+  Mode mode = Mode::Plain;
+  EvalSettings settings;  // plain mode only; batch objects start from their own defaults
+  bool showFormula = false;
+  std::string file;  // empty or "-": standard input
+};
+
+// Fills inv from the arguments, starting plain-mode settings from the dialog's defaults and
+// the user's locale. False with a message (without the program name) on a usage error.
+bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error);
+
+std::string helpText();

@@ -1,0 +1,57 @@
+// Helpers shared by the engine's own files; not part of the public surface.
+#pragma once
+
+#include "engine/Parser.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Parser {
+namespace detail {
+
+inline bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+
+inline int CurrencyIndex(char16_t C) {
+  switch (C) {
+    case u'$': return 0;
+    case u'\u20AC': return 1;
+    case u'\u00A3': return 2;
+    case u'\u00A5': return 3;
+    case u'\u20BD': return 4;
+    default: return -1;
+  }
+}
+
+// A value token is one whose tag is not an operator or bracket; the empty tag never occurs
+// on a token.
+inline bool IsValueTag(char16_t Tag) { return !IsOperatorChar(Tag); }
+
+// Raises an error without a span; callers with a token re-raise it on that token.
+[[noreturn]] void Fail(const char* Message);
+
+// Reads one value token's characters. Returns null on success, else the error message.
+const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
+
+void TokenizeInto(TParserState& State, const String& Text);
+TNode* BuildTreeOver(const std::vector<TToken>& Tokens, int First, int Last);
+void AppendTokenText(String& Out, const TValue& Value);
+
+// Exact powers of ten: 10^k for k <= 27 fits the 64-bit mantissa.
+Float Pow10(int K);
+
+// X (0 <= X < 1e18) rounded to 18 significant digits, halves away from zero: X ~ Q * 10^E
+// with Q <= 10^18 and E <= 0.
+struct TDecimal {
+  uint64_t Q = 0;
+  int E = 0;
+};
+TDecimal RoundTo18Digits(Float X);
+
+// Appends X >= 0 with at most N fraction digits (halves away from zero, trailing zeros
+// dropped), grouping the integer digits with Thousand unless it is 0. Integer parts of more
+// than 18 digits are written in scientific form.
+void AppendFixed(String& Out, Float X, int N, char16_t Thousand);
+void AppendScientific(String& Out, Float X);
+
+}  // namespace detail
+}  // namespace Parser

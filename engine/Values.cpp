@@ -1,0 +1,106 @@
+// Values, character sets, tokens, errors, the engine state and the process-wide settings.
+#include "engine/EngineInternal.h"
+
+namespace Parser {
+
+const String OperatorChars = u"+-*/()";
+const String ValueChars = u"0123456789.,%kM$\u20AC\u00A3\u00A5\u20BD";
+const String TokenChars = OperatorChars + ValueChars;
+const String CurrencySigns = u"$\u20AC\u00A3\u00A5\u20BD";
+const String MetricSuffixes = u"kM";
+
+TParserState ParserState;
+TFormatSettings FormatSettings;
+
+bool StrictDecimalSeparator = false;
+bool StrictCurrencyFormat = false;
+bool MandatoryNumber = false;
+bool BothArgumentsRequired = false;
+bool DisableUnmatchedBrackets = false;
+bool DisableImplicitMultiplication = false;
+
+namespace {
+Float Rates[5] = {0, 0, 0, 0, 0};
+}
+
+bool IsOperatorChar(char16_t C) {
+  switch (C) {
+    case u'+': case u'-': case u'*': case u'/': case u'(': case u')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCurrencySign(char16_t C) { return detail::CurrencyIndex(C) >= 0; }
+
+bool IsValueChar(char16_t C) {
+  switch (C) {
+    case u'.': case u',': case u'%': case u'k': case u'M':
+      return true;
+    default:
+      return detail::IsDigit(C) || IsCurrencySign(C);
+  }
+}
+
+bool IsTokenChar(char16_t C) { return IsOperatorChar(C) || IsValueChar(C); }
+
+TValue MakeValue(char16_t Tag, Float X) {
+  TValue V;
+  V.Tag = Tag;
+  V.Float = X;
+  return V;
+}
+
+TValue NegateValue(const TValue& V) { return MakeValue(V.Tag, -V.Float); }
+
+void SetRate(char16_t Sign, Float Rate) {
+  int I = detail::CurrencyIndex(Sign);
+  if (I >= 0) Rates[I] = Rate;
+}
+
+Float GetRate(char16_t Sign) {
+  int I = detail::CurrencyIndex(Sign);
+  return I >= 0 ? Rates[I] : 0;
+}
+
+ECalcError::ECalcError(std::string AMessage, int32_t APos, int32_t ALen)
+    : Message(std::move(AMessage)), Pos(APos), Len(ALen) {}
+
+void detail::Fail(const char* Message) { throw ECalcError(Message, 0, 0); }
+
+TToken::TToken(const String& S, int32_t APos, int32_t ALen) : Pos(APos), Len(ALen) {
+  if (!S.empty() && IsOperatorChar(S[0])) {
+    Value = MakeValue(S[0], 0);
+    return;
+  }
+  try {
+    Value = ParseValue(S);
+  } catch (const ECalcError& E) {
+    Error(E.Message);
+  }
+}
+
+TToken::TToken(const String& S, int32_t APos)
+    : TToken(S, APos, static_cast<int32_t>(S.size())) {}
+
+TToken::TPrecedence TToken::Precedence() const {
+  switch (Value.Tag) {
+    case u'+': return TPrecedence::prAddition;
+    case u'-': return TPrecedence::prSubtraction;
+    case u'*': case u'/': return TPrecedence::prMultiplication;
+    default: return TPrecedence::prValue;
+  }
+}
+
+void TToken::Error(const std::string& Msg) const { throw ECalcError(Msg, Pos, Len); }
+
+TParserState::~TParserState() { Clear(); }
+
+void TParserState::Clear() {
+  delete Root;
+  Root = nullptr;
+  Tokens.reset();
+}
+
+}  // namespace Parser

@@ -1,0 +1,330 @@
+#include "main/Keypad.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDockWidget>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+
+#include "calc/Frame.h"
+#include "engine/Parser.h"
+#include "platform/SpeedButton.h"
+#include "platform/SyntaxMemo.h"
+
+namespace {
+
+const QString Captions = QStringLiteral(".1234567890\u2212\u00B6\u2190\u20BD\u00A5\u00A3\u20AC$%kM\u00D7()\u00F7+C");
+constexpr int ButtonCount = 28;
+constexpr int RowLength = 14;
+
+// Buttons (0-based) that use Tahoma and the smaller font size: minus, "¶" and the operators.
+bool isOperatorButton(int i) { return i == 11 || i == 12 || (i >= 22 && i <= 26); }
+
+// The floating keypad's title strip: something to grab, so it can be dragged onto a dock.
+class TKeypadTitle : public QWidget {
+ public:
+  explicit TKeypadTitle(QWidget* parent) : QWidget(parent) { setFixedHeight(12); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Mid));
+    QFont f = font();
+    f.setPixelSize(9);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               parentWidget() ? parentWidget()->windowTitle() : QString());
+  }
+};
+
+}  // namespace
+
+TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
+  SpTBXToolWindow1 = new QDockWidget(Form);
+  SpTBXToolWindow1->setObjectName(QStringLiteral("SpTBXToolWindow1"));
+  SpTBXToolWindow1->setWindowTitle(QStringLiteral("Keypad"));
+  SpTBXToolWindow1->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  SpTBXToolWindow1->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+  QFont windowFont(QStringLiteral("Tahoma"));
+  windowFont.setPointSize(8);
+  SpTBXToolWindow1->setFont(windowFont);
+
+  m_dockedTitle = new QWidget(SpTBXToolWindow1);
+  m_floatingTitle = new TKeypadTitle(SpTBXToolWindow1);
+  SpTBXToolWindow1->setTitleBarWidget(m_dockedTitle);
+
+  m_pad = new QWidget(SpTBXToolWindow1);
+  m_pad->setObjectName(QStringLiteral("KeypadPad"));
+  SpTBXToolWindow1->setWidget(m_pad);
+  SpTBXToolWindow1->installEventFilter(this);
+  SpTBXToolWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  KeypadAction = new QAction(QStringLiteral("&Keypad"), Form);
+  KeypadAction->setShortcut(Qt::Key_F7);
+  KeypadAction->setCheckable(true);
+  KeypadAction->setChecked(true);
+  Form->addAction(KeypadAction);
+  connect(KeypadAction, &QAction::triggered, this, [this] {
+    SpTBXToolWindow1->setVisible(SpTBXToolWindow1->isHidden());
+    KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+  });
+
+  KeypadMenu = new QMenu(QStringLiteral("&Keypad"), Form);
+  auto* placements = new QActionGroup(this);
+  auto addItem = [this, placements](const QString& caption) {
+    QAction* a = KeypadMenu->addAction(caption);
+    a->setCheckable(true);
+    placements->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { SpTBXItem47Click(a); });
+    return a;
+  };
+  SpTBXItem51 = addItem(QStringLiteral("&None"));
+  SpTBXItem48 = addItem(QStringLiteral("&Top"));
+  SpTBXItem47 = addItem(QStringLiteral("&Bottom"));
+  SpTBXItem49 = addItem(QStringLiteral("&Float"));
+  SpTBXItem47->setChecked(true);
+  KeypadMenu->addSeparator();
+  SpTBXItem50 = KeypadMenu->addAction(QStringLiteral("&Compact"));
+  SpTBXItem50->setCheckable(true);
+  connect(SpTBXItem50, &QAction::triggered, this, [this] { SpTBXItem47Click(SpTBXItem50); });
+
+  connect(SpTBXToolWindow1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { KeypadMenu->popup(SpTBXToolWindow1->mapToGlobal(pos)); });
+  // A floating keypad dragged onto a dock by the user.
+  connect(SpTBXToolWindow1, &QDockWidget::topLevelChanged, this,
+          [this](bool floating) { SpTBXToolWindow1DockChanging(floating); });
+
+  Form->addDockWidget(Qt::BottomDockWidgetArea, SpTBXToolWindow1);
+  m_clientWidth = 358;
+  m_clientHeight = 44;
+  SpTBXToolWindow1DockChanging(false);
+}
+
+int TKeypad::KeypadSize() const { return m_buttons.isEmpty() ? 0 : m_buttons.first()->width(); }
+
+void TKeypad::SetKeypadSize(int v) {
+  if (v == KeypadSize()) return;
+  if (m_buttons.isEmpty()) createButtons();
+  m_clientHeight = Compact() ? v : 2 * v;
+  m_clientWidth = RowLength * v;
+  for (int i = 0; i < ButtonCount; ++i) {
+    TSpeedButton* b = m_buttons[i];
+    b->SetButtonSize(v);
+    b->setGeometry((i % RowLength) * v, i < RowLength ? v : 0, v, v);
+    QFont f = b->CaptionFont();
+    f.setPointSize(qMax(1, isOperatorButton(i) ? v - 12 : v - 10));
+    b->SetCaptionFont(f);
+  }
+  placeButtons();
+  applyClientSize();
+}
+
+void TKeypad::createButtons() {
+  const QIcon backspace = QFile::exists(QStringLiteral(":/icons/backspace.svg"))
+                              ? QIcon(QStringLiteral(":/icons/backspace.svg"))
+                              : QIcon();
+  for (int i = 0; i < ButtonCount; ++i) {
+    auto* b = new TSpeedButton(Captions.mid(i, 1), m_pad);
+    b->setObjectName(QStringLiteral("SpTBXSpeedButton%1").arg(i + 1));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRepeat(true);
+    b->SetCaptionFont(QFont(isOperatorButton(i) ? QStringLiteral("Tahoma") : QStringLiteral("Arial")));
+    if (i == 13 && !backspace.isNull()) {
+      b->SetIcon(backspace);
+      b->SetCaption(QString());
+    }
+    if (i >= 14 && i <= 18) b->SetCaptionColor(QColor(0, 128, 0));
+    if (i >= 19 && i <= 21) b->SetCaptionColor(QColor(0, 0, 128));
+    if (i == 27) b->SetCaptionColor(QColor(128, 0, 0));
+    connect(b, &QAbstractButton::clicked, this, [this, b] { SpTBXSpeedButton1Click(b); });
+    b->show();
+    m_buttons.append(b);
+  }
+}
+
+void TKeypad::placeButtons() {
+  // Compact shows only the upper row, which then sits at the top of a one-row pad.
+  for (int i = 0; i < RowLength && i < m_buttons.size(); ++i) m_buttons[i]->setVisible(!Compact());
+}
+
+bool TKeypad::Compact() const { return SpTBXItem50->isChecked(); }
+
+void TKeypad::SetCompact(bool v) {
+  SpTBXItem50->setChecked(v);
+  SpTBXItem47Click(SpTBXItem50);
+}
+
+TForm1::TKeypadState TKeypad::KeypadState() const {
+  if (SpTBXToolWindow1->isHidden()) return TForm1::TKeypadState::ksNone;
+  if (SpTBXToolWindow1->isFloating()) return TForm1::TKeypadState::ksFloat;
+  switch (m_form->dockWidgetArea(SpTBXToolWindow1)) {
+    case Qt::BottomDockWidgetArea:
+      return TForm1::TKeypadState::ksBottom;
+    case Qt::TopDockWidgetArea:
+      return TForm1::TKeypadState::ksTop;
+    default:
+      return TForm1::TKeypadState::ksNone;
+  }
+}
+
+void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
+  QDockWidget* w = SpTBXToolWindow1;
+  switch (s) {
+    case TForm1::TKeypadState::ksNone:
+      w->hide();
+      break;
+    case TForm1::TKeypadState::ksBottom:
+    case TForm1::TKeypadState::ksTop: {
+      const Qt::DockWidgetArea area = s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea
+                                                                         : Qt::BottomDockWidgetArea;
+      SpTBXToolWindow1DockChanging(false);
+      m_placing = true;
+      if (w->isFloating()) w->setFloating(false);
+      if (m_form->dockWidgetArea(w) != area) m_form->addDockWidget(area, w);
+      m_placing = false;
+      w->show();
+      break;
+    }
+    case TForm1::TKeypadState::ksFloat: {
+      if (m_pos.isNull() && !w->isFloating()) {
+        // The top-left corner of the dock the keypad is in.
+        m_pos = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
+      }
+      SpTBXToolWindow1DockChanging(true);
+      m_placing = true;
+      if (!w->isFloating()) w->setFloating(true);
+      w->move(m_pos);
+      m_placing = false;
+      w->show();
+      break;
+    }
+  }
+}
+
+QPoint TKeypad::KeypadPos() const { return m_pos; }
+
+void TKeypad::SetKeypadPos(const QPoint& p) {
+  m_pos = p;
+  if (SpTBXToolWindow1->isFloating()) {
+    m_placing = true;
+    SpTBXToolWindow1->move(m_pos);
+    m_placing = false;
+  }
+}
+
+int TKeypad::KeypadX() const { return m_pos.x(); }
+void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, m_pos.y())); }
+int TKeypad::KeypadY() const { return m_pos.y(); }
+void TKeypad::SetKeypadY(int y) { SetKeypadPos(QPoint(m_pos.x(), y)); }
+
+void TKeypad::Refresh() {
+  const TForm1::TKeypadState s = KeypadState();
+  SpTBXItem51->setChecked(s == TForm1::TKeypadState::ksNone);
+  SpTBXItem48->setChecked(s == TForm1::TKeypadState::ksTop);
+  SpTBXItem47->setChecked(s == TForm1::TKeypadState::ksBottom);
+  SpTBXItem49->setChecked(s == TForm1::TKeypadState::ksFloat);
+  KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+  if (!m_buttons.isEmpty()) {
+    const QString sep(QChar(Parser::FormatSettings.DecimalSeparator));
+    if (m_buttons.first()->Caption() != sep) m_buttons.first()->SetCaption(sep);
+  }
+}
+
+void TKeypad::MainWindowMoved(const QPoint& delta) {
+  // A position that was never set stays unset, so the first Float still lands on the dock.
+  if (m_pos.isNull()) return;
+  SetKeypadPos(m_pos + delta);
+}
+
+void TKeypad::SpTBXItem47Click(QAction* Sender) {
+  if (Sender == SpTBXItem51) {
+    SetKeypadState(TForm1::TKeypadState::ksNone);
+  } else if (Sender == SpTBXItem48) {
+    SetKeypadState(TForm1::TKeypadState::ksTop);
+  } else if (Sender == SpTBXItem47) {
+    SetKeypadState(TForm1::TKeypadState::ksBottom);
+  } else if (Sender == SpTBXItem49) {
+    SetKeypadState(TForm1::TKeypadState::ksFloat);
+  } else if (Sender == SpTBXItem50) {
+    placeButtons();
+    const int size = KeypadSize();
+    m_clientHeight = Compact() ? size : 2 * size;
+    applyClientSize();
+  }
+  KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+}
+
+void TKeypad::SpTBXToolWindow1DockChanging(bool Floating) {
+  SpTBXToolWindow1->setTitleBarWidget(Floating ? m_floatingTitle : m_dockedTitle);
+  m_clientWidth = KeypadSize() * 28 / 2;
+  if (m_buttons.isEmpty()) m_clientWidth = 358;
+  applyClientSize(Floating);
+}
+
+void TKeypad::applyClientSize() { applyClientSize(SpTBXToolWindow1->isFloating()); }
+
+void TKeypad::applyClientSize(bool floating) {
+  // Docked, the pad spans the whole dock; floating, it is exactly its client size.
+  m_pad->setFixedHeight(m_clientHeight);
+  if (floating) {
+    m_pad->setFixedWidth(m_clientWidth);
+  } else {
+    m_pad->setMinimumWidth(0);
+    m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  if (SpTBXToolWindow1->isFloating()) SpTBXToolWindow1->adjustSize();
+}
+
+void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
+  // The Calc's input handling tells keypad input from typing by this flag.
+  struct Pressed {
+    TForm1* form;
+    explicit Pressed(TForm1* f) : form(f) { form->KeypadPressed = true; }
+    ~Pressed() { form->KeypadPressed = false; }
+  } pressed(m_form);
+
+  TFrame1* frame = m_form->ActiveFrame();
+  if (!frame || !Sender) return;
+  TSyntaxMemo* memo = frame->SyntaxMemo1;
+  const QString caption = Sender->Caption();
+  if (caption.isEmpty() || caption.at(0) == QChar(0x2190)) {
+    memo->ExecCommand(TEditorCommand::DeleteLastChar);
+    return;
+  }
+  switch (caption.at(0).unicode()) {
+    case u'C':
+      memo->ExecCommand(TEditorCommand::ClearAll);
+      break;
+    case 0x00B6:
+      memo->ExecCommand(TEditorCommand::NewLine);
+      break;
+    case 0x00D7:
+      memo->InsertText(QStringLiteral("*"));
+      break;
+    case 0x00F7:
+    case 0x2044:
+    case 0x2215:
+      memo->InsertText(QStringLiteral("/"));
+      break;
+    case 0x2012:
+    case 0x2013:
+    case 0x2212:
+      memo->InsertText(QStringLiteral("-"));
+      break;
+    default:
+      memo->InsertText(caption.left(1));
+      break;
+  }
+}
+
+bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
+  // Remember where the user leaves the floating keypad.
+  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && !m_placing &&
+      SpTBXToolWindow1->isFloating() && SpTBXToolWindow1->isVisible())
+    m_pos = SpTBXToolWindow1->pos();
+  return QObject::eventFilter(watched, event);
+}

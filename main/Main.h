@@ -1,0 +1,122 @@
+// The main window: the Calc list and its commands, the display settings, the status bar and
+// title, the shared highlighter and the keypad's place.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TFrame1;
+class TKeypad;
+class TScrollBox;
+class TSyntAnalyzer;
+class TSyntStyles;
+class TStatusLabel;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  enum class TKeypadState { ksNone = 0, ksBottom = 1, ksTop = 2, ksFloat = 3 };
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Display settings (zero until the Options dialog first applies its defaults).
+  int Decimals = 0;
+  char16_t Currency = 0;
+  char16_t Metric = 0;
+  bool KeypadPressed = false;
+
+  int FrameCount() const;
+  TFrame1* FrameByIndex(int Index) const;
+  TFrame1* ActiveFrame() const;
+  void BeginUpdate();
+  void EndUpdate();
+  void MoveFrame(int NewIndex);
+
+  int FontSize() const;
+  void SetFontSize(int v);
+  int KeypadSize() const;  // forwards to the keypad
+  void SetKeypadSize(int v);
+  TKeypadState KeypadState() const;
+  void SetKeypadState(TKeypadState s);
+  QPoint KeypadPos() const;
+  void SetKeypadPos(const QPoint& p);
+  int KeypadX() const;
+  void SetKeypadX(int x);
+  int KeypadY() const;
+  void SetKeypadY(int y);
+  int CurrentLine() const;
+  void SetCurrentLine(int v);
+  int CaretStrPos() const;
+  void SetCaretStrPos(int v);
+
+  TSyntAnalyzer* SyntAnalyzer1 = nullptr;
+  TSyntStyles* SyntStyles1 = nullptr;
+  TScrollBox* ScrollBox1 = nullptr;
+  QWidget* UndoBox = nullptr;  // deleted Calcs with text, oldest first
+
+  // Action12 = Comment Mode (checkable)
+  QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
+          *Action5 = nullptr, *Action6 = nullptr, *Action7 = nullptr, *Action11 = nullptr,
+          *Action12 = nullptr;
+  QAction *FileExit1 = nullptr, *ecUndo1 = nullptr, *ecRedo1 = nullptr, *ecCut1 = nullptr,
+          *ecCopy1 = nullptr, *ecPaste1 = nullptr, *ecClear1 = nullptr, *ecSelectAll1 = nullptr;
+  QAction *AboutAction = nullptr, *ToolbarAction = nullptr, *StatusbarAction = nullptr;
+  QMenu *CalcMenu = nullptr, *EditMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,
+        *HelpMenu = nullptr;
+  QToolBar* SpTBXToolbar1 = nullptr;
+  QToolButton* KeypadButton = nullptr;
+  // Status bar fields, left to right: position, decimals, currency, metric, formula.
+  TStatusLabel *SpTBXLabelItem1 = nullptr, *SpTBXLabelItem2 = nullptr,
+               *SpTBXLabelItem4 = nullptr, *SpTBXLabelItem3 = nullptr, *SpTBXLabelItem5 = nullptr;
+
+  TKeypad* Keypad = nullptr;  // main/Keypad.h, the keypad tool window
+  QDockWidget* SpTBXToolWindow1 = nullptr;  // the keypad's dock widget
+
+  void Action1Execute(QAction* Sender);
+  void Action11Execute();
+  void Action12Execute();
+  void SpTBXItem52Click();
+  void ActionList1Update();  // the idle refresh
+  void ScheduleRefresh();    // runs ActionList1Update once the pending events are processed
+  void ScrollBox1DblClick();
+
+  // The highlighter's hooks for the custom character classes "\v" and "\o".
+  static bool IsCalcClass(char16_t Letter);
+  static bool CalcClassContains(char16_t Letter, char16_t C, bool& Member);
+
+  // Helpers of the Calcs.
+  bool IsWindowShortcut(const class QKeyEvent* Key) const;  // an enabled command's shortcut
+  void UpdateTabOrder();   // Tab walks the Calcs in display order
+  void SyncScrollRange();  // lays the Calc area out now, so its scroll range is current
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateHighlighter();
+  void UpdateEditActions(TFrame1* Active);
+  void SetStatusText(TStatusLabel* Field, const QString& Text);
+
+  bool m_shown = false;
+  bool m_refreshPending = false;
+  bool m_clipboardHasText = false;
+  int m_updateDepth = 0;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,153 @@
+// The Calc list: the commands on it, the update bracket and the caret counted over all Calcs.
+#include "main/Main.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "calc/Frame.h"
+#include "platform/ScrollBox.h"
+
+int TForm1::FrameCount() const { return ScrollBox1->ChildCount(); }
+
+TFrame1* TForm1::FrameByIndex(int Index) const {
+  return qobject_cast<TFrame1*>(ScrollBox1->ChildAt(Index));
+}
+
+TFrame1* TForm1::ActiveFrame() const {
+  auto* Editor = qobject_cast<TSyntaxMemo*>(focusWidget());
+  if (!Editor) return nullptr;
+  auto* Frame = qobject_cast<TFrame1*>(Editor->parentWidget());
+  return Frame && ScrollBox1->IndexOfChild(Frame) >= 0 ? Frame : nullptr;
+}
+
+void TForm1::BeginUpdate() {
+  ++m_updateDepth;
+  ScrollBox1->BeginUpdate();
+}
+
+// Not counted: every EndUpdate resumes drawing and repaints the whole area.
+void TForm1::EndUpdate() {
+  if (m_updateDepth == 0) BeginUpdate();
+  for (; m_updateDepth > 0; --m_updateDepth) ScrollBox1->EndUpdate();
+}
+
+void TForm1::UpdateTabOrder() {
+  TFrame1* Previous = nullptr;
+  for (int I = 0; I < FrameCount(); ++I) {
+    TFrame1* Frame = FrameByIndex(I);
+    if (Previous) QWidget::setTabOrder(Previous->SyntaxMemo1, Frame->SyntaxMemo1);
+    Previous = Frame;
+  }
+}
+
+void TForm1::SyncScrollRange() {
+  ScrollBox1->Content()->layout()->activate();
+  QEvent Request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(ScrollBox1, &Request);
+}
+
+void TForm1::MoveFrame(int NewIndex) {
+  TFrame1* Frame = ActiveFrame();
+  if (!Frame) return;
+  BeginUpdate();
+  Frame->SetIndex(NewIndex);
+  SyncScrollRange();
+  ScrollBox1->ensureWidgetVisible(Frame, 0, 0);
+  EndUpdate();
+  Frame->Activate();
+}
+
+void TForm1::ScrollBox1DblClick() {
+  (new TFrame1(QString(), -1))->Activate();
+  ScheduleRefresh();
+}
+
+void TForm1::Action1Execute(QAction* Sender) {
+  TFrame1* Active = ActiveFrame();
+  if (Sender == Action1) {
+    (new TFrame1(QString(), -1))->Activate();
+  } else if (Sender == Action6) {
+    if (Active) (new TFrame1(QString(), Active->Index()))->Activate();
+  } else if (Sender == Action7) {
+    if (Active) (new TFrame1(QString(), Active->Index() + 1))->Activate();
+  } else if (Sender == Action2) {
+    if (!Active) return;
+    const int I = Active->Index();
+    Active->LastIndex = I;
+    if (Active->IsEmpty()) {
+      delete Active;
+    } else {
+      ScrollBox1->RemoveChild(Active);
+      Active->hide();
+      Active->setParent(UndoBox);
+    }
+    UpdateTabOrder();
+    if (FrameCount() == 0)
+      (new TFrame1(QString(), -1))->Activate();
+    else
+      FrameByIndex(std::min(I, FrameCount() - 1))->Activate();
+  } else if (Sender == Action5) {
+    const QList<TFrame1*> Store = UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly);
+    if (Store.isEmpty()) return;
+    TFrame1* Frame = Store.last();  // children keep their order of insertion
+    BeginUpdate();
+    ScrollBox1->InsertChild(Frame, -1);
+    EndUpdate();
+    UpdateTabOrder();
+    Frame->Activate();
+    MoveFrame(Frame->LastIndex);
+  } else if (Sender == Action3) {
+    if (Active && Active->Index() > 0) MoveFrame(Active->Index() - 1);
+  } else if (Sender == Action4) {
+    if (Active && Active->Index() < FrameCount() - 1) MoveFrame(Active->Index() + 1);
+  }
+  ScheduleRefresh();
+}
+
+int TForm1::CurrentLine() const {
+  TFrame1* Active = ActiveFrame();
+  if (!Active) return 0;
+  int Line = 0;
+  for (int I = 0; I < Active->Index(); ++I) Line += std::max(FrameByIndex(I)->SyntaxMemo1->LineCount(), 1);
+  return Line + Active->SyntaxMemo1->CaretLine();
+}
+
+void TForm1::SetCurrentLine(int v) {
+  TFrame1* Active = ActiveFrame();
+  const int Col = Active ? Active->SyntaxMemo1->CaretCol() : 0;
+  for (int I = 0; I < FrameCount(); ++I) {
+    TFrame1* Frame = FrameByIndex(I);
+    const int Lines = std::max(Frame->SyntaxMemo1->LineCount(), 1);
+    if (v <= Lines - 1) {
+      Frame->SyntaxMemo1->SetCaretPos(Col, v);
+      Frame->Activate();
+      return;
+    }
+    v -= Lines;
+  }
+}
+
+int TForm1::CaretStrPos() const {
+  TFrame1* Active = ActiveFrame();
+  if (!Active) return 0;
+  int Pos = 0;
+  for (int I = 0; I < Active->Index(); ++I) Pos += FrameByIndex(I)->SyntaxMemo1->TextLength() + 1;
+  return Pos + Active->SyntaxMemo1->CaretStrPos();
+}
+
+void TForm1::SetCaretStrPos(int v) {
+  for (int I = 0; I < FrameCount(); ++I) {
+    TFrame1* Frame = FrameByIndex(I);
+    const int Length = Frame->SyntaxMemo1->TextLength();
+    if (Length >= v) {
+      Frame->SyntaxMemo1->SetCaretStrPos(v);
+      Frame->Activate();
+      return;
+    }
+    v -= Length + 1;
+  }
+}

@@ -1,0 +1,328 @@
+#include "options/Options.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "calc/Frame.h"
+#include "engine/Parser.h"
+#include "main/Main.h"
+#include "options/Controls.h"
+#include "options/RatesEditor.h"
+#include "platform/SystemLocale.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+QComboBox* NewList(QWidget* parent, const char* name, const QStringList& items, int current) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QLatin1String(name));
+  list->setEditable(false);
+  list->addItems(items);
+  list->setCurrentIndex(current);
+  return list;
+}
+
+QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, bool checked) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QLatin1String(name));
+  box->setChecked(checked);
+  return box;
+}
+
+QLabel* NewLabel(const QString& caption, QWidget* buddy) {
+  auto* label = new QLabel(caption, buddy->parentWidget());
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("Options"));
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  BuildGeneralTab();
+  BuildFormatTab();
+  BuildInputTab();
+  BuildOutputTab();
+  BuildMoneyTab();
+  PageControl1->setCurrentIndex(0);
+
+  OKBtn = new QPushButton(QStringLiteral("OK"), this);
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  OKBtn->setDefault(true);
+  OKBtn->setEnabled(false);
+  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  connect(OKBtn, &QPushButton::clicked, this, &TForm2::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &TForm2::CancelBtnClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PageControl1);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  FormCreate();
+}
+
+void TForm2::BuildGeneralTab() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox(QStringLiteral("UI Settings"), page);
+  ComboBox4 = NewList(group, "ComboBox4",
+                      {QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
+                       QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24")},
+                      4);
+  ComboBox5 = NewList(group, "ComboBox5",
+                      {QStringLiteral("Extra Small"), QStringLiteral("Small"), QStringLiteral("Medium"),
+                       QStringLiteral("Large"), QStringLiteral("Extra Large")},
+                      2);
+  CheckBox7 = new TWrapCheckBox(
+      QStringLiteral("Assign Keypad-like layout to the digital row on your hard keyboard"), group);
+  CheckBox7->setObjectName(QStringLiteral("CheckBox7"));
+  CheckBox7->setChecked(true);
+
+  auto* form = new QFormLayout;
+  form->addRow(NewLabel(QStringLiteral("Font Size"), ComboBox4), ComboBox4);
+  form->addRow(NewLabel(QStringLiteral("Keypad Size"), ComboBox5), ComboBox5);
+  auto* inGroup = new QVBoxLayout(group);
+  inGroup->addLayout(form);
+  inGroup->addWidget(CheckBox7);
+
+  CheckBox8 = NewCheck(page, "CheckBox8", QStringLiteral("Don't save settngs on exit"), true);
+  CheckBox8->setEnabled(false);  // nothing is ever saved; the box only says so
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(group);
+  layout->addWidget(CheckBox8);
+  layout->addStretch();
+  PageControl1->addTab(page, QStringLiteral("General"));
+
+  connect(ComboBox4, &QComboBox::currentIndexChanged, this, &TForm2::OptionsExecute);
+  connect(ComboBox5, &QComboBox::currentIndexChanged, this, &TForm2::OptionsExecute);
+}
+
+void TForm2::BuildFormatTab() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox(QStringLiteral("Local Settings"), page);
+  ComboBox1 = NewList(group, "ComboBox1",
+                      {QStringLiteral("System"), QStringLiteral("Period (.)"), QStringLiteral("Comma(,)")}, 0);
+  ComboBox2 = NewList(group, "ComboBox2", {QStringLiteral("System"), QStringLiteral("$1"), QStringLiteral("1$")}, 0);
+  ComboBox7 = NewList(group, "ComboBox7",
+                      {QStringLiteral("None"), QStringLiteral("System"), QStringLiteral("Space ( )"),
+                       QStringLiteral("Comma (,)"), QStringLiteral("Period (.)"), QStringLiteral("Apostroph (')")},
+                      1);
+  auto* form = new QFormLayout(group);
+  form->addRow(NewLabel(QStringLiteral("Decimal Separator"), ComboBox1), ComboBox1);
+  form->addRow(NewLabel(QStringLiteral("Currency Format"), ComboBox2), ComboBox2);
+  form->addRow(NewLabel(QStringLiteral("Thousand Separator"), ComboBox7), ComboBox7);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(group);
+  layout->addStretch();
+  PageControl1->addTab(page, QStringLiteral("Format"));
+
+  for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox7})
+    connect(list, &QComboBox::currentIndexChanged, this, &TForm2::OptionsExecute);
+}
+
+void TForm2::BuildInputTab() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox(QStringLiteral("Input Rules"), page);
+  CheckBox1 = NewCheck(group, "CheckBox1", QStringLiteral("Both arguments required"), false);
+  CheckBox2 = NewCheck(group, "CheckBox2", QStringLiteral("Disable unmatched brackets"), false);
+  CheckBox3 = NewCheck(group, "CheckBox3", QStringLiteral("Disable implicit muliplication"), false);
+  CheckBox4 = NewCheck(group, "CheckBox4", QStringLiteral("Mandatory number with currency etc."), false);
+  CheckBox5 = NewCheck(group, "CheckBox5", QStringLiteral("Strict decimal separator"), false);
+  CheckBox6 = NewCheck(group, "CheckBox6", QStringLiteral("Strict currency format"), false);
+  auto* inGroup = new QVBoxLayout(group);
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6}) {
+    inGroup->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, &TForm2::OptionsExecute);
+  }
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(group);
+  layout->addStretch();
+  PageControl1->addTab(page, QStringLiteral("Input"));
+}
+
+void TForm2::BuildOutputTab() {
+  auto* page = new QWidget;
+
+  auto* digits = new QGroupBox(QStringLiteral("Decimal Digits"), page);
+  CheckBox9 = NewCheck(digits, "CheckBox9", QStringLiteral("Auto"), true);
+  SpinEdit1 = new TSpinEdit(0, 18, digits);
+  SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+  SpinEdit1->setValue(4);
+  auto* digitsRow = new QHBoxLayout(digits);
+  digitsRow->addWidget(CheckBox9);
+  digitsRow->addWidget(SpinEdit1);
+  digitsRow->addStretch();
+
+  auto* currency = new QGroupBox(QStringLiteral("Result Currency"), page);
+  CheckBox10 = NewCheck(currency, "CheckBox10", QStringLiteral("Auto"), true);
+  ComboBox9 = NewList(currency, "ComboBox9", {}, -1);  // filled by FormCreate
+  auto* currencyRow = new QHBoxLayout(currency);
+  currencyRow->addWidget(CheckBox10);
+  currencyRow->addWidget(ComboBox9);
+  currencyRow->addStretch();
+
+  // Two columns, filled top to bottom: "None", "Auto" | "k", "M".
+  RadioGroup1 = new QGroupBox(QStringLiteral("Metrtic Prefix"), page);
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  RadioGroup1Items = new QButtonGroup(RadioGroup1);
+  auto* grid = new QGridLayout(RadioGroup1);
+  const QString items[] = {QStringLiteral("None"), QStringLiteral("Auto"), QStringLiteral("k"), QStringLiteral("M")};
+  for (int i = 0; i < 4; ++i) {
+    auto* item = new QRadioButton(items[i], RadioGroup1);
+    RadioGroup1Items->addButton(item, i);
+    grid->addWidget(item, i % 2, i / 2);
+  }
+  RadioGroup1Items->button(0)->setChecked(true);
+
+  // Side by side the two small groups stay readable at the dialog's width.
+  auto* top = new QHBoxLayout;
+  top->addWidget(digits);
+  top->addWidget(currency);
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(top);
+  layout->addWidget(RadioGroup1);
+  layout->addStretch();
+  PageControl1->addTab(page, QStringLiteral("Output"));
+
+  connect(CheckBox9, &QCheckBox::toggled, this, &TForm2::OptionsExecute);
+  connect(SpinEdit1, &TSpinEdit::Change, this, &TForm2::OptionsExecute);
+  connect(CheckBox10, &QCheckBox::toggled, this, &TForm2::OptionsExecute);
+  connect(ComboBox9, &QComboBox::currentIndexChanged, this, &TForm2::OptionsExecute);
+  connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) OptionsExecute();
+  });
+}
+
+void TForm2::BuildMoneyTab() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox(QStringLiteral("Money Rates"), page);
+  RatesEditor = new TRatesEditor(this, group);
+  auto* inGroup = new QVBoxLayout(group);
+  inGroup->addWidget(RatesEditor);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(group);
+  layout->addStretch();
+  PageControl1->addTab(page, QStringLiteral("Money"));
+}
+
+int TForm2::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
+
+void TForm2::SetRadioGroup1ItemIndex(int i) {
+  if (QAbstractButton* item = RadioGroup1Items->button(i)) item->setChecked(true);
+}
+
+void TForm2::FormCreate() {
+  const QString signs = QString::fromStdU16String(Parser::CurrencySigns);
+  {
+    // Filling the list is no user change; the one apply comes below.
+    const QSignalBlocker quiet(ComboBox9);
+    ComboBox9->clear();
+    for (QChar sign : signs) ComboBox9->addItem(QString(sign));
+    ComboBox9->setCurrentIndex(0);
+  }
+  RatesEditor->SyntaxMemo1CaretPosChanged();
+  OptionsExecute();
+}
+
+void TForm2::OptionsExecute() {
+  using namespace Parser;
+  if (Form1) Form1->BeginUpdate();
+
+  if (Form1) {
+    Form1->SetFontSize(10 + 2 * ComboBox4->currentIndex());
+    Form1->SetKeypadSize(20 + 2 * ComboBox5->currentIndex());
+  }
+
+  // The locale is read afresh on each apply, so a changed locale shows with "System".
+  const TFormatSettings system = SystemFormatSettings();
+  switch (ComboBox1->currentIndex()) {
+    case 1: FormatSettings.DecimalSeparator = u'.'; break;
+    case 2: FormatSettings.DecimalSeparator = u','; break;
+    default: FormatSettings.DecimalSeparator = system.DecimalSeparator; break;
+  }
+  switch (ComboBox2->currentIndex()) {
+    case 1: FormatSettings.CurrencyFormat = 0; break;
+    case 2: FormatSettings.CurrencyFormat = 1; break;
+    default: FormatSettings.CurrencyFormat = system.CurrencyFormat; break;
+  }
+  char16_t thousands = 0;
+  switch (ComboBox7->currentIndex()) {
+    case 0: thousands = 0; break;
+    case 2: thousands = u'\u00A0'; break;
+    case 3: thousands = u','; break;
+    case 4: thousands = u'.'; break;
+    case 5: thousands = u'\''; break;
+    default: thousands = system.ThousandSeparator; break;
+  }
+  if (thousands == u' ' || thousands == u'\u00A0') thousands = u'\u2009';
+  FormatSettings.ThousandSeparator = thousands;
+
+  // Every line converts: "Set" accepts only text that does.
+  const QStringList rates = RatesEditor->Lines();
+  for (int i = 0; i < int(CurrencySigns.size()) && i < rates.size(); ++i) {
+    long double rate = 0;
+    if (TRatesEditor::RateFormat(rates[i], &rate)) SetRate(CurrencySigns[size_t(i)], rate);
+  }
+
+  BothArgumentsRequired = CheckBox1->isChecked();
+  DisableUnmatchedBrackets = CheckBox2->isChecked();
+  DisableImplicitMultiplication = CheckBox3->isChecked();
+  MandatoryNumber = CheckBox4->isChecked();
+  StrictDecimalSeparator = CheckBox5->isChecked();
+  StrictCurrencyFormat = CheckBox6->isChecked();
+
+  SpinEdit1->setEnabled(!CheckBox9->isChecked());
+  ComboBox9->setEnabled(!CheckBox10->isChecked());
+  if (Form1) {
+    Form1->Decimals = CheckBox9->isChecked() ? -1 : SpinEdit1->Value();
+    const int sign = ComboBox9->currentIndex();
+    Form1->Currency = CheckBox10->isChecked() || sign < 0 ? u'A' : CurrencySigns[size_t(sign)];
+    const QAbstractButton* metric = RadioGroup1Items->checkedButton();
+    Form1->Metric = metric ? metric->text().at(0).unicode() : u'N';
+  }
+
+  if (isVisible()) OKBtn->setEnabled(true);
+
+  if (Form1) {
+    for (int i = 0; i < Form1->FrameCount(); ++i) Form1->FrameByIndex(i)->SyntaxMemo1Change();
+    Form1->EndUpdate();
+  }
+}
+
+void TForm2::ShowOptions() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm2::OKBtnClick() {
+  hide();
+  OKBtn->setEnabled(false);
+}
+
+void TForm2::CancelBtnClick() { hide(); }
+
+void TForm2::reject() { CancelBtnClick(); }

@@ -1,0 +1,73 @@
+// The Options dialog: every control applies the whole set of options the moment it changes.
+// It owns none of the settings; OptionsExecute copies the controls into the engine and the
+// main window.
+#pragma once
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TRatesEditor;
+class TSpinEdit;
+
+class TForm2 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm2(QWidget* parent);  // created hidden at start-up; FormCreate applies the defaults
+
+  QTabWidget* PageControl1 = nullptr;
+
+  // "General"
+  QComboBox* ComboBox4 = nullptr;  // Font Size
+  QComboBox* ComboBox5 = nullptr;  // Keypad Size
+  QCheckBox* CheckBox7 = nullptr;  // "Assign Keypad-like layout ..." read by the Calcs at each key press
+  QCheckBox* CheckBox8 = nullptr;  // "Don't save settngs on exit", always checked and disabled
+
+  // "Format"
+  QComboBox* ComboBox1 = nullptr;  // Decimal Separator
+  QComboBox* ComboBox2 = nullptr;  // Currency Format
+  QComboBox* ComboBox7 = nullptr;  // Thousand Separator
+
+  // "Input": the six input rules, in the engine's order
+  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr,
+            *CheckBox4 = nullptr, *CheckBox5 = nullptr, *CheckBox6 = nullptr;
+
+  // "Output"
+  QCheckBox* CheckBox9 = nullptr;   // Decimal Digits "Auto"
+  TSpinEdit* SpinEdit1 = nullptr;   // 0..18
+  QCheckBox* CheckBox10 = nullptr;  // Result Currency "Auto"
+  QComboBox* ComboBox9 = nullptr;   // the five currency signs
+  QGroupBox* RadioGroup1 = nullptr;  // "Metrtic Prefix"
+  QButtonGroup* RadioGroup1Items = nullptr;  // ids 0..3: "None", "Auto", "k", "M"
+  int RadioGroup1ItemIndex() const;
+  void SetRadioGroup1ItemIndex(int i);
+
+  // "Money"
+  TRatesEditor* RatesEditor = nullptr;  // SyntaxMemo1, SyntaxEdit1 and Button1
+
+  QPushButton* OKBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+
+  void OptionsExecute();
+  void ShowOptions();  // show non-modal, or raise if shown
+  void OKBtnClick();
+  void CancelBtnClick();
+
+ public slots:
+  void reject() override;  // Esc and closing the window only hide the dialog
+
+ private:
+  void FormCreate();
+  void BuildGeneralTab();
+  void BuildFormatTab();
+  void BuildInputTab();
+  void BuildOutputTab();
+  void BuildMoneyTab();
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,25 @@
+// TStatusLabel: a status-bar label field with an optional 13x13 icon before its text and a
+// hint shown as tool tip.
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+
+class TStatusLabel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TStatusLabel(QWidget* Parent = nullptr);
+
+  QString Caption() const;
+  void SetCaption(const QString& Text);
+  void SetIcon(const QIcon& Icon);  // null icon: none
+  QString Hint() const { return toolTip(); }
+  void SetHint(const QString& Hint) { setToolTip(Hint); }
+  void SetFontColor(const QColor& C);  // invalid: the palette's window text
+
+ private:
+  QLabel* m_icon = nullptr;
+  QLabel* m_text = nullptr;
+};

@@ -1,0 +1,318 @@
+#include "platform/SyntAnalyzer.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include <cmath>
+
+TClassLetterHook SyntClassLetterHook = nullptr;
+TClassMemberHook SyntClassMemberHook = nullptr;
+
+namespace {
+
+QFont makeFont(const QString& Family, int Px, bool Bold = false, bool Italic = false) {
+  QFont F(Family);
+  F.setPixelSize(Px);
+  F.setBold(Bold);
+  F.setItalic(Italic);
+  F.setKerning(false);
+  return F;
+}
+
+QColor systemColor(QPalette::ColorRole Role) {
+  return QGuiApplication::palette().color(QPalette::Active, Role);
+}
+
+QColor buttonShadow() {
+  return QGuiApplication::palette().color(QPalette::Active, QPalette::Dark);
+}
+
+}  // namespace
+
+// --- formats and styles
+
+void TSyntFormat::ApplyTo(QPainter& Painter) const {
+  if (FormatType == TFormatType::CustomFont) Painter.setFont(Font);
+  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid())
+    Painter.setPen(FontColor);
+}
+
+void TSyntStyle::ApplyTo(QPainter& Painter) const {
+  if (FormatType == TFormatType::CustomFont) Painter.setFont(Font);
+  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid())
+    Painter.setPen(FontColor);
+}
+
+void TSyntStyle::DrawRange(QPainter& Painter, const QRectF& Rect) const {
+  if (BgColor.isValid()) Painter.fillRect(Rect, BgColor);
+  if (!UnderlineColor.isValid() || Rect.width() <= 0) return;
+  Painter.save();
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  Painter.setPen(QPen(UnderlineColor, 1));
+  const qreal Bottom = Rect.bottom() - 1;
+  if (!WavyUnderline) {
+    Painter.drawLine(QPointF(Rect.left(), Bottom), QPointF(Rect.right(), Bottom));
+  } else {
+    // Half-waves of 2 px in both directions, 2 px high, ending at the bottom edge.
+    QPainterPath Path(QPointF(Rect.left(), Bottom));
+    const qreal Step = 2;
+    bool Up = true;
+    for (qreal X = Rect.left() + Step; X < Rect.right() + Step; X += Step) {
+      Path.lineTo(QPointF(std::min(X, Rect.right()), Up ? Bottom - 2 : Bottom));
+      Up = !Up;
+    }
+    Painter.drawPath(Path);
+  }
+  Painter.restore();
+}
+
+// --- the tiny matcher
+
+struct TSyntExpression::TAtom {
+  enum class Kind { Any, Literal, Custom, Digit, Space, Word } kind = Kind::Literal;
+  char16_t c = 0;  // literal char or class letter
+  char quant = 0;  // 0, '+', '*', '?'
+  bool matches(char16_t Ch) const {
+    switch (kind) {
+      case Kind::Any: return true;
+      case Kind::Literal: return Ch == c;
+      case Kind::Custom: {
+        bool Member = false;
+        if (SyntClassMemberHook && SyntClassMemberHook(c, Ch, Member)) return Member;
+        return false;  // the letter-hook said custom, nobody answers for it now
+      }
+      case Kind::Digit: return QChar(Ch).isDigit();
+      case Kind::Space: return QChar(Ch).isSpace();
+      case Kind::Word: return QChar(Ch).isLetterOrNumber() || Ch == u'_';
+    }
+    return false;
+  }
+};
+
+TSyntExpression::TSyntExpression(const QString& Source) : m_source(Source) {}
+
+void TSyntExpression::compile() const {
+  auto Atoms = std::make_shared<QVector<TAtom>>();
+  const QString& S = m_source;
+  for (int I = 0; I < S.size(); ++I) {
+    const char16_t Ch = S.at(I).unicode();
+    if ((Ch == u'+' || Ch == u'*' || Ch == u'?') && !Atoms->isEmpty() && !Atoms->last().quant) {
+      Atoms->last().quant = char(Ch);
+      continue;
+    }
+    TAtom A;
+    if (Ch == u'.') {
+      A.kind = TAtom::Kind::Any;
+    } else if (Ch == u'\\' && I + 1 < S.size()) {
+      const char16_t L = S.at(++I).unicode();
+      A.c = L;
+      const bool Letter = (L >= u'a' && L <= u'z') || (L >= u'A' && L <= u'Z');
+      if (Letter && SyntClassLetterHook && SyntClassLetterHook(L))
+        A.kind = TAtom::Kind::Custom;
+      else if (L == u'd')
+        A.kind = TAtom::Kind::Digit;
+      else if (L == u's')
+        A.kind = TAtom::Kind::Space;
+      else if (L == u'w')
+        A.kind = TAtom::Kind::Word;
+      else if (L == u't')
+        A.c = u'\t';
+      else if (L == u'n')
+        A.c = u'\n';
+    } else {
+      A.c = Ch;
+    }
+    Atoms->append(A);
+  }
+  m_atoms = Atoms;
+}
+
+int TSyntExpression::Match(const QString& Text, int Pos) const {
+  if (!m_atoms) compile();
+  int P = Pos;
+  const int N = Text.size();
+  for (const TAtom& A : *m_atoms) {
+    switch (A.quant) {
+      case 0:
+      case '+':
+        if (P >= N || !A.matches(Text.at(P).unicode())) return 0;
+        ++P;
+        if (A.quant == '+')
+          while (P < N && A.matches(Text.at(P).unicode())) ++P;
+        break;
+      case '*':
+        while (P < N && A.matches(Text.at(P).unicode())) ++P;
+        break;
+      case '?':
+        if (P < N && A.matches(Text.at(P).unicode())) ++P;
+        break;
+    }
+  }
+  return P - Pos;
+}
+
+// --- the analyzer
+
+TSyntAnalyzer::TSyntAnalyzer(QObject* Parent) : QObject(Parent) {
+  TSyntFormat Marked;
+  Marked.DisplayName = QStringLiteral("Marked block");
+  Marked.FormatType = TFormatType::ColorOnly;
+  Marked.Font = makeFont(QStringLiteral("Courier New"), 13);
+  Marked.FontColor = systemColor(QPalette::HighlightedText);
+  Marked.BgColor = systemColor(QPalette::Highlight);
+
+  TSyntFormat Value;
+  Value.DisplayName = QStringLiteral("Value");
+  Value.Font = makeFont(QStringLiteral("Arial"), 21);
+  Value.FontColor = systemColor(QPalette::WindowText);
+
+  TSyntFormat Operator;
+  Operator.DisplayName = QStringLiteral("Operator");
+  Operator.Font = makeFont(QStringLiteral("Courier New"), 21, true);
+  Operator.FontColor = systemColor(QPalette::WindowText);
+
+  TSyntFormat Comment;
+  Comment.DisplayName = QStringLiteral("Comment");
+  Comment.Font = makeFont(QStringLiteral("Tahoma"), 11);
+  Comment.FontColor = QColor(0, 0, 128);
+  Comment.VertAlignment = TVertAlignment::Bottom;
+
+  m_formats = {Marked, Value, Operator, Comment};
+
+  const auto rule = [this](const char* Name, const char* Expr) {
+    TSyntRule R;
+    R.DisplayName = QString::fromLatin1(Name);
+    R.StyleName = R.DisplayName;
+    R.Expression = TSyntExpression(QString::fromLatin1(Expr));
+    R.FormatIndex = FormatIndex(R.StyleName);
+    m_rules.append(R);
+  };
+  rule("Value", "\\v+");
+  rule("Operator", "\\o+");
+  rule("Comment", ".");
+  updateMetrics();
+}
+
+int TSyntAnalyzer::FormatIndex(const QString& Name) const {
+  for (int I = 0; I < m_formats.size(); ++I)
+    if (m_formats.at(I).DisplayName == Name) return I;
+  return -1;
+}
+
+const TSyntFormat& TSyntAnalyzer::FormatByName(const QString& Name) const {
+  const int I = FormatIndex(Name);
+  if (I < 0) throw EStyleNotFound();
+  return m_formats.at(I);
+}
+
+int TSyntAnalyzer::FontSize(int Index) const {
+  const QFont& F = m_formats.at(Index).Font;
+  if (F.pointSize() > 0) return F.pointSize();
+  return int(std::lround(F.pixelSize() * 72.0 / 96.0));
+}
+
+void TSyntAnalyzer::SetFontSize(int Index, int Points) {
+  if (Points <= 0) return;
+  m_formats[Index].Font.setPointSize(Points);
+  m_formats[Index].Font.setKerning(false);
+  updateMetrics();
+  emit Changed();
+}
+
+void TSyntAnalyzer::SetFormat(int Index, const TSyntFormat& F) {
+  m_formats[Index] = F;
+  m_formats[Index].Font.setKerning(false);
+  updateMetrics();
+  emit Changed();
+}
+
+QVector<TSyntToken> TSyntAnalyzer::Tokens(const QString& Line) const {
+  QVector<TSyntToken> Result;
+  const int N = Line.size();
+  int Pos = 0;
+  while (Pos < N) {
+    TSyntToken T{Pos, 1, DefaultFormatIndex()};
+    for (const TSyntRule& R : m_rules) {
+      const int Len = R.Expression.Match(Line, Pos);
+      if (Len > 0) {
+        T.Length = Len;
+        T.FormatIndex = R.FormatIndex >= 0 ? R.FormatIndex : DefaultFormatIndex();
+        break;
+      }
+    }
+    // Runs of the same format from a one-char rule stay separate tokens, as the rules make
+    // them; the painter merges neighbours itself.
+    Result.append(T);
+    Pos += T.Length;
+  }
+  return Result;
+}
+
+void TSyntAnalyzer::updateMetrics() {
+  m_charWidths = QVector<QVector<float>>(m_formats.size());
+  m_ascent = 0;
+  m_descent = 0;
+  for (int I = 0; I < m_formats.size(); ++I) {
+    if (I == MarkedBlock) continue;  // colour only: never changes a font
+    const QFontMetrics Fm(m_formats.at(I).Font);
+    m_ascent = std::max(m_ascent, Fm.ascent());
+    m_descent = std::max(m_descent, Fm.descent());
+  }
+}
+
+int TSyntAnalyzer::LineHeight() const { return m_ascent + m_descent; }
+int TSyntAnalyzer::Ascent() const { return m_ascent; }
+
+// --- overlay styles
+
+TSyntStyles::TSyntStyles(QObject* Parent) : QObject(Parent) {
+  TSyntStyle Error;
+  Error.DisplayName = QStringLiteral("Error");
+  Error.FormatType = TFormatType::BackgroundOnly;
+  Error.UnderlineColor = Qt::red;
+  Error.WavyUnderline = true;
+
+  TSyntStyle Empty;
+  Empty.DisplayName = QStringLiteral("Empty");
+  Empty.FormatType = TFormatType::CustomFont;
+  Empty.Font = makeFont(QStringLiteral("Tahoma"), 13, false, true);
+  Empty.FontColor = buttonShadow();
+
+  m_styles = {Error, Empty};
+}
+
+int TSyntStyles::IndexOf(const QString& Name) const {
+  for (int I = 0; I < m_styles.size(); ++I)
+    if (m_styles.at(I).DisplayName == Name) return I;
+  return -1;
+}
+
+const TSyntStyle& TSyntStyles::StyleByName(const QString& Name) const {
+  const int I = IndexOf(Name);
+  if (I < 0) throw EStyleNotFound();
+  return m_styles.at(I);
+}
+
+void TSyntStyles::SetStyle(int Index, const TSyntStyle& S) {
+  m_styles[Index] = S;
+  emit Changed();
+}
+
+int TSyntAnalyzer::Descent(int Index) const { return QFontMetrics(m_formats.at(Index).Font).descent(); }
+
+qreal TSyntAnalyzer::CharWidth(int Index, char16_t C) const {
+  QVector<float>& Cache = m_charWidths[Index];
+  if (Cache.isEmpty()) Cache.fill(-1.0f, 0x10000);
+  float& W = Cache[C];
+  if (W < 0) W = float(QFontMetricsF(m_formats.at(Index).Font).horizontalAdvance(QChar(C)));
+  return W;
+}
+
+qreal TSyntAnalyzer::TextWidth(int Index, const QString& Text) const {
+  qreal W = 0;
+  for (const QChar C : Text) W += CharWidth(Index, C.unicode());
+  return W;
+}

@@ -1,0 +1,472 @@
+// TSyntaxMemo's geometry, painting, mouse and focus. Every line is LineHeight() tall, so a
+// line's position is arithmetic and painting touches only the exposed lines.
+#include "platform/SyntaxMemo.h"
+
+#include "platform/SyntAnalyzer.h"
+#include "platform/SyntaxMemoPrivate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int RightPadding = 4;
+
+}  // namespace
+
+int TSyntaxMemo::LineHeight() const {
+  if (m_analyzer) return std::max(1, m_analyzer->LineHeight());
+  return std::max(1, fontMetrics().height());
+}
+
+int TSyntaxMemo::Baseline() const { return m_analyzer ? m_analyzer->Ascent() : fontMetrics().ascent(); }
+
+qreal TSyntaxMemo::columnX(const QTextBlock& Block, int Col) const {
+  const QString T = Block.text();
+  Col = std::clamp(Col, 0, int(T.size()));
+  if (!m_analyzer) return QFontMetricsF(font()).horizontalAdvance(T.left(Col));
+  qreal X = 0;
+  for (const TSyntToken& Tok : m_analyzer->Tokens(T)) {
+    if (Tok.Start >= Col) break;
+    const int End = std::min(Col, Tok.Start + Tok.Length);
+    for (int I = Tok.Start; I < End; ++I) X += m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
+  }
+  return X;
+}
+
+QPoint TSyntaxMemo::TextPosToPixels(int Col, int Line) const {
+  Line = std::clamp(Line, 0, LineCount() - 1);
+  const QTextBlock B = document()->findBlockByNumber(Line);
+  const qreal X = LeftMargin() - horizontalScrollBar()->value() + columnX(B, Col);
+  return QPoint(int(std::lround(X)), lineTop(Line));
+}
+
+int TSyntaxMemo::hitTest(const QPoint& Point) const {
+  const int Line = std::clamp(Point.y() / LineHeight(), 0, LineCount() - 1);
+  const QTextBlock B = document()->findBlockByNumber(Line);
+  const QString T = B.text();
+  const qreal Target = Point.x() - LeftMargin() + horizontalScrollBar()->value();
+  qreal X = 0;
+  int Col = 0;
+  const auto charWidth = [&](int I, int Format) {
+    return m_analyzer ? m_analyzer->CharWidth(Format, T.at(I).unicode())
+                      : QFontMetricsF(font()).horizontalAdvance(T.at(I));
+  };
+  const QVector<TSyntToken> Tokens = m_analyzer ? m_analyzer->Tokens(T) : QVector<TSyntToken>{{0, int(T.size()), 0}};
+  for (const TSyntToken& Tok : Tokens) {
+    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I) {
+      const qreal W = charWidth(I, Tok.FormatIndex);
+      if (Target < X + W / 2) return B.position() + Col;
+      X += W;
+      ++Col;
+    }
+  }
+  return B.position() + int(T.size());
+}
+
+QPoint TSyntaxMemo::PixelsToTextPos(const QPoint& Point) const {
+  const int Offset = hitTest(Point);
+  const QTextBlock B = document()->findBlock(Offset);
+  return QPoint(Offset - B.position(), B.blockNumber());
+}
+
+QRect TSyntaxMemo::caretRect() const {
+  const QTextBlock B = d->Cursor.block();
+  const int X = LeftMargin() - horizontalScrollBar()->value() +
+                int(std::lround(columnX(B, d->Cursor.positionInBlock())));
+  return QRect(X - 1, lineTop(B.blockNumber()), 3, LineHeight());
+}
+
+// --- widths
+
+void TSyntaxMemo::scheduleWidths() {
+  if (d->WidthsQueued) return;
+  d->WidthsQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    d->WidthsQueued = false;
+    updateHorzRange();
+  });
+}
+
+void TSyntaxMemo::ensureWidths() const {
+  QTextDocument* Doc = document();
+  const auto measure = [this](QTextBlock B) {
+    TLineInfo Info;
+    Info.Line = B.blockNumber();
+    Info.TextWidth = int(std::ceil(columnX(B, B.length())));
+    if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
+    const int W = std::max(0, Info.Width());
+    B.setUserState(W);
+    return W;
+  };
+  if (d->AllDirty) {
+    d->MaxWidth = 0;
+    for (QTextBlock B = Doc->firstBlock(); B.isValid(); B = B.next())
+      d->MaxWidth = std::max(d->MaxWidth, measure(B));
+    d->AllDirty = false;
+    d->RescanMax = false;
+    d->DirtyFrom = 0;
+    d->DirtyTo = -1;
+    return;
+  }
+  if (d->DirtyTo >= d->DirtyFrom) {
+    for (QTextBlock B = Doc->findBlockByNumber(d->DirtyFrom); B.isValid(); B = B.next()) {
+      if (B.userState() < 0) d->MaxWidth = std::max(d->MaxWidth, measure(B));
+      if (B.blockNumber() >= d->DirtyTo) break;
+    }
+    d->DirtyFrom = 0;
+    d->DirtyTo = -1;
+  }
+  // The last line carries the result, which changes without an edit of its own.
+  const QTextBlock Last = Doc->lastBlock();
+  const int Old = Last.userState();
+  const int New = measure(Last);
+  if (New < Old && Old >= d->MaxWidth) d->RescanMax = true;
+  d->MaxWidth = std::max(d->MaxWidth, New);
+  if (d->RescanMax) {
+    d->MaxWidth = 0;
+    for (QTextBlock B = Doc->firstBlock(); B.isValid(); B = B.next())
+      d->MaxWidth = std::max(d->MaxWidth, B.userState() < 0 ? measure(B) : B.userState());
+    d->RescanMax = false;
+  }
+}
+
+int TSyntaxMemo::LineWidth(int Line) const {
+  ensureWidths();
+  const QTextBlock B = document()->findBlockByNumber(Line);
+  return B.isValid() ? std::max(0, B.userState()) : 0;
+}
+
+int TSyntaxMemo::MaxLineWidth() const {
+  ensureWidths();
+  return d->MaxWidth;
+}
+
+void TSyntaxMemo::updateHorzRange() {
+  if (!d) return;
+  const int Needed = LeftMargin() + MaxLineWidth() + RightPadding;
+  const int Max = std::max(0, Needed - viewport()->width());
+  QScrollBar* Bar = horizontalScrollBar();
+  d->SettingRange = true;
+  Bar->setRange(0, Max);
+  Bar->setPageStep(std::max(1, viewport()->width()));
+  Bar->setSingleStep(20);
+  d->SettingRange = false;
+  const bool Show = Max > 0;
+  if (Show != d->BarShown) {
+    d->BarShown = Show;
+    // Switched synchronously so that the viewport and ContentHeight() agree at once.
+    setHorizontalScrollBarPolicy(Show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    viewport()->update();
+    if (OnResize) OnResize();
+  }
+}
+
+bool TSyntaxMemo::HorzScrollBarVisible() const { return d->BarShown; }
+int TSyntaxMemo::HorzScrollBarHeight() const { return 16; }
+
+int TSyntaxMemo::ContentHeight() const {
+  const qint64 H = qint64(std::max(1, LineCount())) * LineHeight() + (d->BarShown ? HorzScrollBarHeight() : 0);
+  return int(std::min<qint64>(H, QWIDGETSIZE_MAX));
+}
+
+QColor TSyntaxMemo::Color() const { return viewport()->palette().color(QPalette::Base); }
+
+void TSyntaxMemo::SetColor(const QColor& C) {
+  QPalette P = palette();
+  P.setColor(QPalette::Base, C);
+  setPalette(P);
+  P = viewport()->palette();
+  P.setColor(QPalette::Base, C);
+  viewport()->setPalette(P);
+  viewport()->update();
+}
+
+// --- overlay ranges
+
+void TSyntaxMemo::ClearUserRanges() {
+  if (m_ranges.isEmpty()) return;
+  m_ranges.clear();
+  viewport()->update();
+}
+
+void TSyntaxMemo::AddUserRange(int Start, int End, const QString& StyleName, bool Collapsible) {
+  const int Style = m_styles ? m_styles->IndexOf(StyleName) : -1;
+  if (Style < 0 && m_styles) throw EStyleNotFound();
+  m_ranges.append({Start, End, Style, Collapsible});
+  viewport()->update();
+}
+
+// --- painting
+
+void TSyntaxMemo::paintEvent(QPaintEvent* Event) {
+  QPainter P(viewport());
+  const QRect R = Event->rect();
+  const int Lh = LineHeight();
+  const int Count = LineCount();
+  const int First = std::max(0, R.top() / Lh);
+  const int Last = std::min(Count - 1, R.bottom() / Lh);
+  if (First > Last) return;
+  QTextBlock B = document()->findBlockByNumber(First);
+  for (int Line = First; Line <= Last && B.isValid(); ++Line, B = B.next())
+    paintLine(P, B, QRect(0, Line * Lh, viewport()->width(), Lh));
+}
+
+void TSyntaxMemo::paintLine(QPainter& P, const QTextBlock& B, const QRect& LineRect) {
+  const QString T = B.text();
+  const int Start = B.position();
+  const int Line = B.blockNumber();
+  const qreal X0 = LeftMargin() - horizontalScrollBar()->value();
+  const int Top = LineRect.top();
+  const QVector<TSyntToken> Tokens =
+      m_analyzer ? m_analyzer->Tokens(T) : QVector<TSyntToken>{{0, int(T.size()), -1}};
+
+  // Character x positions of this line, from the same advances as hit testing.
+  QVector<qreal> Xs(T.size() + 1);
+  Xs[0] = X0;
+  for (const TSyntToken& Tok : Tokens)
+    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
+      Xs[I + 1] = Xs[I] + (m_analyzer ? m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode())
+                                      : QFontMetricsF(font()).horizontalAdvance(T.at(I)));
+
+  // The selection shows only while the editor has the focus.
+  int SelFrom = 0, SelTo = 0;
+  if (hasFocus() && d->Cursor.hasSelection()) {
+    SelFrom = std::clamp(d->Cursor.selectionStart() - Start, 0, int(T.size()) + 1);
+    SelTo = std::clamp(d->Cursor.selectionEnd() - Start, 0, int(T.size()) + 1);
+  }
+  QColor SelText = palette().color(QPalette::HighlightedText);
+  QColor SelBack = palette().color(QPalette::Highlight);
+  if (m_analyzer) {
+    const TSyntFormat& M = m_analyzer->Format(m_analyzer->MarkedBlockFormatIndex());
+    if (M.FontColor.isValid()) SelText = M.FontColor;
+    if (M.BgColor.isValid()) SelBack = M.BgColor;
+  }
+  if (SelTo > SelFrom) {
+    // A selected line break shows as a small block after the line's text.
+    const qreal Right = SelTo > T.size() ? Xs[T.size()] + 6 : Xs[SelTo];
+    P.fillRect(QRectF(Xs[SelFrom], Top, Right - Xs[SelFrom], LineRect.height()), SelBack);
+  }
+
+  const int Ascent = Baseline();
+  const int Bottom = Top + LineRect.height();
+  int I = 0;
+  while (I < Tokens.size()) {
+    // Neighbouring tokens of one format are drawn as one run.
+    const int Format = Tokens.at(I).FormatIndex;
+    const int RunStart = Tokens.at(I).Start;
+    int RunEnd = RunStart + Tokens.at(I).Length;
+    while (++I < Tokens.size() && Tokens.at(I).FormatIndex == Format) RunEnd += Tokens.at(I).Length;
+    if (Xs[RunStart] > LineRect.right() || Xs[RunEnd] < LineRect.left()) continue;
+    QColor Color = palette().color(QPalette::Text);
+    int Y = Top + Ascent;
+    if (m_analyzer && Format >= 0) {
+      const TSyntFormat& F = m_analyzer->Format(Format);
+      F.ApplyTo(P);
+      if (F.FontColor.isValid()) Color = F.FontColor;
+      if (F.VertAlignment == TVertAlignment::Bottom) Y = Bottom - m_analyzer->Descent(Format);
+    } else {
+      P.setFont(font());
+    }
+    // Split at the selection's ends so the selected part takes the selection's colour.
+    const int Cuts[] = {RunStart, std::clamp(SelFrom, RunStart, RunEnd), std::clamp(SelTo, RunStart, RunEnd), RunEnd};
+    for (int K = 0; K < 3; ++K) {
+      if (Cuts[K + 1] <= Cuts[K]) continue;
+      P.setPen(K == 1 && SelTo > SelFrom ? SelText : Color);
+      P.drawText(QPointF(Xs[Cuts[K]], Y), T.mid(Cuts[K], Cuts[K + 1] - Cuts[K]));
+    }
+  }
+
+  if (m_styles) {
+    for (const TRange& Range : std::as_const(m_ranges)) {
+      if (Range.Style < 0) continue;
+      const int From = std::clamp(Range.Start - Start, 0, int(T.size()));
+      const int To = std::clamp(Range.End - Start, 0, int(T.size()));
+      if (To <= From) continue;
+      m_styles->Style(Range.Style).DrawRange(P, QRectF(Xs[From], Top, Xs[To] - Xs[From], LineRect.height()));
+    }
+  }
+
+  if (hasFocus() && d->CaretOn && d->Cursor.blockNumber() == Line) {
+    const qreal X = Xs[std::clamp(d->Cursor.positionInBlock(), 0, int(T.size()))];
+    const int W = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+    P.fillRect(QRectF(X, Top, W, LineRect.height()), palette().color(QPalette::Text));
+  }
+
+  if (OnAfterLineDraw) {
+    P.save();
+    OnAfterLineDraw(P, LineRect, Line);
+    P.restore();
+  }
+}
+
+// --- mouse
+
+void TSyntaxMemo::hidePointer() {
+  if (d->PointerHidden) return;
+  d->PointerHidden = true;
+  viewport()->setCursor(Qt::BlankCursor);
+}
+
+void TSyntaxMemo::showPointer() {
+  if (!d->PointerHidden) return;
+  d->PointerHidden = false;
+  viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void TSyntaxMemo::mousePressEvent(QMouseEvent* Event) {
+  showPointer();
+  const QPoint Pos = Event->position().toPoint();
+  if (Event->button() == Qt::LeftButton) {
+    moveCaret(hitTest(Pos), Event->modifiers() & Qt::ShiftModifier);
+    d->Selecting = true;
+  } else if (Event->button() == Qt::RightButton) {
+    const int Offset = hitTest(Pos);
+    if (!HasSelection() || Offset < SelStart() || Offset > SelStart() + SelLength()) moveCaret(Offset, false);
+  }
+  Event->accept();
+}
+
+void TSyntaxMemo::mouseMoveEvent(QMouseEvent* Event) {
+  showPointer();
+  if (d->Selecting && (Event->buttons() & Qt::LeftButton)) moveCaret(hitTest(Event->position().toPoint()), true);
+  Event->accept();
+}
+
+void TSyntaxMemo::mouseReleaseEvent(QMouseEvent* Event) {
+  d->Selecting = false;
+  Event->accept();
+}
+
+void TSyntaxMemo::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton) {
+    Event->ignore();
+    return;
+  }
+  const int Offset = hitTest(Event->position().toPoint());
+  const QTextBlock B = document()->findBlock(Offset);
+  const QString T = B.text();
+  int From = Offset - B.position();
+  int To = From;
+  if (To < T.size() && isWordChar(T.at(To).unicode())) {
+    while (To < T.size() && isWordChar(T.at(To).unicode())) ++To;
+    while (From > 0 && isWordChar(T.at(From - 1).unicode())) --From;
+  } else if (From > 0 && isWordChar(T.at(From - 1).unicode())) {
+    while (From > 0 && isWordChar(T.at(From - 1).unicode())) --From;
+  } else if (To < T.size()) {
+    ++To;  // a separator selects itself
+  }
+  SetSelection(B.position() + From, B.position() + To);
+  d->Selecting = false;
+  Event->accept();
+}
+
+void TSyntaxMemo::contextMenuEvent(QContextMenuEvent* Event) {
+  QMenu Menu(this);
+  const auto add = [&](const QString& Text, TEditorCommand Command, QKeySequence::StandardKey Key) {
+    QAction* A = Menu.addAction(Text, this, [this, Command] { ExecCommand(Command); });
+    A->setShortcut(QKeySequence(Key));
+    A->setEnabled(IsCommandEnabled(Command) && (!isReadOnly() || Command == TEditorCommand::Copy ||
+                                                Command == TEditorCommand::SelectAll));
+  };
+  add(tr("&Undo"), TEditorCommand::Undo, QKeySequence::Undo);
+  add(tr("&Redo"), TEditorCommand::Redo, QKeySequence::Redo);
+  Menu.addSeparator();
+  add(tr("Cu&t"), TEditorCommand::Cut, QKeySequence::Cut);
+  add(tr("&Copy"), TEditorCommand::Copy, QKeySequence::Copy);
+  add(tr("&Paste"), TEditorCommand::Paste, QKeySequence::Paste);
+  add(tr("Delete"), TEditorCommand::ClearSelection, QKeySequence::Delete);
+  Menu.addSeparator();
+  add(tr("Select All"), TEditorCommand::SelectAll, QKeySequence::SelectAll);
+  Menu.exec(Event->globalPos());
+}
+
+// --- drag and drop: only text dropped from outside, through the before-insert hook
+
+void TSyntaxMemo::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!isReadOnly() && Event->mimeData()->hasText())
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
+}
+
+void TSyntaxMemo::dragMoveEvent(QDragMoveEvent* Event) {
+  if (isReadOnly() || !Event->mimeData()->hasText()) {
+    Event->ignore();
+    return;
+  }
+  moveCaret(hitTest(Event->position().toPoint()), false);
+  Event->acceptProposedAction();
+}
+
+void TSyntaxMemo::dropEvent(QDropEvent* Event) {
+  if (isReadOnly() || !Event->mimeData()->hasText()) {
+    Event->ignore();
+    return;
+  }
+  moveCaret(hitTest(Event->position().toPoint()), false);
+  insertChecked(Event->mimeData()->text(), false);
+  Event->acceptProposedAction();
+  setFocus(Qt::MouseFocusReason);
+}
+
+// --- focus, size, scrolling, blinking
+
+void TSyntaxMemo::focusInEvent(QFocusEvent* Event) {
+  // Skips QPlainTextEdit's handler: its cursor blink would walk the blocks on every tick.
+  QAbstractScrollArea::focusInEvent(Event);
+  caretMoved();
+  viewport()->update();
+  if (OnEnter) OnEnter();
+}
+
+void TSyntaxMemo::focusOutEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusOutEvent(Event);
+  d->Blink.stop();
+  d->Selecting = false;
+  viewport()->update();
+  if (OnExit) OnExit();
+}
+
+void TSyntaxMemo::resizeEvent(QResizeEvent* Event) {
+  QPlainTextEdit::resizeEvent(Event);
+  updateHorzRange();
+  if (OnResize) OnResize();
+}
+
+void TSyntaxMemo::scrollContentsBy(int Dx, int) {
+  // Only horizontal scrolling exists; the Calc area scrolls vertically.
+  if (Dx != 0) viewport()->scroll(isRightToLeft() ? -Dx : Dx, 0);
+}
+
+void TSyntaxMemo::wheelEvent(QWheelEvent* Event) {
+  if (Event->angleDelta().x() != 0 && d->BarShown) {
+    QAbstractScrollArea::wheelEvent(Event);
+    return;
+  }
+  Event->ignore();  // the Calc area scrolls
+}
+
+bool TSyntaxMemo::event(QEvent* Event) {
+  return QPlainTextEdit::event(Event);
+}
+
+void TSyntaxMemo::timerEvent(QTimerEvent* Event) {
+  if (Event->timerId() == d->Blink.timerId()) {
+    d->CaretOn = !d->CaretOn;
+    viewport()->update(caretRect());
+    return;
+  }
+  QPlainTextEdit::timerEvent(Event);
+}

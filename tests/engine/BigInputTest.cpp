@@ -1,0 +1,118 @@
+// Huge and hostile texts: a value or an ECalcError, never a crash, a hang or a deep recursion.
+#include "EngineTestSupport.h"
+
+#include <QtTest>
+
+#include <random>
+
+using namespace Parser;
+using namespace EngineTest;
+
+namespace {
+
+// The whole run of a Calc; returns the formatted value or the error message.
+QString RunCalc(const String& Text) {
+  try {
+    const TValue V = Evaluate(ParserState, Text);
+    const String Shown = FormatValue(V, -1, u'A', u'N');
+    const String Formula = FormulaText(ParserState, true);
+    return Q(Shown) + QStringLiteral(" | ") + QString::number(Formula.size());
+  } catch (const ECalcError& E) {
+    return QString::fromStdString(E.Message);
+  }
+}
+
+String Repeat(const String& Part, int Times) {
+  String S;
+  S.reserve(Part.size() * static_cast<size_t>(Times));
+  for (int I = 0; I < Times; ++I) S += Part;
+  return S;
+}
+
+}  // namespace
+
+class BigInputTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    ResetEngine();
+    SetUsualRates();
+  }
+  void cleanupTestCase() {
+    ParserState.Clear();
+    ResetEngine();
+  }
+
+  void longCalcs_data();
+  void longCalcs();
+  void deepTreeIsFreedWithTheState();
+  void randomGarbage();
+};
+
+void BigInputTest::longCalcs_data() {
+  QTest::addColumn<int>("shape");
+  QTest::addColumn<QString>("expected");
+  // Formula lengths: n numbers of 8 characters and n - 1 operators, plus any brackets.
+  QTest::newRow("1,000,000 lines") << 0 << "12,345,670,000 | 8999999";
+  QTest::newRow("1,000,000-term - chain") << 1 << "−·12,345,645,309 | 8999999";
+  QTest::newRow("1,000,000-term * chain") << 2 << "1 | 1999999";
+  QTest::newRow("100,000 nested brackets") << 3 << "1 | 1";
+  QTest::newRow("100,000 nested sums") << 4 << "100,001 | 399999";
+  QTest::newRow("100,000 nested products") << 5 << "1 | 200001";
+  QTest::newRow("100,000 open brackets") << 6 << "2 | 399999";
+  QTest::newRow("1,000,000 digits") << 7 << "Argument is too long";
+  QTest::newRow("1,000,000 adjacent values") << 8 << "Missing operator between values";
+}
+
+void BigInputTest::longCalcs() {
+  QFETCH(int, shape);
+  QFETCH(QString, expected);
+  String Text;
+  switch (shape) {
+    case 0: Text = Repeat(u"12345.67+", 999999) + u"12345.67"; break;
+    case 1: Text = u"12345.67" + Repeat(u"-12345.67", 999999); break;
+    case 2: Text = Repeat(u"1*", 999999) + u"1"; break;
+    case 3: Text = Repeat(u"(", 100000) + u"1" + Repeat(u")", 100000); break;
+    case 4: Text = Repeat(u"1+(", 100000) + u"1" + Repeat(u")", 100000); break;
+    case 5: Text = Repeat(u"(", 100000) + u"1" + Repeat(u")*1", 100000); break;
+    case 6: Text = Repeat(u"1(", 100000) + u"2"; break;
+    case 7: Text = Repeat(u"1", 1000000); break;
+    case 8: Text = Repeat(u"1 ", 1000000); break;
+  }
+  QCOMPARE(RunCalc(Text), expected);
+}
+
+void BigInputTest::deepTreeIsFreedWithTheState() {
+  Evaluate(ParserState, Repeat(u"1-", 1000000) + u"1");
+  QVERIFY(ParserState.Root);
+  // The deep tree is freed here and again on destruction of a local state.
+  ParserState.Clear();
+  QVERIFY(!ParserState.Root && !ParserState.Tokens);
+  TParserState Local;
+  Evaluate(Local, u"2*" + Repeat(u"(1+", 200000) + u"1");
+  QVERIFY(Local.Root);
+}
+
+// Ten megabytes of random code units: controls, lone surrogates, token characters.
+void BigInputTest::randomGarbage() {
+  std::mt19937 Random(31337);
+  static const char16_t Tokens[] = u"+-*/()0123456789.,%kM$\u20AC\u00A3\u00A5\u20BD \n\r";
+  for (int Round = 0; Round < 3; ++Round) {
+    String Text(10 * 1000 * 1000 / 2, u' ');
+    for (char16_t& C : Text) {
+      const unsigned R = Random();
+      if (Round == 0) C = static_cast<char16_t>(R);  // anything, surrogates included
+      else if (Round == 1) C = Tokens[R % (sizeof Tokens / 2 - 1)];
+      else C = (R & 1) ? static_cast<char16_t>(0xD800 + (R >> 1) % 0x800) : Tokens[(R >> 1) % 7];
+    }
+    for (int Flags = 0; Flags < 2; ++Flags) {
+      SetRules(Flags ? QStringLiteral("dcmbui") : QString());
+      QVERIFY(!RunCalc(Text).isEmpty());
+    }
+  }
+  ParserState.Clear();
+}
+
+QTEST_APPLESS_MAIN(BigInputTest)
+#include "BigInputTest.moc"

@@ -1,0 +1,79 @@
+// Shared helpers of the engine tests: settings reset, text conversion, token and tree dumps.
+#pragma once
+
+#include "engine/Parser.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace EngineTest {
+
+// Every test row starts from the engine's start-up settings.
+inline void ResetEngine() {
+  using namespace Parser;
+  for (char16_t Sign : CurrencySigns) SetRate(Sign, 0);
+  FormatSettings = TFormatSettings();
+  StrictDecimalSeparator = StrictCurrencyFormat = MandatoryNumber = false;
+  BothArgumentsRequired = DisableUnmatchedBrackets = DisableImplicitMultiplication = false;
+}
+
+inline void SetUsualRates() {
+  Parser::SetRate(u'$', 38.72L);
+  Parser::SetRate(u'\u20AC', 49.34L);
+  Parser::SetRate(u'\u00A3', 63.17L);
+  Parser::SetRate(u'\u00A5', 3.00L);
+  Parser::SetRate(u'\u20BD', 1.00L);
+}
+
+// Test tables write U+200A as "·" and U+2212 as "−" so that expectations stay readable.
+inline Parser::String U16(const QString& S) {
+  QString T = S;
+  T.replace(QChar(0x00B7), QChar(0x200A));
+  return T.toStdU16String();
+}
+
+inline QString Q(const Parser::String& S) {
+  QString T = QString::fromStdU16String(S);
+  T.replace(QChar(0x200A), QChar(0x00B7));
+  return T;
+}
+
+inline Parser::Float Decimal(const QString& S) {
+  Parser::Float X = 0;
+  Parser::ParseDecimal(S.toStdU16String(), X);
+  return X;
+}
+
+// "12@0/2 +@2/1 3@3/1": token text, position and length.
+inline QString DumpTokens() {
+  QStringList Parts;
+  if (!Parser::ParserState.Tokens) return QStringLiteral("none");
+  for (const Parser::TToken& T : *Parser::ParserState.Tokens)
+    Parts << QStringLiteral("%1@%2/%3").arg(Q(Parser::TokenText(T.Value))).arg(T.Pos).arg(T.Len);
+  return Parts.join(QLatin1Char(' '));
+}
+
+// "[- [* 2 _] 3]": a node with its two subtrees, "_" for an absent child, a bare leaf for a
+// node without children. Recursive: only for the small trees of the tables.
+inline QString DumpTree(const Parser::TNode* N) {
+  if (!N) return QStringLiteral("_");
+  QString T = Q(Parser::TokenText(N->Token->Value));
+  if (!N->Left && !N->Right) return T;
+  return QStringLiteral("[%1 %2 %3]").arg(T, DumpTree(N->Left), DumpTree(N->Right));
+}
+
+
+// Rules named by letters in table columns: d StrictDecimalSeparator, c StrictCurrencyFormat,
+// m MandatoryNumber, b BothArgumentsRequired, u DisableUnmatchedBrackets,
+// i DisableImplicitMultiplication.
+inline void SetRules(const QString& Letters) {
+  using namespace Parser;
+  StrictDecimalSeparator = Letters.contains(QLatin1Char('d'));
+  StrictCurrencyFormat = Letters.contains(QLatin1Char('c'));
+  MandatoryNumber = Letters.contains(QLatin1Char('m'));
+  BothArgumentsRequired = Letters.contains(QLatin1Char('b'));
+  DisableUnmatchedBrackets = Letters.contains(QLatin1Char('u'));
+  DisableImplicitMultiplication = Letters.contains(QLatin1Char('i'));
+}
+
+}  // namespace EngineTest

@@ -1,0 +1,287 @@
+// Cutting text into tokens and reading value tokens.
+#include "EngineTestSupport.h"
+
+#include <QtTest>
+
+#include <charconv>
+#include <clocale>
+#include <random>
+
+using namespace Parser;
+using namespace EngineTest;
+
+class TokenizerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { ResetEngine(); }
+  void cleanupTestCase() { ResetEngine(); }
+
+  void tokensCarryTheirSpans_data();
+  void tokensCarryTheirSpans();
+  void valueTokenReading_data();
+  void valueTokenReading();
+  void faultsNameTheirSpan_data();
+  void faultsNameTheirSpan();
+  void tokensMadeBeforeAFaultStay_data();
+  void tokensMadeBeforeAFaultStay();
+  void emptyAndTokenlessTexts();
+  void readingIsCorrectlyRounded();
+  void readingIgnoresTheCLocale();
+  void decimalTextReading_data();
+  void decimalTextReading();
+};
+
+void TokenizerTest::tokensCarryTheirSpans_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("tokens");
+  QTest::newRow("12+3") << "12+3" << "12@0/2 +@2/1 3@3/1";
+  QTest::newRow("1 000") << "1 000" << "1@0/1 0@2/3";
+  QTest::newRow("5 x 2") << "5 x 2" << "5@0/1 2@4/1";
+  QTest::newRow("2(3)") << "2(3)" << "2@0/1 *@1/0 (@1/1 3@2/1 )@3/1";
+  QTest::newRow("(1)2") << "(1)2" << "(@0/1 1@1/1 )@2/1 *@3/0 2@3/1";
+  QTest::newRow(")(") << ")(" << "(@0/0 )@0/1 *@1/0 (@1/1 )@2/0";
+  QTest::newRow("(1+2") << "(1+2" << "(@0/1 1@1/1 +@2/1 2@3/1 )@4/0";
+  QTest::newRow("1+2)") << "1+2)" << "(@0/0 1@0/1 +@1/1 2@2/1 )@3/1";
+  QTest::newRow("1)+2)") << "1)+2)" << "(@0/0 (@0/0 1@0/1 )@1/1 +@2/1 2@3/1 )@4/1";
+  QTest::newRow("5 k") << "5 k" << "5@0/1 1000@2/1";
+  QTest::newRow("1K") << "1K" << "1@0/1";
+  QTest::newRow("2(3)(4)5") << "2(3)(4)5"
+                            << "2@0/1 *@1/0 (@1/1 3@2/1 )@3/1 *@4/0 (@4/1 4@5/1 )@6/1 *@7/0 5@7/1";
+  QTest::newRow("lines joined") << "1\n$2" << "1@0/1 $2@2/2";
+}
+
+void TokenizerTest::tokensCarryTheirSpans() {
+  QFETCH(QString, text);
+  QFETCH(QString, tokens);
+  SetRate(u'$', 1);
+  Tokenize(U16(text));
+  QCOMPARE(DumpTokens(), tokens);
+}
+
+void TokenizerTest::valueTokenReading_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("rules");
+  QTest::addColumn<int>("currencyFormat");
+  QTest::addColumn<QString>("decimalSeparator");
+  QTest::addColumn<QString>("tag");  // empty: fails with the message in "value"
+  QTest::addColumn<QString>("value");
+
+  QTest::newRow("$ alone") << "$" << "" << 0 << "." << "$" << "1";
+  QTest::newRow("k alone") << "k" << "" << 0 << "." << "№" << "1000";
+  QTest::newRow("% alone") << "%" << "" << 0 << "." << "%" << "1";
+  QTest::newRow("k$ sign after") << "k$" << "" << 1 << "." << "$" << "1000";
+  QTest::newRow("$ mandatory") << "$" << "m" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("k mandatory") << "k" << "m" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("% mandatory") << "%" << "m" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("5k%") << "5k%" << "" << 0 << "." << "%" << "5000";
+  QTest::newRow("5%k") << "5%k" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("%5") << "%5" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("5k$") << "5k$" << "" << 0 << "." << "$" << "5000";
+  QTest::newRow("5$k") << "5$k" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("1,5") << "1,5" << "" << 0 << "." << "№" << "1.5";
+  QTest::newRow("1.5") << "1.5" << "" << 0 << "." << "№" << "1.5";
+  QTest::newRow("1,234") << "1,234" << "" << 0 << "." << "№" << "1.234";
+  QTest::newRow("1,234.5") << "1,234.5" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("strict 1,5") << "1,5" << "d" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("strict 1.5") << "1.5" << "d" << 0 << "." << "№" << "1.5";
+  QTest::newRow("comma 1.5") << "1.5" << "" << 0 << "," << "№" << "1.5";
+  QTest::newRow("comma strict 1.5") << "1.5" << "d" << 0 << "," << "" << "Invalid argument";
+  QTest::newRow("comma strict 1,5") << "1,5" << "d" << 0 << "," << "№" << "1.5";
+  QTest::newRow("$5") << "$5" << "" << 0 << "." << "$" << "5";
+  QTest::newRow("5$") << "5$" << "" << 0 << "." << "$" << "5";
+  QTest::newRow("$5$") << "$5$" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("strict after 5$") << "5$" << "c" << 1 << "." << "$" << "5";
+  QTest::newRow("strict after $5") << "$5" << "c" << 1 << "." << "" << "Invalid argument";
+  QTest::newRow("strict before $5") << "$5" << "c" << 0 << "." << "$" << "5";
+  QTest::newRow("strict before 5$") << "5$" << "c" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("18 digits") << "123456789012345678" << "" << 0 << "." << "№"
+                             << "123456789012345678";
+  QTest::newRow("19 digits") << "1234567890123456789" << "" << 0 << "." << ""
+                             << "Argument is too long";
+  QTest::newRow("18 digits and separator") << "12345678901234567.8" << "" << 0 << "." << "№"
+                                           << "12345678901234567.8";
+  QTest::newRow("too long beats invalid") << "1.2.3.4.5.6.7.8.9.0.1" << "" << 0 << "." << ""
+                                          << "Argument is too long";
+  QTest::newRow("1k") << "1k" << "" << 0 << "." << "№" << "1000";
+  QTest::newRow("2.5M") << "2.5M" << "" << 0 << "." << "№" << "2500000";
+  QTest::newRow("5.") << "5." << "" << 0 << "." << "№" << "5";
+  QTest::newRow(".5") << ".5" << "" << 0 << "." << "№" << "0.5";
+  QTest::newRow("lone separator") << "." << "" << 0 << "." << "№" << "0";
+  QTest::newRow("two separators") << "1.2.3" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("two suffixes") << "5kk" << "" << 0 << "." << "" << "Invalid argument";
+  QTest::newRow("smallest") << ".000000000000000001" << "" << 0 << "." << "№" << "1e-18";
+  QTest::newRow("largest") << "999999999999999999M" << "" << 0 << "." << "№"
+                           << "999999999999999999e6";
+}
+
+void TokenizerTest::valueTokenReading() {
+  QFETCH(QString, text);
+  QFETCH(QString, rules);
+  QFETCH(int, currencyFormat);
+  QFETCH(QString, decimalSeparator);
+  QFETCH(QString, tag);
+  QFETCH(QString, value);
+  SetRules(rules);
+  FormatSettings.CurrencyFormat = static_cast<uint8_t>(currencyFormat);
+  FormatSettings.DecimalSeparator = decimalSeparator.at(0).unicode();
+  if (tag.isEmpty()) {
+    try {
+      ParseValue(U16(text));
+      QFAIL("no error");
+    } catch (const ECalcError& E) {
+      QCOMPARE(QString::fromStdString(E.Message), value);
+    }
+    return;
+  }
+  TValue V = ParseValue(U16(text));
+  QCOMPARE(QString(QChar(V.Tag)), tag);
+  QVERIFY(V.Float == Decimal(value));
+}
+
+void TokenizerTest::faultsNameTheirSpan_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("rules");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<int>("pos");
+  QTest::addColumn<int>("len");
+  QTest::newRow("rightmost invalid value") << "1.2.3+$4$+5" << "" << "Invalid argument" << 6 << 3;
+  QTest::newRow("whole token span") << "x 12345678901234567890k$ y" << "" << "Argument is too long"
+                                    << 2 << 22;
+  QTest::newRow("invalid before rate") << "€1+2..3" << "" << "Invalid argument" << 3 << 4;
+  QTest::newRow("first missing rate") << "1+£2+€3+¥4+€5" << "" << "Currency rate is not available"
+                                      << 5 << 2;
+  QTest::newRow("rate before brackets") << "((€10)))" << "u" << "Currency rate is not available"
+                                        << 2 << 3;
+  QTest::newRow("first unmatched )") << "1)+2)" << "u" << "Unmatched closing bracket" << 1 << 1;
+  QTest::newRow("last unmatched (") << "((1+(2" << "u" << "Unmatched opening bracket" << 4 << 1;
+  QTest::newRow("closing before opening") << "(1))+(" << "u" << "Unmatched closing bracket" << 3
+                                          << 1;
+  QTest::newRow("no operator before") << "2(3)" << "i" << "No operator before bracket" << 1 << 1;
+  QTest::newRow(")( before") << "(1)(2)" << "i" << "No operator before bracket" << 3 << 1;
+  QTest::newRow("no operator after") << "(1)2" << "i" << "No operator after bracket" << 3 << 1;
+  QTest::newRow("rightmost pair") << "2(3)45" << "i" << "No operator after bracket" << 4 << 2;
+  QTest::newRow("brackets before implicit") << "2(3" << "iu" << "Unmatched opening bracket" << 1
+                                            << 1;
+}
+
+void TokenizerTest::faultsNameTheirSpan() {
+  QFETCH(QString, text);
+  QFETCH(QString, rules);
+  QFETCH(QString, message);
+  QFETCH(int, pos);
+  QFETCH(int, len);
+  SetRules(rules);
+  SetRate(u'\u00A3', 1);
+  try {
+    Evaluate(ParserState, U16(text));
+    QFAIL("no error");
+  } catch (const ECalcError& E) {
+    QCOMPARE(QString::fromStdString(E.Message), message);
+    QCOMPARE(E.Pos, pos);
+    QCOMPARE(E.Len, len);
+  }
+  QVERIFY(!ParserState.Root);
+}
+
+void TokenizerTest::tokensMadeBeforeAFaultStay_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("rules");
+  QTest::addColumn<QString>("tokens");
+  QTest::newRow("right of the invalid value") << "1+2..3-(4" << "" << "-@6/1 (@7/1 4@8/1";
+  QTest::newRow("invalid last value") << "1+2..3" << "" << "";
+  QTest::newRow("rate: all, unbalanced") << "(€1" << "" << "(@0/1 €1@1/2";
+  QTest::newRow("implicit: balanced, no stars") << "2(3" << "i" << "2@0/1 (@1/1 3@2/1 )@3/0";
+}
+
+void TokenizerTest::tokensMadeBeforeAFaultStay() {
+  QFETCH(QString, text);
+  QFETCH(QString, rules);
+  QFETCH(QString, tokens);
+  SetRules(rules);
+  QVERIFY_THROWS_EXCEPTION(ECalcError, Evaluate(ParserState, U16(text)));
+  QCOMPARE(DumpTokens(), tokens);
+  QVERIFY(!ParserState.Root);
+  // The next evaluation starts afresh.
+  QVERIFY(Evaluate(ParserState, u"2+2").Float == 4);
+  QCOMPARE(DumpTokens(), QStringLiteral("2@0/1 +@1/1 2@2/1"));
+}
+
+void TokenizerTest::emptyAndTokenlessTexts() {
+  Evaluate(ParserState, u"1");
+  TValue V = Evaluate(ParserState, u"");
+  QCOMPARE(V.Tag, EmptyTag);
+  QVERIFY(!ParserState.Tokens);
+  QVERIFY(!ParserState.Root);
+  QVERIFY(FormulaText(ParserState, true).empty());
+  QVERIFY(FormatValue(V, -1, u'A', u'N').empty());
+
+  V = Evaluate(ParserState, u"abc");
+  QCOMPARE(V.Tag, EmptyTag);
+  QVERIFY(ParserState.Tokens);
+  QVERIFY(ParserState.Tokens->empty());
+  QVERIFY(!ParserState.Root);
+}
+
+// Every reading of up to 18 digits must equal the correctly rounded conversion.
+void TokenizerTest::readingIsCorrectlyRounded() {
+  std::mt19937_64 Random(12345);
+  for (int I = 0; I < 20000; ++I) {
+    int Digits = 1 + static_cast<int>(Random() % 18);
+    std::string Text;
+    for (int D = 0; D < Digits; ++D) Text += static_cast<char>('0' + Random() % 10);
+    Text.insert(Random() % (Text.size() + 1), 1, '.');
+    long double Expected = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), Expected);
+    TValue V = ParseValue(String(Text.begin(), Text.end()));
+    if (V.Float != Expected) QFAIL(qPrintable(QString::fromStdString(Text)));
+  }
+}
+
+void TokenizerTest::readingIgnoresTheCLocale() {
+  const std::string Saved = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QSKIP("de_DE.UTF-8 is not installed");
+  SetRate(u'$', 1);
+  const Float Read = ParseValue(u"1.5").Float;
+  Float Rate = 0;
+  const bool RateRead = ParseDecimal(u"38.72", Rate);
+  const String Shown = FormatValue(Evaluate(ParserState, u"1234.5$"), -1, u'A', u'N');
+  std::setlocale(LC_ALL, Saved.c_str());
+  QVERIFY(Read == 1.5L);
+  QVERIFY(RateRead);
+  QVERIFY(Rate == 38.72L);
+  QCOMPARE(Q(Shown), QStringLiteral("$·1,234.5"));
+}
+
+void TokenizerTest::decimalTextReading_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<QString>("expected");  // compared with the library reading of it
+  QTest::newRow("plain") << "38.72" << true << "38.72";
+  QTest::newRow("blanks and sign") << "  -1.5e3\t" << true << "-1500";
+  QTest::newRow("plus") << "+.5" << true << "0.5";
+  QTest::newRow("many digits") << "0.1000000000000000000000000000000000000001" << true
+                               << "0.1000000000000000000000000000000000000001";
+  QTest::newRow("comma") << "1,5" << false << "";
+  QTest::newRow("empty") << "  " << false << "";
+  QTest::newRow("inf") << "inf" << false << "";
+  QTest::newRow("hex") << "0x10" << false << "";
+  QTest::newRow("dangling exponent") << "1e" << false << "";
+  QTest::newRow("out of range") << "1e99999" << false << "";
+}
+
+void TokenizerTest::decimalTextReading() {
+  QFETCH(QString, text);
+  QFETCH(bool, ok);
+  QFETCH(QString, expected);
+  Float X = 7;
+  QCOMPARE(ParseDecimal(text.toStdU16String(), X), ok);
+  if (!ok) return;
+  const std::string E = expected.toStdString();
+  long double Want = 0;
+  std::from_chars(E.data(), E.data() + E.size(), Want);
+  QVERIFY(X == Want);
+}
+
+QTEST_APPLESS_MAIN(TokenizerTest)
+#include "TokenizerTest.moc"

@@ -1,0 +1,463 @@
+// The main window and its Calcs, driven through the real start-up and real key events.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+
+#include "calc/Frame.h"
+#include "main/Main.h"
+#include "main/Startup.h"
+#include "options/Options.h"
+#include "platform/ScrollBox.h"
+#include "platform/StatusLabel.h"
+#include "platform/SyntAnalyzer.h"
+
+namespace {
+
+TFrame1* Calc(int Index) { return Form1->FrameByIndex(Index); }
+
+// Runs the pending idle refresh.
+void Idle() { QCoreApplication::processEvents(); }
+
+void Type(TFrame1* Frame, const QString& Lines) {
+  const QStringList Parts = Lines.split(QLatin1Char('\n'));
+  for (int I = 0; I < Parts.size(); ++I) {
+    if (I > 0) QTest::keyClick(Frame->SyntaxMemo1, Qt::Key_Return);
+    QTest::keyClicks(Frame->SyntaxMemo1, Parts[I]);
+  }
+  Idle();
+}
+
+void Paste(TFrame1* Frame, const QString& Text) {
+  QApplication::clipboard()->setText(Text);
+  Frame->Activate();
+  Frame->SyntaxMemo1->ExecCommand(TEditorCommand::Paste);
+  Idle();
+}
+
+void Command(QAction* Action) {
+  Action->trigger();
+  Idle();
+}
+
+QString Field(TStatusLabel* Label) { return Label->Caption(); }
+
+// The Calcs' texts in display order, as "a|b|c".
+QString Texts() {
+  QStringList Result;
+  for (int I = 0; I < Form1->FrameCount(); ++I) Result << Calc(I)->SyntaxMemo1->Text();
+  return Result.join(QLatin1Char('|'));
+}
+
+// Makes Calcs with the given texts (the first one already exists) and focuses the last.
+void MakeCalcs(const QStringList& Texts) {
+  for (int I = 0; I < Texts.size(); ++I) {
+    if (I > 0) Command(Form1->Action1);
+    Calc(I)->SyntaxMemo1->SetText(Texts[I]);
+  }
+  Idle();
+}
+
+}  // namespace
+
+class TestGui : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    StartUp();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Idle();
+  }
+  void cleanup() { ShutDown(); }
+
+  void startsWithOneEmptyFocusedCalc() {
+    QCOMPARE(Form1->FrameCount(), 1);
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QVERIFY(Calc(0)->IsEmpty());
+    QVERIFY(!Form1->Action5->isEnabled());
+    QVERIFY(!Form1->Action3->isEnabled());
+    QVERIFY(!Form1->Action4->isEnabled());
+    QCOMPARE(Field(Form1->SpTBXLabelItem1), QStringLiteral("1 (1)"));
+    QCOMPARE(Field(Form1->SpTBXLabelItem2), QStringLiteral("A"));
+    QCOMPARE(Field(Form1->SpTBXLabelItem4), QStringLiteral("A"));
+    QCOMPARE(Field(Form1->SpTBXLabelItem3), QStringLiteral("N"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Ventrel"));
+    QCOMPARE(Form1->FontSize(), 18);
+    QCOMPARE(Form1->Decimals, -1);
+  }
+
+  void linesAreSummed_data() {
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("100, 200") << "100\n200" << "300";
+    QTest::newRow("one line") << "42" << "42";
+    QTest::newRow("2*3, 4 is one expression") << "2*3\n4" << "10";
+  }
+  void linesAreSummed() {
+    QFETCH(QString, lines);
+    QFETCH(QString, output);
+    Type(Calc(0), lines);
+    QCOMPARE(Calc(0)->Output, output);
+    QVERIFY(Calc(0)->Message.isEmpty());
+    QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 0);
+    QCOMPARE(Form1->windowTitle(), output);
+  }
+
+  void errorIsShownUntilFixed() {
+    Type(Calc(0), QStringLiteral("1+2"));
+    const QString Formula = Calc(0)->Formula;
+    QVERIFY(!Formula.isEmpty());
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("/0"));
+    Idle();
+    QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
+    QCOMPARE(Calc(0)->Message, QStringLiteral("Division by zero"));
+    QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 1);
+    QCOMPARE(Calc(0)->Formula, Formula);  // the last good one, not shown
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), QStringLiteral("Division by zero"));
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Ventrel"));
+
+    QTest::keyClick(Calc(0)->SyntaxMemo1, Qt::Key_Backspace);
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("4"));
+    Idle();
+    QVERIFY(Calc(0)->Message.isEmpty());
+    QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 0);
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Formula);
+  }
+
+  void emptyLastLineCarriesTheResultMark() {
+    Type(Calc(0), QStringLiteral("5\n"));
+    // "5+\n" lacks its right operand; whatever the engine's rule, the Calc shows an answer.
+    QVERIFY(!Calc(0)->Output.isEmpty());
+  }
+
+  void pastedLinesAreSummed() {
+    QStringList Lines;
+    for (int I = 1; I <= 10000; ++I) Lines << QString::number(I);
+    Paste(Calc(0), Lines.join(QLatin1Char('\n')));
+    QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), 10000);
+    QCOMPARE(Calc(0)->Output, QStringLiteral("50005000"));
+  }
+
+  void oddTextDoesNotCrash_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("control characters") << QString::fromUtf16(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4");
+    QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600");
+    QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00");
+  }
+  void oddTextDoesNotCrash() {
+    QFETCH(QString, text);
+    Paste(Calc(0), text);
+    QVERIFY(!Calc(0)->Output.isEmpty());
+    Calc(0)->SyntaxMemo1->repaint();
+  }
+
+  void millionLinesDoNotCrash() {
+    const QString Text = QStringLiteral("1\n").repeated(1000000);
+    Paste(Calc(0), Text);
+    QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), 1000001);
+    QVERIFY(Calc(0)->height() <= QWIDGETSIZE_MAX);
+    Form1->repaint();
+  }
+
+  void heightFollowsLines() {
+    TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
+    const int Line = Editor->LineHeight();
+    QCOMPARE(Editor->height(), Line);
+    QCOMPARE(Calc(0)->height(), 4 + Line + 5);
+    Type(Calc(0), QStringLiteral("1\n2\n3"));
+    QCOMPARE(Editor->height(), 3 * Line);
+    // A line wider than the window brings the horizontal scroll bar and 16 more pixels.
+    QTest::keyClicks(Editor, QStringLiteral("1").repeated(200));
+    Idle();
+    QVERIFY(Editor->HorzScrollBarVisible());
+    QCOMPARE(Editor->height(), 3 * Line + 16);
+  }
+
+  void isEmptyMeansOnlyWhiteSpace_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("spaces and empty lines") << QString::fromUtf16(u"  \n\t\n\u00a0\u2009") << true;
+    QTest::newRow("zero") << "0" << false;
+    QTest::newRow("comment") << "x" << false;
+  }
+  void isEmptyMeansOnlyWhiteSpace() {
+    QFETCH(QString, text);
+    QFETCH(bool, empty);
+    Calc(0)->SyntaxMemo1->SetText(text);
+    QCOMPARE(Calc(0)->IsEmpty(), empty);
+  }
+
+  void newCalcsGoWhereAsked() {
+    Calc(0)->SyntaxMemo1->SetText(QStringLiteral("a"));
+    Command(Form1->Action6);  // New Above the first
+    QCOMPARE(Texts(), QStringLiteral("|a"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QCOMPARE(Field(Form1->SpTBXLabelItem1), QStringLiteral("1 (2)"));
+    Calc(0)->SyntaxMemo1->SetText(QStringLiteral("b"));
+    Calc(1)->Activate();
+    Command(Form1->Action7);  // New Below the last
+    QCOMPARE(Texts(), QStringLiteral("b|a|"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(2));
+    Calc(2)->SyntaxMemo1->SetText(QStringLiteral("c"));
+    Calc(0)->Activate();
+    Command(Form1->Action7);  // New Below the first
+    QCOMPARE(Texts(), QStringLiteral("b||a|c"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Command(Form1->Action1);  // New Calc: at the end
+    QCOMPARE(Form1->ActiveFrame(), Calc(4));
+  }
+
+  void createNormalisesItsIndex_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("-1 appends") << -1 << "a|b|new";
+    QTest::newRow("count appends") << 2 << "a|b|new";
+    QTest::newRow("beyond appends") << 9 << "a|b|new";
+    QTest::newRow("0 comes first") << 0 << "new|a|b";
+  }
+  void createNormalisesItsIndex() {
+    QFETCH(int, index);
+    QFETCH(QString, texts);
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b")});
+    new TFrame1(QStringLiteral("new"), index);
+    QCOMPARE(Texts(), texts);
+  }
+
+  void deletingTheOnlyCalc_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("undoable");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blank") << "  " << false;
+    QTest::newRow("with text") << "12" << true;
+  }
+  void deletingTheOnlyCalc() {
+    QFETCH(QString, text);
+    QFETCH(bool, undoable);
+    TFrame1* Old = Calc(0);
+    Old->SyntaxMemo1->SetText(text);
+    Command(Form1->Action2);
+    QCOMPARE(Form1->FrameCount(), 1);
+    QVERIFY(Calc(0) != Old);
+    QVERIFY(Calc(0)->IsEmpty());
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QCOMPARE(Form1->Action5->isEnabled(), undoable);
+  }
+
+  void deleteFocusesTheFollowingCalc() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Calc(1)->Activate();
+    Command(Form1->Action2);
+    QCOMPARE(Texts(), QStringLiteral("a|c"));
+    QCOMPARE(Form1->ActiveFrame()->SyntaxMemo1->Text(), QStringLiteral("c"));
+    Command(Form1->Action2);  // the last one: its predecessor takes over
+    QCOMPARE(Texts(), QStringLiteral("a"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+  }
+
+  void undeleteRestoresNewestFirstToItsPlace() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    Calc(0)->Activate();
+    Command(Form1->Action2);  // a from 0
+    Calc(2)->Activate();
+    Command(Form1->Action2);  // d from 2
+    QCOMPARE(Texts(), QStringLiteral("b|c"));
+    Command(Form1->Action5);
+    QCOMPARE(Texts(), QStringLiteral("b|c|d"));
+    QCOMPARE(Form1->ActiveFrame()->SyntaxMemo1->Text(), QStringLiteral("d"));
+    Command(Form1->Action5);
+    QCOMPARE(Texts(), QStringLiteral("a|b|c|d"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QVERIFY(!Form1->Action5->isEnabled());
+  }
+
+  void undeleteBeyondTheEndGoesLast() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("d")});
+    Command(Form1->Action2);  // d from 3
+    Command(Form1->Action2);  // the empty one: destroyed, not stored
+    QCOMPARE(Texts(), QStringLiteral("a|b"));
+    Command(Form1->Action5);
+    QCOMPARE(Texts(), QStringLiteral("a|b|d"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(2));
+    QVERIFY(!Form1->Action5->isEnabled());
+  }
+
+  void moveCommandsFollowThePosition() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QCOMPARE(Form1->ActiveFrame(), Calc(2));
+    QVERIFY(!Form1->Action4->isEnabled());
+    QVERIFY(Form1->Action3->isEnabled());
+    Command(Form1->Action3);
+    QCOMPARE(Texts(), QStringLiteral("a|c|b"));
+    QCOMPARE(Field(Form1->SpTBXLabelItem1), QStringLiteral("2 (3)"));
+    QVERIFY(Form1->Action4->isEnabled());
+    Command(Form1->Action3);
+    QCOMPARE(Texts(), QStringLiteral("c|a|b"));
+    QVERIFY(!Form1->Action3->isEnabled());
+    Command(Form1->Action3);  // disabled: nothing happens
+    QCOMPARE(Texts(), QStringLiteral("c|a|b"));
+    Command(Form1->Action4);
+    QCOMPARE(Texts(), QStringLiteral("a|c|b"));
+    QCOMPARE(Form1->ActiveFrame()->SyntaxMemo1->Text(), QStringLiteral("c"));
+  }
+
+  void indexSetterClampsAndTabFollowsOrder() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Calc(0)->SetIndex(7);
+    QCOMPARE(Texts(), QStringLiteral("b|c|a"));
+    Calc(1)->SetIndex(1);
+    QCOMPARE(Texts(), QStringLiteral("b|c|a"));
+    Calc(0)->Activate();
+    for (const char* Expected : {"c", "a"}) {
+      QTest::keyClick(Form1->ActiveFrame()->SyntaxMemo1, Qt::Key_Tab);
+      QCOMPARE(Form1->ActiveFrame()->SyntaxMemo1->Text(), QString::fromLatin1(Expected));
+    }
+    QTest::keyClick(Form1->ActiveFrame()->SyntaxMemo1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Form1->ActiveFrame()->SyntaxMemo1->Text(), QStringLiteral("c"));
+  }
+
+  void shortcutsBeatTheEditorButDelete() {
+    Type(Calc(0), QStringLiteral("12"));
+    QTest::keyClick(Calc(0)->SyntaxMemo1, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(Form1->FrameCount(), 2);
+    QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), 1);
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Idle();
+    QTest::keyClick(Calc(1)->SyntaxMemo1, Qt::Key_Up, Qt::ControlModifier);
+    Idle();
+    QCOMPARE(Texts(), QStringLiteral("|12"));
+    // Ctrl+Del is the editor's own (delete the word to the right), not Clear.
+    Calc(1)->Activate();
+    Calc(1)->SyntaxMemo1->SetCaretStrPos(0);
+    Calc(1)->SyntaxMemo1->SetSelection(0, 0);
+    QTest::keyClick(Calc(1)->SyntaxMemo1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(Calc(1)->SyntaxMemo1->Text(), QString());
+  }
+
+  void caretCountsOverAllCalcs() {
+    MakeCalcs({QStringLiteral("12"), QString(), QStringLiteral("3\n4")});
+    Form1->SetCaretStrPos(3);
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Form1->SetCaretStrPos(2);
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QCOMPARE(Calc(0)->SyntaxMemo1->CaretStrPos(), 2);
+    QCOMPARE(Form1->CaretStrPos(), 2);
+    Form1->SetCaretStrPos(99);  // beyond the last Calc: nothing
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+
+    Form1->SetCurrentLine(1);  // the empty Calc counts as one line
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Form1->SetCurrentLine(2);
+    QCOMPARE(Form1->ActiveFrame(), Calc(2));
+    QCOMPARE(Calc(2)->SyntaxMemo1->CaretLine(), 0);
+    Form1->SetCurrentLine(3);
+    QCOMPARE(Calc(2)->SyntaxMemo1->CaretLine(), 1);
+    QCOMPARE(Form1->CurrentLine(), 3);
+    Form1->SetCurrentLine(4);
+    QCOMPARE(Calc(2)->SyntaxMemo1->CaretLine(), 1);
+    Form1->SetCurrentLine(-5);  // clamped by the editor: the first line of the first Calc
+    QCOMPARE(Form1->ActiveFrame(), Calc(0));
+    QCOMPARE(Form1->CurrentLine(), 0);
+  }
+
+  void titleFollowsTheActiveCalc() {
+    MakeCalcs({QStringLiteral("7"), QStringLiteral("1/0")});
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Ventrel"));
+    Calc(0)->Activate();
+    Idle();
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("7"));
+  }
+
+  void commentModeColoursTheActiveCalc() {
+    MakeCalcs({QStringLiteral("1"), QStringLiteral("2")});
+    const QColor Window = QApplication::palette().color(QPalette::Base);
+    QCOMPARE(Calc(1)->SyntaxMemo1->Color(), QColor(247, 247, 247));
+    Command(Form1->Action12);
+    QCOMPARE(Calc(1)->SyntaxMemo1->Color(), QColor(250, 255, 230));
+    QCOMPARE(Calc(0)->SyntaxMemo1->Color(), Window);
+    Calc(0)->Activate();
+    Idle();
+    QCOMPARE(Calc(1)->SyntaxMemo1->Color(), Window);
+    QCOMPARE(Calc(0)->SyntaxMemo1->Color(), QColor(250, 255, 230));
+    Command(Form1->Action12);
+    QCOMPARE(Calc(0)->SyntaxMemo1->Color(), QColor(247, 247, 247));
+  }
+
+  void doubleClicksAddCalcs() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b")});
+    QTest::mouseDClick(Calc(1), Qt::LeftButton, {}, QPoint(20, 1));  // the strip above b
+    QCOMPARE(Texts(), QStringLiteral("a||b"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    QTest::mouseDClick(Calc(0)->SpTBXPanel1, Qt::LeftButton, {}, QPoint(20, 2));  // under a
+    QCOMPARE(Texts(), QStringLiteral("a|||b"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+  }
+
+  void caretLineIsKeptInView() {
+    for (int I = 0; I < 30; ++I) QTest::keyClick(Calc(0)->SyntaxMemo1, Qt::Key_Return);
+    Idle();
+    TScrollBox* Box = Form1->ScrollBox1;
+    const int Line = Calc(0)->SyntaxMemo1->LineHeight();
+    QVERIFY(Box->ScrollPos() > 0);
+    // The caret line and the 5 pixels under it are visible: bottom + 9.
+    QCOMPARE(Box->ScrollPos() + Box->ClientHeight(), 31 * Line + 9);
+    Calc(0)->SyntaxMemo1->SetCaretPos(0, 2);
+    QCOMPARE(Box->ScrollPos(), 2 * Line);
+  }
+
+  void highlighterTokens_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("tokens");  // text/format per token, V value, O operator, C comment
+    QTest::newRow("12.5k$ + 3") << "12.5k$ + 3" << "12.5k$/V, /C,+/O, /C,3/V";
+    QTest::newRow("(2+3)*4") << "(2+3)*4" << "(/O,2/V,+/O,3/V,)*/O,4/V";
+    QTest::newRow("1 000") << "1 000" << "1/V, /C,000/V";
+    QTest::newRow("K and m") << "12K m" << "12/V,K/C, /C,m/C";
+    QTest::newRow("signs") << QString::fromUtf16(u"\u00d7\u00f7\u2212\u20ac")
+                           << QString::fromUtf16(u"\u00d7/C,\u00f7/C,\u2212/C,\u20ac/V");
+  }
+  void highlighterTokens() {
+    QFETCH(QString, line);
+    QFETCH(QString, tokens);
+    QStringList Got;
+    for (const TSyntToken& T : Form1->SyntAnalyzer1->Tokens(line))
+      Got << line.mid(T.Start, T.Length) + QLatin1Char('/') + QLatin1Char("?VOC"[T.FormatIndex]);
+    QCOMPARE(Got.join(QLatin1Char(',')), tokens);
+  }
+
+  void fontSizeKeepsItsBounds_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("comment");
+    QTest::newRow("9 ignored") << 9 << 18 << 11;
+    QTest::newRow("29 ignored") << 29 << 18 << 11;
+    QTest::newRow("28") << 28 << 28 << 17;
+    QTest::newRow("20") << 20 << 20 << 12;
+    QTest::newRow("10") << 10 << 10 << 6;
+  }
+  void fontSizeKeepsItsBounds() {
+    QFETCH(int, size);
+    QFETCH(int, expected);
+    QFETCH(int, comment);
+    Form1->SetFontSize(size);
+    QCOMPARE(Form1->FontSize(), expected);
+    QCOMPARE(Form1->SyntAnalyzer1->FontSize(TSyntAnalyzer::Value), expected);
+    QCOMPARE(Form1->SyntAnalyzer1->FontSize(TSyntAnalyzer::Comment), comment);
+  }
+
+  void formatByNameFailsLoudly() {
+    QCOMPARE(Form1->SyntAnalyzer1->FormatByName(QStringLiteral("Value")).DisplayName, QStringLiteral("Value"));
+    try {
+      Form1->SyntAnalyzer1->FormatByName(QStringLiteral("value"));
+      QFAIL("no failure");
+    } catch (const std::logic_error& E) {
+      QCOMPARE(QString::fromLatin1(E.what()), QStringLiteral("Style-by-name not found"));
+    }
+  }
+};
+
+QTEST_MAIN(TestGui)
+#include "tst_gui.moc"

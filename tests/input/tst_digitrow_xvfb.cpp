@@ -1,0 +1,136 @@
+// The digit-row keypad layout with real key events: an X server of its own (Xvfb), the
+// program's windows on it through the xcb platform, and xdotool pressing the keys.
+//
+// Run without arguments this is the test; with --calc-window it is the program under test,
+// which prints the first Calc's text when it receives F12 and quits.
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstdio>
+
+#include "calc/Frame.h"
+#include "main/Main.h"
+#include "main/Startup.h"
+#include "platform/SyntaxMemo.h"
+
+namespace {
+
+// Prints the active Calc's text and the decimal separator, as UTF-16 code units in hex.
+class DumpOnF12 : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12) {
+      QString out = "TEXT";
+      for (QChar c : Form1->FrameByIndex(0)->SyntaxMemo1->Text())
+        out += QString(" %1").arg(c.unicode(), 4, 16, QChar('0'));
+      out += QString("\nSEP %1\n").arg(uint(Parser::FormatSettings.DecimalSeparator), 4, 16, QChar('0'));
+      std::fputs(out.toUtf8().constData(), stdout);
+      std::fflush(stdout);
+      QCoreApplication::exit(0);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+int runCalcWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  StartUp();
+  DumpOnF12 dump;
+  app.installEventFilter(&dump);
+  Form1->activateWindow();
+  if (!QTest::qWaitForWindowActive(Form1, 10000)) {
+    std::fputs("window never became active\n", stderr);
+    return 2;
+  }
+  Form1->FrameByIndex(0)->Activate();
+  std::fputs("READY\n", stdout);
+  std::fflush(stdout);
+  const int result = app.exec();
+  ShutDown();
+  return result;
+}
+
+QString hexText(const QString& s) {
+  QString out = "TEXT";
+  for (QChar c : s) out += QString(" %1").arg(c.unicode(), 4, 16, QChar('0'));
+  return out;
+}
+
+}  // namespace
+
+class TestDigitRowOnX : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void realKeysTypeKeypadSymbols();
+};
+
+void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  if (xvfb.isEmpty() || xdotool.isEmpty())
+    QSKIP("Xvfb or xdotool is not installed (./test installs both); real key events not tested");
+
+  // -displayfd makes the server pick a free display number and print it.
+  QProcess server;
+  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  QVERIFY2(server.waitForStarted(), "Xvfb did not start");
+  QByteArray number;
+  while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
+  QVERIFY2(!number.trimmed().isEmpty(), "Xvfb reported no display number");
+  const QString display = ":" + QString::fromLatin1(number.trimmed());
+  auto stopServer = qScopeGuard([&] {
+    server.terminate();
+    if (!server.waitForFinished(5000)) server.kill();
+  });
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess calc;
+  calc.setProcessEnvironment(env);
+  calc.start(QCoreApplication::applicationFilePath(), {"--calc-window"});
+  QVERIFY2(calc.waitForStarted(), "the program under test did not start");
+  auto stopCalc = qScopeGuard([&] {
+    if (calc.state() != QProcess::NotRunning) {
+      calc.kill();
+      calc.waitForFinished(5000);
+    }
+  });
+  QByteArray out;
+  while (!out.contains("READY\n") && calc.waitForReadyRead(20000)) out += calc.readAllStandardOutput();
+  QVERIFY2(out.contains("READY\n"), calc.readAllStandardError().constData());
+
+  // Shift+1, Shift+4, the equals key and the grave-accent key; F12 asks for the text.
+  QProcess keys;
+  keys.setProcessEnvironment(env);
+  keys.start(xdotool, {"key", "--delay", "50", "shift+1", "shift+4", "equal", "grave", "F12"});
+  QVERIFY(keys.waitForFinished(20000));
+  QCOMPARE(keys.exitCode(), 0);
+
+  QVERIFY2(calc.waitForFinished(20000), "the program under test did not answer F12");
+  out += calc.readAllStandardOutput();
+  const QStringList lines = QString::fromUtf8(out).split('\n');
+  QString text, sep;
+  for (const QString& l : lines) {
+    if (l.startsWith("TEXT")) text = l;
+    if (l.startsWith("SEP ")) sep = l.mid(4);
+  }
+  QVERIFY2(!sep.isEmpty(), out.constData());
+  const QChar separator(char16_t(sep.toUShort(nullptr, 16)));
+  QCOMPARE(text, hexText(QString::fromUtf16(u"¥$\r") + separator));
+  QCOMPARE(calc.exitCode(), 0);
+}
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (qstrcmp(argv[i], "--calc-window") == 0) return runCalcWindow(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestDigitRowOnX test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_digitrow_xvfb.moc"

@@ -1,0 +1,117 @@
+#include "platform/ScrollBox.h"
+#include "platform/SpeedButton.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestScrollBox : public QObject {
+  Q_OBJECT
+
+  // A box of ten 100 px tall editors in a 300 px high window.
+  struct Fixture {
+    QWidget Window;
+    TScrollBox* Box;
+    QList<QLineEdit*> Edits;
+    Fixture() {
+      auto* L = new QVBoxLayout(&Window);
+      L->setContentsMargins(0, 0, 0, 0);
+      Box = new TScrollBox;
+      L->addWidget(Box);
+      for (int I = 0; I < 10; ++I) {
+        auto* E = new QLineEdit;
+        E->setFixedHeight(100);
+        Box->InsertChild(E);
+        Edits << E;
+      }
+      Window.resize(300, 300);
+      Window.show();
+    }
+  };
+
+ private slots:
+  void wheelScrollsEightPixelsPerStep() {
+    Fixture F;
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Window));
+    QCOMPARE(F.Box->ScrollRange(), 1000);
+    const QPoint P = F.Box->viewport()->rect().center();
+    for (int Steps : {-1, -3, 2}) {
+      const int Before = F.Box->ScrollPos();
+      QWheelEvent E(P, F.Box->viewport()->mapToGlobal(P), QPoint(), QPoint(0, 120 * Steps), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(F.Box->viewport(), &E);
+      QVERIFY(E.isAccepted());
+      QCOMPARE(F.Box->ScrollPos() - Before, -8 * Steps);
+    }
+  }
+
+  void focusDoesNotScroll() {
+    Fixture F;
+    F.Window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&F.Window));
+    F.Edits.first()->setFocus();
+    QTest::keyClick(F.Edits.first(), Qt::Key_Tab);
+    QTest::keyClick(F.Edits.at(1), Qt::Key_Tab);
+    QTest::keyClick(F.Edits.at(2), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), F.Edits.at(3));
+    F.Edits.at(8)->setFocus();
+    QCOMPARE(F.Box->ScrollPos(), 0);
+    F.Box->SetScrollPos(500);
+    QCOMPARE(F.Box->ScrollPos(), 500);
+  }
+
+  void childOrderAndDoubleClickOnEmptyPart() {
+    Fixture F;
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Window));
+    F.Box->MoveChild(F.Edits.at(9), 0);
+    QCOMPARE(F.Box->ChildAt(0), F.Edits.at(9));
+    QCOMPARE(F.Box->IndexOfChild(F.Edits.at(0)), 1);
+    QCOMPARE(F.Box->ChildCount(), 10);
+    QVERIFY(!F.Box->ChildAt(10));
+    int Clicks = 0;
+    F.Box->OnDblClick = [&] { ++Clicks; };
+    for (int I = 0; I < 8; ++I) delete F.Edits.at(I);
+    QTest::mouseDClick(F.Box->Content(), Qt::LeftButton, {}, QPoint(10, 280));
+    QCOMPARE(Clicks, 1);
+  }
+
+  void updateBracketNests() {
+    Fixture F;
+    F.Box->BeginUpdate();
+    F.Box->BeginUpdate();
+    F.Box->EndUpdate();
+    QVERIFY(!F.Box->updatesEnabled());
+    F.Box->EndUpdate();
+    QVERIFY(F.Box->updatesEnabled());
+  }
+
+  void speedButtonKeepsFocusAndRepeats() {
+    QWidget W;
+    auto* Edit = new QLineEdit(&W);
+    auto* Button = new TSpeedButton(QStringLiteral("7"), &W);
+    Button->SetButtonSize(40);
+    Button->move(0, 40);
+    W.resize(100, 100);
+    W.show();
+    W.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&W));
+    Edit->setFocus();
+    QCOMPARE(Button->sizeHint(), QSize(40, 40));
+    QCOMPARE(Button->focusPolicy(), Qt::NoFocus);
+    int Clicks = 0;
+    connect(Button, &QAbstractButton::clicked, [&] { ++Clicks; });
+    QTest::mouseClick(Button, Qt::LeftButton);
+    QCOMPARE(Clicks, 1);
+    QVERIFY(Edit->hasFocus());
+    // Held down, it repeats.
+    QVERIFY(Button->autoRepeat());
+    QTest::mousePress(Button, Qt::LeftButton);
+    QTRY_VERIFY(Clicks >= 3);
+    QTest::mouseRelease(Button, Qt::LeftButton);
+    QVERIFY(Edit->hasFocus());
+  }
+};
+
+QTEST_MAIN(TestScrollBox)
+#include "tst_scrollbox.moc"
