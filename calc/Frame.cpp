@@ -123,8 +123,11 @@ TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
   Form1->EndUpdate();
   Form1->UpdateTabOrder();
 
-  SyntaxMemo1->SetText(AText);
-  SyntaxMemo1Change();  // the text may equal the editor's current one, which raises no change
+  // The editor starts empty; an empty text is evaluated without touching it.
+  if (AText.isEmpty())
+    SyntaxMemo1Change();
+  else
+    SyntaxMemo1->SetText(AText);
 }
 
 TFrame1::~TFrame1() {

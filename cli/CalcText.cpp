@@ -1,42 +1,106 @@
 #include "cli/CalcText.h"
 
-#include <algorithm>
+#include "cli/Utf8.h"
 
-void joinLines(std::u16string& text, std::vector<int32_t>& lineStarts) {
-  lineStarts.clear();
-  lineStarts.push_back(0);
-  size_t n = text.size();
-  if (n >= 2 && text[n - 2] == u'\r' && text[n - 1] == u'\n')
-    n -= 2;
-  else if (n >= 1 && text[n - 1] == u'\n')
-    n -= 1;
-  text.resize(n);
-  char16_t* s = text.data();
-  for (size_t i = 0; i < n; ++i) {
-    if (s[i] != u'\n') continue;
-    if (i > 0 && s[i - 1] == u'\r')
-      s[i - 1] = u'+';
-    else
-      s[i] = u'+';
-    lineStarts.push_back(int32_t(i + 1));
-  }
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// The text buffer is written once from start to end. On a 10 MB input the faults of 4 KB
+// pages cost more than the decoding itself, so huge pages are asked for where the kernel
+// grants them on request.
+void reserveLarge(std::u16string& text, size_t units) {
+  text.reserve(units);
+#ifdef MADV_HUGEPAGE
+  const size_t bytes = units * sizeof(char16_t);
+  if (bytes < (size_t(4) << 20)) return;
+  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const auto begin = (uintptr_t(text.data()) + page - 1) & ~(page - 1);
+  const auto end = (uintptr_t(text.data()) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
-LineColumn lineColumnAt(const std::u16string& text, const std::vector<int32_t>& lineStarts,
-                        int32_t pos) {
-  pos = std::clamp<int32_t>(pos, 0, int32_t(text.size()));
-  // The last line starting at or before pos; the "+" of a break lies before the next start.
-  const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
-  LineColumn result;
-  result.line = next - lineStarts.begin();
-  const int32_t start = *(next - 1);
-  int64_t column = 1;
-  for (int32_t i = start; i < pos; ++i) {
-    const char16_t c = text[size_t(i)];
-    const bool secondHalf = c >= 0xDC00 && c <= 0xDFFF && i > start &&
-                            text[size_t(i) - 1] >= 0xD800 && text[size_t(i) - 1] <= 0xDBFF;
-    if (!secondHalf) ++column;
+constexpr uint64_t ones = 0x0101010101010101ULL;
+constexpr uint64_t highs = 0x8080808080808080ULL;
+
+// True when one of the eight bytes is non-ASCII or an LF.
+inline bool needsCare(uint64_t block) {
+  const uint64_t lf = block ^ (ones * '\n');
+  return ((block | ((lf - ones) & ~lf)) & highs) != 0;
+}
+
+}  // namespace
+
+bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t& badOffset) {
+  reserveLarge(text, size);
+  text.resize(size);  // UTF-16 never needs more units than UTF-8 has bytes
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
+  char16_t* const first = text.data();
+  char16_t* d = first;
+  size_t i = 0;
+  while (i < size) {
+    // Mostly digits: copy eight bytes at a time while none needs a closer look.
+    while (i + 8 <= size) {
+      uint64_t block;
+      std::memcpy(&block, s + i, 8);
+      if (needsCare(block)) break;
+      for (int k = 0; k < 8; ++k) d[k] = s[i + k];
+      d += 8;
+      i += 8;
+    }
+    if (i >= size) break;
+    const unsigned char b = s[i];
+    if (b == '\n') {
+      if (d > first && d[-1] == u'\r') {
+        d[-1] = u'+';
+        *d++ = u'\n';
+      } else {
+        *d++ = u'+';
+      }
+      ++i;
+    } else if (b < 0x80) {
+      *d++ = b;
+      ++i;
+    } else {
+      uint32_t c = 0;
+      const size_t n = decodeUtf8Sequence(s + i, size - i, c);
+      if (n == 0) {
+        badOffset = i;
+        return false;
+      }
+      d = putUtf16(d, c);
+      i += n;
+    }
   }
-  result.column = column;
+  // The break at the very end: "+" for an LF, "+" LF for a CR LF.
+  if (size >= 1 && s[size - 1] == '\n') d -= (size >= 2 && s[size - 2] == '\r') ? 2 : 1;
+  text.resize(size_t(d - first));
+  return true;
+}
+
+LineColumn lineColumnAt(const char* data, size_t size, int64_t pos) {
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
+  LineColumn result;
+  int64_t unit = 0;  // position in the Calc text of the character at s[i]
+  for (size_t i = 0; i < size && unit < pos;) {
+    uint32_t c = s[i];
+    size_t n = 1;
+    if (c >= 0x80) {
+      n = decodeUtf8Sequence(s + i, size - i, c);
+      if (n == 0) break;  // not reached for input that decoded
+    }
+    if (c == '\n') {
+      ++result.line;
+      result.column = 1;
+    } else {
+      ++result.column;
+    }
+    unit += c >= 0x10000 ? 2 : 1;
+    i += n;
+  }
   return result;
 }

@@ -1,21 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// Turns decoded input into the text of one Calc, in place. Every line break (LF or CR LF)
-// acts as "+": an LF becomes "+"; of a CR LF the CR becomes "+" and the LF stays, as in the
-// Calc's own text, where the engine skips it. A line break at the very end only ends the last
-// line and is removed. lineStarts receives the offset at which each line begins.
-void joinLines(std::u16string& text, std::vector<int32_t>& lineStarts);
+// Decodes UTF-8 input into the text of one Calc in a single pass. Every line break (LF or
+// CR LF) acts as "+": an LF becomes "+"; of a CR LF the CR becomes "+" and the LF stays, as
+// in the Calc's own text, where the engine skips it. So positions in the text equal those of
+// the plainly decoded input. A line break at the very end only ends the last line and is
+// dropped. On invalid UTF-8 returns false with the offset of the first bad byte.
+bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t& badOffset);
 
 struct LineColumn {
   int64_t line = 1;
   int64_t column = 1;
 };
 
-// 1-based line and column of an engine position. A position on the "+" of a line break
-// belongs to the line it ends. Columns count characters, so a surrogate pair counts once.
-LineColumn lineColumnAt(const std::u16string& text, const std::vector<int32_t>& lineStarts,
-                        int32_t pos);
+// 1-based line and column of a position of the Calc text made from the (valid) input. A
+// position on the "+" of a line break belongs to the line that break ends. Columns count
+// characters, so a surrogate pair counts once.
+LineColumn lineColumnAt(const char* data, size_t size, int64_t pos);

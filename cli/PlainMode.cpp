@@ -4,6 +4,7 @@
 #include "cli/Utf8.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,27 +18,56 @@
 
 namespace {
 
-// Reads everything from fd in one buffer; returns 0 or an errno value.
-int readAll(int fd, std::string& out) {
-  struct stat st;
-  size_t capacity = 1 << 16;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacity = size_t(st.st_size) + 1;  // one more byte, so the end shows without a regrowth
-  out.resize(capacity);
-  size_t used = 0;
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    const ssize_t got = read(fd, out.data() + used, out.size() - used);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    used += size_t(got);
+// The whole input in memory: a regular file is mapped, anything else is read.
+class InputBytes {
+ public:
+  InputBytes() = default;
+  ~InputBytes() {
+    if (m_map) munmap(m_map, m_size);
   }
-  out.resize(used);
-  return 0;
-}
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  // Returns 0 or an errno value.
+  int load(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map != MAP_FAILED) {
+        m_map = map;
+        m_size = size_t(st.st_size);
+        return 0;
+      }
+    }
+    return readAll(fd, S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : size_t(1) << 16);
+  }
+
+  const char* data() const { return m_map ? static_cast<const char*>(m_map) : m_buffer.data(); }
+  size_t size() const { return m_map ? m_size : m_buffer.size(); }
+
+ private:
+  int readAll(int fd, size_t capacity) {
+    m_buffer.resize(capacity);
+    size_t used = 0;
+    for (;;) {
+      if (used == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
+      const ssize_t got = read(fd, m_buffer.data() + used, m_buffer.size() - used);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      used += size_t(got);
+    }
+    m_buffer.resize(used);
+    return 0;
+  }
+
+  void* m_map = nullptr;
+  size_t m_size = 0;
+  std::string m_buffer;
+};
 
 void printError(const std::string& message) {
   std::fprintf(stderr, "ventrel-eval: %s\n", message.c_str());
@@ -54,16 +84,16 @@ int runPlain(const Invocation& inv) {
   const bool fromStdin = inv.file.empty() || inv.file == "-";
   const std::string name = fromStdin ? std::string("standard input") : inv.file;
 
-  std::string bytes;
+  InputBytes bytes;
   int err = 0;
   if (fromStdin) {
-    err = readAll(STDIN_FILENO, bytes);
+    err = bytes.load(STDIN_FILENO);
   } else {
     const int fd = open(inv.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       err = errno;
     } else {
-      err = readAll(fd, bytes);
+      err = bytes.load(fd);
       close(fd);
     }
   }
@@ -74,20 +104,17 @@ int runPlain(const Invocation& inv) {
 
   std::u16string text;
   size_t bad = 0;
-  if (!decodeUtf8(bytes.data(), bytes.size(), text, bad)) {
-    const auto line = 1 + std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(bad), '\n');
+  if (!decodeCalcText(bytes.data(), bytes.size(), text, bad)) {
+    const auto line = 1 + std::count(bytes.data(), bytes.data() + bad, '\n');
     printError(name + ": invalid UTF-8 on line " + std::to_string(line) + " (byte offset " +
                std::to_string(bad) + ")");
     return 2;
   }
-  std::string().swap(bytes);
   // Engine positions are 32-bit.
   if (text.size() > size_t(std::numeric_limits<int32_t>::max())) {
     printError(name + ": input too large");
     return 2;
   }
-  std::vector<int32_t> lineStarts;
-  joinLines(text, lineStarts);
 
   const EvalSettings& s = inv.settings;
   s.apply();
@@ -101,7 +128,7 @@ int runPlain(const Invocation& inv) {
       out += '\n';
     }
   } catch (const Parser::ECalcError& e) {
-    const LineColumn at = lineColumnAt(text, lineStarts, e.Pos);
+    const LineColumn at = lineColumnAt(bytes.data(), bytes.size(), e.Pos);
     if (!writeOut("?\n")) {
       printError("cannot write the result");
       return 2;

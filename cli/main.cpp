@@ -5,6 +5,7 @@
 #include "cli/PlainMode.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -29,8 +30,16 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 2;
       case Invocation::Mode::Batch:
         return runBatch(stdin, stdout);
-      case Invocation::Mode::Plain:
-        return runPlain(inv);
+      case Invocation::Mode::Plain: {
+        const int code = runPlain(inv);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The engine's state of a long Calc takes longer to free than the answer took to
+        // print; the process is ending anyway. Sanitizer builds keep the teardown checked.
+        std::fflush(nullptr);
+        std::_Exit(code);
+#endif
+        return code;
+      }
     }
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "ventrel-eval: out of memory\n");

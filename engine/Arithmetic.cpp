@@ -12,7 +12,7 @@ enum class TKind { Empty, Number, Percent, Money };
 TKind KindOf(const TValue& V) {
   if (V.Tag == EmptyTag) return TKind::Empty;
   if (V.Tag == PercentTag) return TKind::Percent;
-  if (IsCurrencySign(V.Tag)) return TKind::Money;
+  if (detail::IsCurrency(V.Tag)) return TKind::Money;
   return TKind::Number;
 }
 
@@ -51,15 +51,15 @@ TValue AddValues(const TValue& L, const TValue& R) {
   const Float l = L.Float, r = R.Float;
   switch (KL) {
     case TKind::Number:
-      if (KR == TKind::Number) return MakeValue(NumberTag, Add(l, r));
-      if (KR == TKind::Percent) return MakeValue(NumberTag, Mul(Add(Div(r, 100), 1), l));
+      if (KR == TKind::Number) return detail::Value(NumberTag, Add(l, r));
+      if (KR == TKind::Percent) return detail::Value(NumberTag, Mul(Add(Div(r, 100), 1), l));
       InvalidOperation("money");
     case TKind::Percent:
-      if (KR == TKind::Percent) return MakeValue(PercentTag, Add(l, r));
+      if (KR == TKind::Percent) return detail::Value(PercentTag, Add(l, r));
       InvalidOperation("percentage");
     default:  // money
-      if (KR == TKind::Percent) return MakeValue(L.Tag, Mul(Add(Div(r, 100), 1), l));
-      if (KR == TKind::Money) return MakeValue(R.Tag, Add(Convert(l, L.Tag, R.Tag), r));
+      if (KR == TKind::Percent) return detail::Value(L.Tag, Mul(Add(Div(r, 100), 1), l));
+      if (KR == TKind::Money) return detail::Value(R.Tag, Add(Convert(l, L.Tag, R.Tag), r));
       InvalidOperation("money");
   }
 }
@@ -71,15 +71,15 @@ TValue SubtractValues(const TValue& L, const TValue& R) {
   const Float l = L.Float, r = R.Float;
   switch (KL) {
     case TKind::Number:
-      if (KR == TKind::Number) return MakeValue(NumberTag, Sub(l, r));
-      if (KR == TKind::Percent) return MakeValue(NumberTag, Mul(Sub(1, Div(r, 100)), l));
+      if (KR == TKind::Number) return detail::Value(NumberTag, Sub(l, r));
+      if (KR == TKind::Percent) return detail::Value(NumberTag, Mul(Sub(1, Div(r, 100)), l));
       InvalidOperation("money");
     case TKind::Percent:
-      if (KR == TKind::Percent) return MakeValue(PercentTag, Sub(l, r));
+      if (KR == TKind::Percent) return detail::Value(PercentTag, Sub(l, r));
       InvalidOperation("percentage");
     default:  // money
-      if (KR == TKind::Percent) return MakeValue(L.Tag, Mul(Sub(1, Div(r, 100)), l));
-      if (KR == TKind::Money) return MakeValue(R.Tag, Sub(Convert(l, L.Tag, R.Tag), r));
+      if (KR == TKind::Percent) return detail::Value(L.Tag, Mul(Sub(1, Div(r, 100)), l));
+      if (KR == TKind::Money) return detail::Value(R.Tag, Sub(Convert(l, L.Tag, R.Tag), r));
       InvalidOperation("money");
   }
 }
@@ -91,16 +91,16 @@ TValue MultiplyValues(const TValue& L, const TValue& R) {
   const Float l = L.Float, r = R.Float;
   switch (KL) {
     case TKind::Number:
-      if (KR == TKind::Number) return MakeValue(NumberTag, Mul(l, r));
-      if (KR == TKind::Percent) return MakeValue(NumberTag, Div(Mul(l, r), 100));
-      return MakeValue(R.Tag, Mul(l, r));
+      if (KR == TKind::Number) return detail::Value(NumberTag, Mul(l, r));
+      if (KR == TKind::Percent) return detail::Value(NumberTag, Div(Mul(l, r), 100));
+      return detail::Value(R.Tag, Mul(l, r));
     case TKind::Percent:
-      if (KR == TKind::Number) return MakeValue(NumberTag, Mul(Div(l, 100), r));
-      if (KR == TKind::Percent) return MakeValue(PercentTag, Mul(Div(l, 100), r));
-      return MakeValue(R.Tag, Mul(Div(l, 100), r));
+      if (KR == TKind::Number) return detail::Value(NumberTag, Mul(Div(l, 100), r));
+      if (KR == TKind::Percent) return detail::Value(PercentTag, Mul(Div(l, 100), r));
+      return detail::Value(R.Tag, Mul(Div(l, 100), r));
     default:  // money
-      if (KR == TKind::Number) return MakeValue(L.Tag, Mul(l, r));
-      if (KR == TKind::Percent) return MakeValue(L.Tag, Div(Mul(l, r), 100));
+      if (KR == TKind::Number) return detail::Value(L.Tag, Mul(l, r));
+      if (KR == TKind::Percent) return detail::Value(L.Tag, Div(Mul(l, r), 100));
       InvalidOperation("money");
   }
 }
@@ -112,17 +112,17 @@ TValue DivideValues(const TValue& L, const TValue& R) {
   const Float l = L.Float, r = R.Float;
   switch (KL) {
     case TKind::Number:
-      if (KR == TKind::Number) return MakeValue(NumberTag, Div(l, r));
-      if (KR == TKind::Percent) return MakeValue(NumberTag, Mul(Div(l, r), 100));
+      if (KR == TKind::Number) return detail::Value(NumberTag, Div(l, r));
+      if (KR == TKind::Percent) return detail::Value(NumberTag, Mul(Div(l, r), 100));
       InvalidOperation("money");
     case TKind::Percent:
-      if (KR == TKind::Number) return MakeValue(PercentTag, Div(l, r));
-      if (KR == TKind::Percent) return MakeValue(NumberTag, Div(l, r));
+      if (KR == TKind::Number) return detail::Value(PercentTag, Div(l, r));
+      if (KR == TKind::Percent) return detail::Value(NumberTag, Div(l, r));
       InvalidOperation("money");
     default:  // money
-      if (KR == TKind::Number) return MakeValue(L.Tag, Div(l, r));
-      if (KR == TKind::Percent) return MakeValue(L.Tag, Mul(Div(l, r), 100));
-      return MakeValue(NumberTag, Div(Mul(GetRate(L.Tag), l), Mul(GetRate(R.Tag), r)));
+      if (KR == TKind::Number) return detail::Value(L.Tag, Div(l, r));
+      if (KR == TKind::Percent) return detail::Value(L.Tag, Mul(Div(l, r), 100));
+      return detail::Value(NumberTag, Div(Mul(GetRate(L.Tag), l), Mul(GetRate(R.Tag), r)));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Parser {
 namespace detail {
@@ -39,10 +40,7 @@ const uint64_t IntPowers[20] = {1ull,
 
 int DigitCount(uint64_t V) {
   int N = 0;
-  while (V) {
-    V /= 10;
-    ++N;
-  }
+  while (N < 19 && V >= IntPowers[N]) ++N;
   return N;
 }
 
@@ -74,27 +72,55 @@ TDecimal RoundSlow(Float X) {
 
 Float Pow10(int K) { return Powers[K]; }
 
+namespace {
+
+// X = M / 2^Shift with a 64-bit M.
+void Split(Float X, uint64_t& M, int& Shift) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_MSC_VER)
+  static_assert(std::numeric_limits<Float>::digits == 64, "x87 extended expected");
+  unsigned char Bytes[sizeof(Float)];
+  std::memcpy(Bytes, &X, sizeof Bytes);
+  std::memcpy(&M, Bytes, 8);
+  const int Exponent = (Bytes[8] | (Bytes[9] << 8)) & 0x7FFF;
+  Shift = 16383 + 63 - Exponent;
+#else
+  int Exponent = 0;
+  const Float Fraction = std::frexp(X, &Exponent);
+  M = static_cast<uint64_t>(std::ldexp(Fraction, 64));
+  Shift = 64 - Exponent;
+#endif
+}
+
+}  // namespace
+
 TDecimal RoundTo18Digits(Float X) {
   TDecimal D;
   if (X == 0) return D;
-  int Exp = 0;
-  Float Fr = std::frexp(X, &Exp);  // X = Fr * 2^Exp, Fr in [0.5, 1)
-  uint64_t M = static_cast<uint64_t>(std::ldexp(Fr, 64));
-  int Shift = 64 - Exp;  // X = M / 2^Shift
-  if (Shift < 4 || Shift > 123) return RoundSlow(X);
-  uint64_t Int = Shift >= 64 ? 0 : M >> Shift;
-  UInt128 Mask = (static_cast<UInt128>(1) << Shift) - 1;
-  UInt128 Frac = static_cast<UInt128>(M) & Mask;
+  uint64_t M = 0;
+  int Shift = 0;
+  Split(X, M, Shift);
+  if (Shift < 4 || Shift > 123 || !(M >> 63)) return RoundSlow(X);
   // One digit beyond the 18 kept decides the rounding; halves go up.
-  uint64_t Acc = Int;
-  int Sig = DigitCount(Int);
+  uint64_t Acc = 0;
   int FracDigits = 0;
-  while (Sig < 19) {
-    Frac *= 10;
-    Acc = Acc * 10 + static_cast<uint64_t>(Frac >> Shift);
-    Frac &= Mask;
-    ++FracDigits;
-    if (Acc) ++Sig;
+  if (Shift < 64 && (M >> Shift)) {
+    // X >= 1: all the fraction digits needed come from one 128-bit product.
+    const uint64_t Int = M >> Shift;
+    const uint64_t Frac = M & ((uint64_t{1} << Shift) - 1);
+    FracDigits = 19 - DigitCount(Int);
+    const UInt128 Scaled = static_cast<UInt128>(Frac) * IntPowers[FracDigits];
+    Acc = Int * IntPowers[FracDigits] + static_cast<uint64_t>(Scaled >> Shift);
+  } else {
+    const UInt128 Mask = (static_cast<UInt128>(1) << Shift) - 1;
+    UInt128 Frac = static_cast<UInt128>(M) & Mask;
+    int Sig = 0;
+    while (Sig < 19) {
+      Frac *= 10;
+      Acc = Acc * 10 + static_cast<uint64_t>(Frac >> Shift);
+      Frac &= Mask;
+      ++FracDigits;
+      if (Acc) ++Sig;
+    }
   }
   D.Q = Acc / 10 + (Acc % 10 >= 5 ? 1 : 0);
   D.E = 1 - FracDigits;
@@ -139,30 +165,31 @@ void AppendFixed(String& Out, Float X, int N, char16_t Thousand) {
     }
     D.E = -N;
   }
-  char16_t Buf[24];
-  char16_t* End = Buf + 24;
+  char16_t Digits[24];
+  char16_t* End = Digits + 24;
   char16_t* Begin = WriteUInt(End, D.Q);
-  int Len = static_cast<int>(End - Begin);
-  int FracLen = -D.E;  // digits after the separator, leading zeros included
-  int IntLen = Len - FracLen;
-  // Integer part.
+  const int Len = static_cast<int>(End - Begin);
+  const int IntLen = Len - (-D.E);  // digits before the separator; <= 0: none
+  // 19 digits, 6 separators, the decimal separator and up to 36 leading fraction zeros.
+  char16_t Buf[72];
+  char16_t* P = Buf;
   if (IntLen <= 0) {
-    Out += u'0';
+    *P++ = u'0';
   } else {
     for (int I = 0; I < IntLen; ++I) {
-      if (Thousand && I > 0 && (IntLen - I) % 3 == 0) Out += Thousand;
-      Out += Begin[I];
+      if (Thousand && I > 0 && (IntLen - I) % 3 == 0) *P++ = Thousand;
+      *P++ = Begin[I];
     }
   }
-  // Fraction without trailing zeros.
-  const char16_t* FracEnd = End;
   const char16_t* FracBegin = IntLen > 0 ? Begin + IntLen : Begin;
+  const char16_t* FracEnd = End;
   while (FracEnd > FracBegin && FracEnd[-1] == u'0') --FracEnd;
   if (FracEnd > FracBegin) {
-    Out += FormatSettings.DecimalSeparator;
-    for (int I = IntLen; I < 0; ++I) Out += u'0';
-    Out.append(FracBegin, FracEnd);
+    *P++ = FormatSettings.DecimalSeparator;
+    for (int I = IntLen; I < 0; ++I) *P++ = u'0';
+    while (FracBegin < FracEnd) *P++ = *FracBegin++;
   }
+  Out.append(Buf, static_cast<size_t>(P - Buf));
 }
 
 }  // namespace detail

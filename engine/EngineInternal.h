@@ -22,9 +22,33 @@ inline int CurrencyIndex(char16_t C) {
   }
 }
 
+// Inline twins of the public character tests, for the per-character loops.
+inline bool IsOperator(char16_t C) {
+  return C == u'+' || C == u'-' || C == u'*' || C == u'/' || C == u'(' || C == u')';
+}
+inline bool IsCurrency(char16_t C) { return CurrencyIndex(C) >= 0; }
+inline bool IsValue(char16_t C) {
+  if (C < 0x80) return IsDigit(C) || C == u'.' || C == u',' || C == u'%' || C == u'k' || C == u'M' || C == u'$';
+  return C == u'\u20AC' || C == u'\u00A3' || C == u'\u00A5' || C == u'\u20BD';
+}
+inline TValue Value(char16_t Tag, Float X) {
+  TValue V;
+  V.Tag = Tag;
+  V.Float = X;
+  return V;
+}
+inline int Rank(char16_t Tag) {
+  switch (Tag) {
+    case u'+': return 0;
+    case u'-': return 1;
+    case u'*': case u'/': return 2;
+    default: return 3;
+  }
+}
+
 // A value token is one whose tag is not an operator or bracket; the empty tag never occurs
 // on a token.
-inline bool IsValueTag(char16_t Tag) { return !IsOperatorChar(Tag); }
+inline bool IsValueTag(char16_t Tag) { return !IsOperator(Tag); }
 
 // Raises an error without a span; callers with a token re-raise it on that token.
 [[noreturn]] void Fail(const char* Message);

@@ -1,6 +1,8 @@
 // Computing the expression tree, and the whole evaluation of a Calc's text.
 #include "engine/EngineInternal.h"
 
+#include <cstdint>
+
 namespace Parser {
 
 namespace {
@@ -22,52 +24,51 @@ bool IsArithmetic(char16_t Tag) {
 
 TValue EvaluateNode(const TNode* Node) {
   if (!Node) return TValue();
-  // Trees can be as deep as a Calc is long, so the walk keeps its own stack.
-  struct TFrame {
-    const TNode* Node;
-    int Stage;  // 0: left operand next, 1: right operand next, 2: apply
-  };
-  std::vector<TFrame> Frames{{Node, 0}};
+  // Trees can be as deep as a Calc is long, so the walk keeps its own stack: one entry per
+  // pending operator, its next step packed into the low bits of the node's address.
+  enum : uintptr_t { LeftNext = 0, RightNext = 1, ApplyNext = 2 };
+  std::vector<uintptr_t> Pending{reinterpret_cast<uintptr_t>(Node) | LeftNext};
   std::vector<TValue> Values;
-  while (!Frames.empty()) {
-    const size_t Top = Frames.size() - 1;
-    const TNode* N = Frames[Top].Node;
+  while (!Pending.empty()) {
+    uintptr_t& Entry = Pending.back();
+    const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
+    const uintptr_t Step = Entry & 3;
     const TToken* T = N->Token;
     const char16_t Op = T->Value.Tag;
     if (!IsArithmetic(Op)) {
       if (N->Left || N->Right) T->Error("Missing operator between values");
       Values.push_back(T->Value);
-      Frames.pop_back();
+      Pending.pop_back();
       continue;
     }
-    if (Frames[Top].Stage == 0) {
-      Frames[Top].Stage = 1;
+    if (Step == LeftNext) {
+      Entry = reinterpret_cast<uintptr_t>(N) | RightNext;
       if (N->Left) {
-        Frames.push_back({N->Left, 0});
+        Pending.push_back(reinterpret_cast<uintptr_t>(N->Left) | LeftNext);
         continue;
       }
       if (Op != u'-' && BothArgumentsRequired) T->Error("Missing argument");
       Values.push_back(TValue());
     }
-    if (Frames[Top].Stage == 1) {
-      Frames[Top].Stage = 2;
+    if (Step <= RightNext) {
+      Pending.back() = reinterpret_cast<uintptr_t>(N) | ApplyNext;
       if (N->Right) {
-        Frames.push_back({N->Right, 0});
+        Pending.push_back(reinterpret_cast<uintptr_t>(N->Right) | LeftNext);
         continue;
       }
       if (BothArgumentsRequired) T->Error("Missing argument");
       Values.push_back(TValue());
     }
-    TValue R = Values.back();
+    const TValue R = Values.back();
     Values.pop_back();
-    TValue L = Values.back();
+    const TValue L = Values.back();
     Values.pop_back();
     try {
       Values.push_back(Apply(Op, L, R));
     } catch (const ECalcError& E) {
       T->Error(E.Message);
     }
-    Frames.pop_back();
+    Pending.pop_back();
   }
   return Values.back();
 }

@@ -2,6 +2,7 @@
 #include "engine/EngineInternal.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Parser {
 
@@ -45,13 +46,13 @@ String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_
   if (X < 1e-18L) X = 0;
   if (!(X <= 999999999999999999.0L)) detail::Fail("Result value is too large");
 
-  const bool Money = IsCurrencySign(Value.Tag);
+  const bool Money = detail::IsCurrency(Value.Tag);
   const bool Percent = Value.Tag == PercentTag;
   if (Decimals == -1) Decimals = AutomaticDecimals(X, !Money && !Percent, Prefix);
 
   char16_t Target = Value.Tag;
   if (Money) {
-    if (IsCurrencySign(Currency)) Target = Currency;
+    if (detail::IsCurrency(Currency)) Target = Currency;
     if (Target != Value.Tag) {
       Float TargetRate = GetRate(Target);
       if (TargetRate == 0) detail::Fail("Target currency rate is not available");
@@ -92,11 +93,11 @@ String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_
 
 void detail::AppendTokenText(String& Out, const TValue& Value) {
   if (Value.Tag == EmptyTag) return;
-  if (IsOperatorChar(Value.Tag)) {
+  if (detail::IsOperator(Value.Tag)) {
     Out += Value.Tag;
     return;
   }
-  const bool Money = IsCurrencySign(Value.Tag);
+  const bool Money = detail::IsCurrency(Value.Tag);
   const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
   if (Money && !SignAfter) Out += Value.Tag;
   Float X = Value.Float;
@@ -124,55 +125,93 @@ String TokenText(const TValue& Value) {
   return Out;
 }
 
+namespace {
+
+// The formula writer walks trees as deep as a Calc is long, so it keeps its own stack: one
+// entry per pending node, the step packed into the low bits of the node's address.
+class TFormulaWriter {
+ public:
+  TFormulaWriter(String& Out, bool ShowImplied) : m_out(Out), m_showImplied(ShowImplied) {}
+
+  void Write(const TNode* Root) {
+    Push(Root, Begin);
+    while (!m_stack.empty()) {
+      const uintptr_t Entry = m_stack.back();
+      m_stack.pop_back();
+      const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
+      switch (Entry & 3) {
+        case Begin: DescendLeft(N); break;
+        case AfterLeft: WriteRest(N); break;
+        default: m_out += u')'; break;
+      }
+    }
+  }
+
+ private:
+  enum : uintptr_t { Begin = 0, AfterLeft = 1, CloseBracket = 2 };
+
+  void Push(const TNode* N, uintptr_t Step) {
+    m_stack.push_back(reinterpret_cast<uintptr_t>(N) | Step);
+  }
+
+  static bool IsMulDiv(char16_t Op) { return Op == u'*' || Op == u'/'; }
+
+  static bool BracketsLeft(const TNode* N) {
+    return detail::Rank(N->Left->Token->Value.Tag) < detail::Rank(N->Token->Value.Tag);
+  }
+
+  // A left subtree's text comes first, so the whole left spine is opened at once.
+  void DescendLeft(const TNode* N) {
+    for (;;) {
+      Push(N, AfterLeft);
+      if (!N->Left) {
+        const char16_t Op = N->Token->Value.Tag;
+        if (m_showImplied && (IsMulDiv(Op) || Op == u'+')) m_out += IsMulDiv(Op) ? u'1' : u'0';
+        return;
+      }
+      if (BracketsLeft(N)) m_out += u'(';
+      N = N->Left;
+    }
+  }
+
+  void WriteRest(const TNode* N) {
+    if (N->Left && BracketsLeft(N)) m_out += u')';
+    detail::AppendTokenText(m_out, N->Token->Value);
+    const TNode* R = N->Right;
+    if (!R) {
+      const char16_t Op = N->Token->Value.Tag;
+      if (m_showImplied && (IsMulDiv(Op) || Op == u'+' || Op == u'-'))
+        m_out += IsMulDiv(Op) ? u'1' : u'0';
+      return;
+    }
+    const bool Bracketed = !(detail::Rank(R->Token->Value.Tag) > detail::Rank(N->Token->Value.Tag));
+    if (Bracketed) m_out += u'(';
+    if (!R->Left && !R->Right && !detail::IsOperator(R->Token->Value.Tag)) {
+      detail::AppendTokenText(m_out, R->Token->Value);  // a leaf value: no need to stack it
+      if (Bracketed) m_out += u')';
+      return;
+    }
+    if (Bracketed) Push(nullptr, CloseBracket);
+    Push(R, Begin);
+  }
+
+  String& m_out;
+  const bool m_showImplied;
+  std::vector<uintptr_t> m_stack;
+};
+
+}  // namespace
+
 String FormulaText(const TParserState& State, bool ShowImplied) {
   String Out;
   if (!State.Root) return Out;
-  // In-order walk with an explicit stack: each item writes a node, its token or one character.
-  struct TItem {
-    const TNode* Node;
-    char16_t Char;  // 0: visit Node; 1: write Node's token; else write this character
-  };
-  std::vector<TItem> Stack{{State.Root, 0}};
-  while (!Stack.empty()) {
-    TItem Item = Stack.back();
-    Stack.pop_back();
-    if (Item.Char == 1) {
-      detail::AppendTokenText(Out, Item.Node->Token->Value);
-      continue;
-    }
-    if (Item.Char != 0) {
-      Out += Item.Char;
-      continue;
-    }
-    const TNode* N = Item.Node;
-    const char16_t Op = N->Token->Value.Tag;
-    const auto Prec = N->Token->Precedence();
-    const bool MulDiv = Op == u'*' || Op == u'/';
-    // Pushed in reverse: right side, token, left side.
-    if (N->Right) {
-      if (N->Right->Token->Precedence() > Prec) {
-        Stack.push_back({N->Right, 0});
-      } else {
-        Stack.push_back({nullptr, u')'});
-        Stack.push_back({N->Right, 0});
-        Stack.push_back({nullptr, u'('});
-      }
-    } else if (ShowImplied && (MulDiv || Op == u'+' || Op == u'-')) {
-      Stack.push_back({nullptr, MulDiv ? u'1' : u'0'});
-    }
-    Stack.push_back({N, 1});
-    if (N->Left) {
-      if (N->Left->Token->Precedence() < Prec) {
-        Stack.push_back({nullptr, u')'});
-        Stack.push_back({N->Left, 0});
-        Stack.push_back({nullptr, u'('});
-      } else {
-        Stack.push_back({N->Left, 0});
-      }
-    } else if (ShowImplied && (MulDiv || Op == u'+')) {
-      Stack.push_back({nullptr, MulDiv ? u'1' : u'0'});
-    }
+  if (State.Tokens) {
+    // Roughly the text's own length; reserved room that stays unused costs nothing.
+    size_t Estimate = 16;
+    for (const TToken& T : *State.Tokens) Estimate += static_cast<size_t>(T.Len) + 2;
+    Out.reserve(Estimate);
   }
+  TFormulaWriter(Out, ShowImplied).Write(State.Root);
   return Out;
 }
 

@@ -13,10 +13,10 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
   if (E > B && S[E - 1] == u'%') {
     Tag = PercentTag;
     --E;
-  } else if (E > B && IsCurrencySign(S[B]) && !(StrictCurrencyFormat && SignAfter)) {
+  } else if (E > B && IsCurrency(S[B]) && !(StrictCurrencyFormat && SignAfter)) {
     Tag = S[B];
     ++B;
-  } else if (E > B && IsCurrencySign(S[E - 1]) && (SignAfter || !StrictCurrencyFormat)) {
+  } else if (E > B && IsCurrency(S[E - 1]) && (SignAfter || !StrictCurrencyFormat)) {
     Tag = S[E - 1];
     --E;
   }
@@ -68,7 +68,7 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
     X *= 1000000;
   else if (Suffix == u'k')
     X *= 1000;
-  Result = MakeValue(Tag, X);
+  Result = Value(Tag, X);
   return nullptr;
 }
 
@@ -78,7 +78,7 @@ TToken MakeToken(char16_t Tag, int32_t Pos, int32_t Len) {
   TToken T;
   T.Pos = Pos;
   T.Len = Len;
-  T.Value = MakeValue(Tag, 0);
+  T.Value = Value(Tag, 0);
   return T;
 }
 
@@ -105,7 +105,7 @@ TShape ShapeOf(const char16_t* S, int32_t N) {
   for (int32_t P = 0; P < N;) {
     char16_t C = S[P];
     char16_t Kind;
-    if (IsOperatorChar(C)) {
+    if (IsOperator(C)) {
       Kind = C;
       ++P;
       if (C == u'(') {
@@ -114,9 +114,9 @@ TShape ShapeOf(const char16_t* S, int32_t N) {
         ++Shape.MissingOpen;
         Depth = 0;
       }
-    } else if (IsValueChar(C)) {
+    } else if (IsValue(C)) {
       Kind = u'v';
-      while (P < N && IsValueChar(S[P])) ++P;
+      while (P < N && IsValue(S[P])) ++P;
     } else {
       ++P;
       continue;
@@ -171,7 +171,7 @@ void TokenizeInto(TParserState& State, const String& Text) {
   for (int32_t P = 0; P < N;) {
     char16_t C = S[P];
     TToken T;
-    if (IsOperatorChar(C)) {
+    if (IsOperator(C)) {
       T = MakeToken(C, P, 1);
       if (C == u'(') {
         ++Depth;
@@ -180,16 +180,16 @@ void TokenizeInto(TParserState& State, const String& Text) {
         Depth = 0;
       }
       ++P;
-    } else if (IsValueChar(C)) {
+    } else if (IsValue(C)) {
       int32_t Start = P;
-      while (P < N && IsValueChar(S[P])) ++P;
+      while (P < N && IsValue(S[P])) ++P;
       T.Pos = Start;
       T.Len = P - Start;
       if (const char* Message = ParseValueInto(S + Start, P - Start, T.Value)) {
         BadIndex = static_cast<int64_t>(List.size());
         BadMessage = Message;
-        T.Value = MakeValue(NumberTag, 0);
-      } else if (NoRate < 0 && IsCurrencySign(T.Value.Tag) && GetRate(T.Value.Tag) == 0) {
+        T.Value = Value(NumberTag, 0);
+      } else if (NoRate < 0 && IsCurrency(T.Value.Tag) && GetRate(T.Value.Tag) == 0) {
         NoRate = static_cast<int64_t>(List.size());
       }
     } else {

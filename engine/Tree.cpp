@@ -58,7 +58,7 @@ TNodePool& Pool() {
 }  // namespace
 
 void* TNode::operator new(std::size_t Size) {
-  if (!UsePool || Size != sizeof(TNode)) return ::operator new(Size);
+  if (!UsePool) return ::operator new(Size);
   return Pool().Take();
 }
 
@@ -89,14 +89,6 @@ TNode::~TNode() {
 namespace detail {
 namespace {
 
-int Rank(char16_t Tag) {
-  switch (Tag) {
-    case u'+': return 0;
-    case u'-': return 1;
-    case u'*': case u'/': return 2;
-    default: return 3;
-  }
-}
 
 // The fast build below relies on what Tokenize guarantees: the range is balanced and no "("
 // directly follows a value or ")".

@@ -23,34 +23,13 @@ namespace {
 Float Rates[5] = {0, 0, 0, 0, 0};
 }
 
-bool IsOperatorChar(char16_t C) {
-  switch (C) {
-    case u'+': case u'-': case u'*': case u'/': case u'(': case u')':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsCurrencySign(char16_t C) { return detail::CurrencyIndex(C) >= 0; }
-
-bool IsValueChar(char16_t C) {
-  switch (C) {
-    case u'.': case u',': case u'%': case u'k': case u'M':
-      return true;
-    default:
-      return detail::IsDigit(C) || IsCurrencySign(C);
-  }
-}
+bool IsOperatorChar(char16_t C) { return detail::IsOperator(C); }
+bool IsCurrencySign(char16_t C) { return detail::IsCurrency(C); }
+bool IsValueChar(char16_t C) { return detail::IsValue(C); }
 
 bool IsTokenChar(char16_t C) { return IsOperatorChar(C) || IsValueChar(C); }
 
-TValue MakeValue(char16_t Tag, Float X) {
-  TValue V;
-  V.Tag = Tag;
-  V.Float = X;
-  return V;
-}
+TValue MakeValue(char16_t Tag, Float X) { return detail::Value(Tag, X); }
 
 TValue NegateValue(const TValue& V) { return MakeValue(V.Tag, -V.Float); }
 
@@ -85,12 +64,7 @@ TToken::TToken(const String& S, int32_t APos)
     : TToken(S, APos, static_cast<int32_t>(S.size())) {}
 
 TToken::TPrecedence TToken::Precedence() const {
-  switch (Value.Tag) {
-    case u'+': return TPrecedence::prAddition;
-    case u'-': return TPrecedence::prSubtraction;
-    case u'*': case u'/': return TPrecedence::prMultiplication;
-    default: return TPrecedence::prValue;
-  }
+  return static_cast<TPrecedence>(detail::Rank(Value.Tag));
 }
 
 void TToken::Error(const std::string& Msg) const { throw ECalcError(Msg, Pos, Len); }

@@ -280,6 +280,12 @@ void TForm1::changeEvent(QEvent* event) {
     if (TFrame1* First = FrameByIndex(0)) First->Activate();
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // Ends the program even while the Options dialog or the floating keypad is open.
+  if (event->isAccepted()) QCoreApplication::quit();
+}
+
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   if (Keypad) Keypad->MainWindowMoved(event->pos() - event->oldPos());

@@ -156,6 +156,8 @@ void TRatesMemo::dropSelection() {
   if (!c.hasSelection()) return;
   c.clearSelection();
   setTextCursor(c);
+  // Select-all moves the caret without reporting it; the entry must follow.
+  m_editor->SyntaxMemo1CaretPosChanged();
 }
 
 void TRatesMemo::changeEvent(QEvent* event) {
@@ -199,7 +201,8 @@ void TRateEntry::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString typed = event->text();
-  bool printable = !typed.isEmpty();
+  // Shortcuts (paste among them) are no typed characters.
+  bool printable = !typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   for (QChar c : typed) printable = printable && c.isPrint();
   if (printable) {
     event->accept();

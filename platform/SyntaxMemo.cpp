@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 namespace {
@@ -112,6 +113,9 @@ TSyntaxMemo::TSyntaxMemo(QWidget* Parent) : QPlainTextEdit(Parent), d(new TPriva
   d->Cursor = QTextCursor(document());
   d->Marker = QTextCursor(document());
 
+  // The base class answers a one-line change by measuring every block above it; the
+  // editor repaints changes itself.
+  disconnect(document()->documentLayout(), &QAbstractTextDocumentLayout::updateBlock, nullptr, nullptr);
   connect(document(), &QTextDocument::contentsChange, this, &TSyntaxMemo::onContentsChange);
   connect(document(), &QTextDocument::contentsChanged, this, &TSyntaxMemo::onContentsChanged);
   // The base class sizes its bars from its own layout; ours follow the editor's geometry.

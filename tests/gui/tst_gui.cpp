@@ -111,7 +111,7 @@ class TestGui : public QObject {
     Type(Calc(0), QStringLiteral("1+2"));
     const QString Formula = Calc(0)->Formula;
     QVERIFY(!Formula.isEmpty());
-    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("/0"));
+    Calc(0)->SyntaxMemo1->InsertText(QStringLiteral("/0"));  // one edit: "1+2/" alone is valid
     Idle();
     QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
     QCOMPARE(Calc(0)->Message, QStringLiteral("Division by zero"));

@@ -22,7 +22,8 @@ inline bool startWith(const QStringList& texts, int active = 0) {
   if (!QTest::qWaitForWindowExposed(Form1)) return false;
   Form1->activateWindow();
   QApplication::setActiveWindow(Form1);
-  if (!texts.isEmpty()) Form1->FrameByIndex(0)->SyntaxMemo1->SetText(texts.first());
+  if (!texts.isEmpty() && !texts.first().isEmpty())
+    Form1->FrameByIndex(0)->SyntaxMemo1->SetText(texts.first());
   for (int i = 1; i < texts.size(); ++i) new TFrame1(texts[i], -1);
   QCoreApplication::processEvents();
   if (Form1->FrameCount() != qMax(1, int(texts.size()))) return false;

@@ -95,7 +95,7 @@ void TestCalcInput::keypadIsExemptFromCommentMode() {
   Form1->Action12->setChecked(true);
   const auto& buttons = Form1->Keypad->Buttons();
   QCOMPARE(buttons.size(), 28);
-  for (int n : {2, 19, 23, 12})  // "2", "$", "×", "−"
+  for (int n : {3, 19, 23, 12})  // "2", "$", "×", "−"
     QTest::mouseClick(buttons[n - 1], Qt::LeftButton);
   QCOMPARE(memo(0)->Text(), QString("2$*-"));
   QVERIFY(!Form1->KeypadPressed);

@@ -37,6 +37,8 @@ QString output(const QString& text, int i = 0) {
 void change(const QString& name, int value) {
   QWidget* w = Form2->findChild<QWidget*>(name);
   QVERIFY2(w, qPrintable(name));
+  for (int i = 0; i < Form2->PageControl1->count(); ++i)
+    if (Form2->PageControl1->widget(i)->isAncestorOf(w)) Form2->PageControl1->setCurrentIndex(i);
   if (auto* list = qobject_cast<QComboBox*>(w)) {
     list->setCurrentIndex(value);
   } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
@@ -133,7 +135,7 @@ class OptionsTest : public QObject {
     QTest::newRow("strict decimal") << "CheckBox5" << 1 << "1,5" << "1.5" << "?";
     QTest::newRow("strict currency") << "CheckBox6" << 1 << "5$" << "$" + Hair + "5" << "?";
     QTest::newRow("fixed decimals") << "CheckBox9" << 0 << "2/3" << "0.666666667" << "0.6667";
-    QTest::newRow("fixed currency") << "CheckBox10" << 0 << "77.44₽" << "77.44" + Hair + "₽"
+    QTest::newRow("fixed currency") << "CheckBox10" << 0 << "77.44₽" << "₽" + Hair + "77.44"
                                     << "$" + Hair + "2";
     QTest::newRow("metric k") << "RadioGroup1" << 2 << "1500" << "1,500" << "1.5" + Hair + "k";
     QTest::newRow("metric auto") << "RadioGroup1" << 1 << "2000000" << "2,000,000" << "2" + Hair + "M";
