@@ -3,7 +3,6 @@
 #include "cli/Utf8.h"
 #include "platform/SystemLocale.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -34,12 +33,12 @@ bool parseChar(const std::string& s, char16_t& result) {
 
 enum class Kind { Switch, Value };
 
-struct OptionSpec {
+struct KnownOption {
   const char* name;
   Kind kind;
 };
 
-const OptionSpec knownOptions[] = {
+const KnownOption knownOptions[] = {
     {"decimals", Kind::Value},
     {"currency", Kind::Value},
     {"metric", Kind::Value},

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextStream>
 
@@ -22,6 +23,13 @@ double Median(std::vector<double> V) {
 }
 
 double Ms(const QElapsedTimer& T) { return double(T.nsecsElapsed()) / 1e6; }
+
+// Paints the visible part of the Calc area with all its children, as a repaint does.
+void PaintVisible() {
+  QWidget* View = Form1->ScrollBox1->viewport();
+  QImage Image(View->size(), QImage::Format_ARGB32_Premultiplied);
+  View->render(&Image);
+}
 
 }  // namespace
 
@@ -48,7 +56,7 @@ int main(int argc, char* argv[]) {
     Timer.start();
     Frame->SyntaxMemo1->ExecCommand(TEditorCommand::Paste);
     QApplication::processEvents();  // the deferred work of the edit and the idle refresh
-    Form1->ScrollBox1->viewport()->repaint();
+    PaintVisible();
     PasteTimes.push_back(Ms(Timer));
     if (Frame->SyntaxMemo1->LineCount() != 10000) {
       QTextStream(stderr) << "paste failed\n";
@@ -61,7 +69,7 @@ int main(int argc, char* argv[]) {
     for (int Page = 0; Page < 5; ++Page) {
       Timer.restart();
       Bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-      Form1->ScrollBox1->viewport()->repaint();
+      PaintVisible();
       Pages.push_back(Ms(Timer));
     }
     ScrollTimes.push_back(Median(Pages));

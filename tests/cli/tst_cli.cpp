@@ -100,6 +100,8 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("empty last line adds nothing") << QStringList() << QByteArray("1\n\n") << "1\n";
   QTest::newRow("final break only ends the last line")
       << QStringList{"--both-arguments-required"} << QByteArray("1\n") << "1\n";
+  QTest::newRow("final CR LF only ends the last line")
+      << QStringList{"--both-arguments-required"} << QByteArray("1\r\n2\r\n") << "3\n";
   QTest::newRow("words between numbers") << QStringList() << QByteArray("5 apples\n3 pears\n")
                                          << "8\n";
   QTest::newRow("percent of an amount")

@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 
 using namespace Parser;
 using namespace EngineTest;
@@ -27,6 +29,7 @@ class FormatterTest : public QObject {
   void formulaText();
   void tokenText_data();
   void tokenText();
+  void digitsMatchTheLibrary();
 };
 
 void FormatterTest::displayText_data() {
@@ -207,6 +210,33 @@ void FormatterTest::tokenText() {
   QFETCH(QString, shown);
   FormatSettings.DecimalSeparator = decimalSeparator.at(0).unicode();
   QCOMPARE(Q(TokenText(ParseValue(U16(text)))), shown);
+}
+
+// 18 significant digits of random extended values from 1 to 10^18, against the library's
+// correctly rounded conversion. Exact halves are left out: the library rounds them to even,
+// the display away from zero (see the 2^-18 row above).
+void FormatterTest::digitsMatchTheLibrary() {
+  std::mt19937_64 Random(42);
+  for (int I = 0; I < 100000; ++I) {
+    const uint64_t Mantissa = Random() | (uint64_t{1} << 63);
+    const Float X = std::ldexp(static_cast<Float>(Mantissa), -63 + static_cast<int>(Random() % 60));
+    if (X >= 1e18L) continue;
+    char Exact[96];
+    *std::to_chars(Exact, Exact + sizeof Exact, X, std::chars_format::scientific, 40).ptr = 0;
+    if (Exact[19] == '5' && std::string(Exact + 20, Exact + 42).find_first_not_of('0') == std::string::npos)
+      continue;
+    char Buf[64];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::scientific, 17);
+    *R.ptr = 0;
+    const std::string Digits = std::string(1, Buf[0]) + std::string(Buf + 2, Buf + 19);
+    const int IntLen = std::atoi(Buf + 20) + 1;
+    std::string Fraction = Digits.substr(static_cast<size_t>(IntLen));
+    while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
+    const std::string Expected =
+        Digits.substr(0, static_cast<size_t>(IntLen)) + (Fraction.empty() ? "" : "." + Fraction);
+    const String Shown = TokenText(MakeValue(NumberTag, X));
+    if (std::string(Shown.begin(), Shown.end()) != Expected) QFAIL(Buf);
+  }
 }
 
 QTEST_APPLESS_MAIN(FormatterTest)

@@ -65,10 +65,27 @@ class TestDigitRowOnX : public QObject {
   Q_OBJECT
 
  private slots:
+  void realKeysTypeKeypadSymbols_data();
   void realKeysTypeKeypadSymbols();
 };
 
+// The keys are X keysyms for xdotool; "#" in `expected` is the decimal separator.
+void TestDigitRowOnX::realKeysTypeKeypadSymbols_data() {
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<QStringList>("keys");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("us: shift+1, shift+4, equals, grave")
+      << "us" << QStringList{"shift+1", "shift+4", "equal", "grave"} << QString::fromUtf16(u"¥$\r#");
+  // On a French layout the key left of 1 types "²" and the 1 key "&": the place counts.
+  QTest::newRow("fr: the same places")
+      << "fr" << QStringList{"ampersand", "shift+ampersand", "twosuperior", "equal"}
+      << QString::fromUtf16(u"1¥#\r");
+}
+
 void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
+  QFETCH(QString, layout);
+  QFETCH(QStringList, keys);
+  QFETCH(QString, expected);
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   const QString xdotool = QStandardPaths::findExecutable("xdotool");
   if (xvfb.isEmpty() || xdotool.isEmpty())
@@ -90,6 +107,15 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", display);
   env.insert("QT_QPA_PLATFORM", "xcb");
+  if (layout != "us") {
+    const QString setxkbmap = QStandardPaths::findExecutable("setxkbmap");
+    if (setxkbmap.isEmpty()) QSKIP("setxkbmap is not installed; other keyboard layouts not tested");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(setxkbmap, {layout});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+  }
   QProcess calc;
   calc.setProcessEnvironment(env);
   calc.start(QCoreApplication::applicationFilePath(), {"--calc-window"});
@@ -104,12 +130,12 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   while (!out.contains("READY\n") && calc.waitForReadyRead(20000)) out += calc.readAllStandardOutput();
   QVERIFY2(out.contains("READY\n"), calc.readAllStandardError().constData());
 
-  // Shift+1, Shift+4, the equals key and the grave-accent key; F12 asks for the text.
-  QProcess keys;
-  keys.setProcessEnvironment(env);
-  keys.start(xdotool, {"key", "--delay", "50", "shift+1", "shift+4", "equal", "grave", "F12"});
-  QVERIFY(keys.waitForFinished(20000));
-  QCOMPARE(keys.exitCode(), 0);
+  // F12 asks for the text.
+  QProcess xdo;
+  xdo.setProcessEnvironment(env);
+  xdo.start(xdotool, QStringList{"key", "--delay", "50"} + keys + QStringList{"F12"});
+  QVERIFY(xdo.waitForFinished(20000));
+  QCOMPARE(xdo.exitCode(), 0);
 
   QVERIFY2(calc.waitForFinished(20000), "the program under test did not answer F12");
   out += calc.readAllStandardOutput();
@@ -121,7 +147,8 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   }
   QVERIFY2(!sep.isEmpty(), out.constData());
   const QChar separator(char16_t(sep.toUShort(nullptr, 16)));
-  QCOMPARE(text, hexText(QString::fromUtf16(u"¥$\r") + separator));
+  expected.replace('#', separator);
+  QCOMPARE(text, hexText(expected));
   QCOMPARE(calc.exitCode(), 0);
 }
 
