@@ -181,6 +181,9 @@ void TFrame1::SyntaxMemo1Resize() {
   if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
   SyntaxMemo1->setFixedHeight(H);
   setFixedHeight(TopStrip + H + SeparatorHeight);
+  // The Calc area learns of the new height only at its next layout pass; the caret may have to
+  // be scrolled into view before that.
+  if (Form1 && Index() >= 0) Form1->SyncScrollRange();
 }
 
 void TFrame1::SyntaxMemo1CaretPosChanged() {

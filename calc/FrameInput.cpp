@@ -111,7 +111,9 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
 
   if (!digitRowLayoutOn()) return;
   const Qt::KeyboardModifiers mods = Key->modifiers();
-  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier)) return;
+  // AltGr (group switch here, Ctrl+Alt on Windows) counts as Alt.
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier | Qt::KeypadModifier))
+    return;
   const int place = digitRowPlace(Key);
   if (place < 0) return;
   const char16_t c = digitRowChar(place, mods & Qt::ShiftModifier);

@@ -2,27 +2,9 @@
 
 #include "cli/Utf8.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 
 namespace {
-
-// The text buffer is written once from start to end. On a 10 MB input the faults of 4 KB
-// pages cost more than the decoding itself, so huge pages are asked for where the kernel
-// grants them on request.
-void reserveLarge(std::u16string& text, size_t units) {
-  text.reserve(units);
-#ifdef MADV_HUGEPAGE
-  const size_t bytes = units * sizeof(char16_t);
-  if (bytes < (size_t(4) << 20)) return;
-  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const auto begin = (uintptr_t(text.data()) + page - 1) & ~(page - 1);
-  const auto end = (uintptr_t(text.data()) + bytes) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 constexpr uint64_t ones = 0x0101010101010101ULL;
 constexpr uint64_t highs = 0x8080808080808080ULL;
@@ -36,7 +18,6 @@ inline bool needsCare(uint64_t block) {
 }  // namespace
 
 bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t& badOffset) {
-  reserveLarge(text, size);
   text.resize(size);  // UTF-16 never needs more units than UTF-8 has bytes
   const auto* s = reinterpret_cast<const unsigned char*>(data);
   char16_t* const first = text.data();

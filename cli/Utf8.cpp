@@ -50,6 +50,7 @@ bool decodeUtf8(const char* data, size_t size, std::u16string& out, size_t& badO
 
 void appendUtf8(std::string& out, const std::u16string& text) {
   const size_t n = text.size();
+  out.reserve(out.size() + n);  // exact for ASCII, which results and formulas mostly are
   for (size_t i = 0; i < n; ++i) {
     const uint32_t c = text[i];
     if (c < 0x80) {

@@ -130,14 +130,13 @@ TShape ShapeOf(const char16_t* S, int32_t N) {
   return Shape;
 }
 
-// After a fault the list holds what the step-by-step algorithm had made by then: Keep
-// decides which cut tokens stay; inserted tokens (the only ones of length 0) go unless
-// KeepInserted.
+// After a fault the list holds what the step-by-step algorithm had made by then: the cut
+// tokens that Keep accepts, none of the inserted ones (the only tokens of length 0).
 template <typename TKeep>
-void Trim(std::vector<TToken>& List, TKeep Keep, bool KeepInserted) {
+void Trim(std::vector<TToken>& List, TKeep Keep) {
   size_t Out = 0;
   for (size_t I = 0; I < List.size(); ++I)
-    if (List[I].Len == 0 ? KeepInserted : Keep(I)) List[Out++] = List[I];
+    if (List[I].Len != 0 && Keep(I)) List[Out++] = List[I];
   List.resize(Out);
 }
 
@@ -215,18 +214,18 @@ void TokenizeInto(TParserState& State, const String& Text) {
 
   if (BadIndex >= 0) {
     const TToken Bad = List[static_cast<size_t>(BadIndex)];
-    Trim(List, [&](size_t I) { return static_cast<int64_t>(I) > BadIndex; }, false);
+    Trim(List, [&](size_t I) { return static_cast<int64_t>(I) > BadIndex; });
     Bad.Error(BadMessage);
   }
   if (NoRate >= 0) {
     const TToken Bad = List[static_cast<size_t>(NoRate)];
-    Trim(List, [](size_t) { return true; }, false);
+    Trim(List, [](size_t) { return true; });
     Bad.Error("Currency rate is not available");
   }
   if (!InsertBrackets) {
     if (FirstUnmatchedClose >= 0) {
       const TToken Bad = List[static_cast<size_t>(FirstUnmatchedClose)];
-      Trim(List, [](size_t) { return true; }, false);
+      Trim(List, [](size_t) { return true; });
       Bad.Error("Unmatched closing bracket");
     }
     if (Depth > 0) {
@@ -237,7 +236,7 @@ void TokenizeInto(TParserState& State, const String& Text) {
           --D;
         } else if (Tag == u'(' && ++D > 0) {
           const TToken Bad = List[I];
-          Trim(List, [](size_t) { return true; }, false);
+          Trim(List, [](size_t) { return true; });
           Bad.Error("Unmatched opening bracket");
         }
       }

@@ -20,22 +20,24 @@ struct TNodePool {
     alignas(TNode) unsigned char Bytes[sizeof(TNode)];
   };
   TSlot* Free = nullptr;
+  TSlot* Fresh = nullptr;  // untouched slots of the newest block, handed out in order
+  TSlot* FreshEnd = nullptr;
   std::vector<std::unique_ptr<TSlot[]>> Blocks;
   size_t NextBlockSize = 256;
 
   void* Take() {
-    if (!Free) {
-      std::unique_ptr<TSlot[]> Block(new TSlot[NextBlockSize]);
-      for (size_t I = NextBlockSize; I-- > 0;) {
-        Block[I].Next = Free;
-        Free = &Block[I];
-      }
-      Blocks.push_back(std::move(Block));
+    if (Free) {
+      TSlot* S = Free;
+      Free = S->Next;
+      return S;
+    }
+    if (Fresh == FreshEnd) {
+      Blocks.emplace_back(new TSlot[NextBlockSize]);
+      Fresh = Blocks.back().get();
+      FreshEnd = Fresh + NextBlockSize;
       if (NextBlockSize < (size_t{1} << 20)) NextBlockSize *= 2;
     }
-    TSlot* S = Free;
-    Free = S->Next;
-    return S;
+    return Fresh++;
   }
   void Give(void* P) {
     TSlot* S = static_cast<TSlot*>(P);

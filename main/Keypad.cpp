@@ -26,7 +26,8 @@ bool isOperatorButton(int i) { return i == 11 || i == 12 || (i >= 22 && i <= 26)
 // The floating keypad's title strip: something to grab, so it can be dragged onto a dock.
 class TKeypadTitle : public QWidget {
  public:
-  explicit TKeypadTitle(QWidget* parent) : QWidget(parent) { setFixedHeight(12); }
+  explicit TKeypadTitle(QWidget* parent) : QWidget(parent) {}
+  QSize sizeHint() const override { return QSize(0, 12); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -206,6 +206,8 @@ void TForm1::CreateToolBar() {
   SpTBXToolbar1->setFloatable(false);
   SpTBXToolbar1->setIconSize(QSize(16, 16));
   SpTBXToolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  // Tight enough that every button fits the window's opening width.
+  SpTBXToolbar1->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; }"));
   SpTBXToolbar1->addActions({Action1, Action2, Action3, Action4});
   SpTBXToolbar1->addSeparator();
   SpTBXToolbar1->addActions({ecUndo1, ecRedo1});

@@ -54,6 +54,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1->setUsesScrollButtons(false);  // the dialog is as wide as all five tabs
   BuildGeneralTab();
   BuildFormatTab();
   BuildInputTab();

@@ -103,11 +103,13 @@ int TRatesMemo::gutterWidth() const {
 }
 
 QSize TRatesMemo::sizeHint() const {
-  // Exactly the five lines, so nothing ever needs to scroll.
+  // Exactly the five lines, so nothing ever needs to scroll. The last block already
+  // carries the bottom document margin; the top one is added here, and the one pixel that
+  // QPlainTextEdit keeps back before it calls the last line fully visible.
   qreal lines = 0;
   for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) lines += blockBoundingRect(b).height();
   const QMargins m = contentsMargins();
-  const int h = qCeil(lines + 2 * document()->documentMargin()) + m.top() + m.bottom();
+  const int h = qCeil(lines + document()->documentMargin()) + 1 + m.top() + m.bottom();
   const int w = gutterWidth() + fontMetrics().averageCharWidth() * 12 + m.left() + m.right();
   return {w, h};
 }

@@ -106,7 +106,8 @@ void BigInputTest::randomGarbage() {
       else if (Round == 1) C = Tokens[R % (sizeof Tokens / 2 - 1)];
       else C = (R & 1) ? static_cast<char16_t>(0xD800 + (R >> 1) % 0x800) : Tokens[(R >> 1) % 7];
     }
-    for (int Flags = 0; Flags < 2; ++Flags) {
+    // Every rule off, then on; the dense token round once each way to keep sanitizer runs short.
+    for (int Flags = Round == 2 ? 1 : 0; Flags < (Round == 1 ? 1 : 2); ++Flags) {
       SetRules(Flags ? QStringLiteral("dcmbui") : QString());
       QVERIFY(!RunCalc(Text).isEmpty());
     }

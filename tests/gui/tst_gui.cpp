@@ -395,6 +395,11 @@ class TestGui : public QObject {
     QTest::mouseDClick(Calc(0)->SpTBXPanel1, Qt::LeftButton, {}, QPoint(20, 2));  // under a
     QCOMPARE(Texts(), QStringLiteral("a|||b"));
     QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Form1->SyncScrollRange();
+    QWidget* Area = Form1->ScrollBox1->Content();
+    QTest::mouseDClick(Area, Qt::LeftButton, {}, QPoint(20, Area->height() - 2));  // below all
+    QCOMPARE(Texts(), QStringLiteral("a|||b|"));
+    QCOMPARE(Form1->ActiveFrame(), Calc(4));
   }
 
   void caretLineIsKeptInView() {

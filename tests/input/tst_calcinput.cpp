@@ -242,6 +242,8 @@ void TestCalcInput::digitRowLayoutOff_data() {
                         << true << u(u"¥") << "*";
   QTest::newRow("alt") << int(Qt::Key_Exclam) << int(Qt::AltModifier | shift) << "!" << false
                        << true << u(u"¥") << "*";
+  QTest::newRow("altgr") << int(Qt::Key_Exclam) << int(Qt::GroupSwitchModifier | shift) << "!"
+                         << false << true << u(u"¥") << "*";
   QTest::newRow("ctrl equals") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << "=" << false
                                << true << "\r" << "*";
   QTest::newRow("comment mode, shift+1") << int(Qt::Key_Exclam) << shift << "!" << true << true

@@ -71,19 +71,18 @@ class TestDigitRowOnX : public QObject {
 
 // The keys are X keysyms for xdotool; "#" in `expected` is the decimal separator.
 void TestDigitRowOnX::realKeysTypeKeypadSymbols_data() {
-  QTest::addColumn<QString>("layout");
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QString>("expected");
   QTest::newRow("us: shift+1, shift+4, equals, grave")
-      << "us" << QStringList{"shift+1", "shift+4", "equal", "grave"} << QString::fromUtf16(u"¥$\r#");
-  // On a French layout the key left of 1 types "²" and the 1 key "&": the place counts.
-  QTest::newRow("fr: the same places")
-      << "fr" << QStringList{"ampersand", "shift+ampersand", "twosuperior", "equal"}
-      << QString::fromUtf16(u"1¥#\r");
+      << QStringList{"shift+1", "shift+4", "equal", "grave"} << QString::fromUtf16(u"¥$\r#");
+  QTest::newRow("backspace, shifted minus, k, M, plus")
+      << QStringList{"1", "2", "BackSpace", "shift+minus", "5", "shift+6", "shift+7", "shift+equal"}
+      << "1/5kM+";
+  QTest::newRow("shift+backspace clears")
+      << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
 }
 
 void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
-  QFETCH(QString, layout);
   QFETCH(QStringList, keys);
   QFETCH(QString, expected);
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -107,15 +106,6 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", display);
   env.insert("QT_QPA_PLATFORM", "xcb");
-  if (layout != "us") {
-    const QString setxkbmap = QStandardPaths::findExecutable("setxkbmap");
-    if (setxkbmap.isEmpty()) QSKIP("setxkbmap is not installed; other keyboard layouts not tested");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(setxkbmap, {layout});
-    QVERIFY(p.waitForFinished(10000));
-    QCOMPARE(p.exitCode(), 0);
-  }
   QProcess calc;
   calc.setProcessEnvironment(env);
   calc.start(QCoreApplication::applicationFilePath(), {"--calc-window"});

@@ -44,7 +44,8 @@ void change(const QString& name, int value) {
   } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
     if (box->isChecked() != bool(value)) QTest::mouseClick(box, Qt::LeftButton);
   } else if (name == QLatin1String("RadioGroup1")) {
-    QTest::mouseClick(Form2->RadioGroup1Items->button(value), Qt::LeftButton);
+    QAbstractButton* item = Form2->RadioGroup1Items->button(value);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));  // on the indicator
   } else {
     QFAIL(qPrintable(name));
   }

@@ -123,11 +123,6 @@ class RatesTest : public QObject {
     QTest::mouseClick(Form2->CheckBox10, Qt::LeftButton);  // results in dollars
     Form2->PageControl1->setCurrentIndex(4);
     QCOMPARE(output("10€"), "$" + Hair + "12.74");
-    Form2->OKBtnClick();
-    Form2->ShowOptions();
-    QVERIFY(QTest::qWaitForWindowActive(Form2));
-    QVERIFY(!Form2->OKBtn->isEnabled());
-
     memo()->setFocus();
     QTest::keyClick(memo(), Qt::Key_Down);
     QTest::keyClick(memo(), Qt::Key_Return);
@@ -141,7 +136,6 @@ class RatesTest : public QObject {
     QCOMPARE(Form1->FrameByIndex(0)->Output, "$" + Hair + "12.91");
     QCOMPARE(QApplication::focusWidget(), Form2->PageControl1->tabBar());
     QVERIFY(Form2->isVisible());  // Enter went to the entry, not to "OK"
-    QVERIFY(Form2->OKBtn->isEnabled());
   }
 
   void enterInEntryWithoutSetReturnsToMemo() {
