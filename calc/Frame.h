@@ -52,7 +52,9 @@ class TFrame1 : public QFrame {
   void SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled);
 
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
   void RelayoutLastLine();
   bool m_inEditorChange = false;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

@@ -83,6 +83,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   FormCreate();
 }
 
+// The Calcs read CheckBox7 through Form2 at each key press; never leave them a dangling dialog.
+TForm2::~TForm2() {
+  if (Form2 == this) Form2 = nullptr;
+}
+
 void TForm2::BuildGeneralTab() {
   auto* page = new QWidget;
   auto* group = new QGroupBox(QStringLiteral("UI Settings"), page);

@@ -19,6 +19,7 @@ class TForm2 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm2(QWidget* parent);  // created hidden at start-up; FormCreate applies the defaults
+  ~TForm2() override;
 
   QTabWidget* PageControl1 = nullptr;
 

@@ -26,6 +26,7 @@ class TokenizerTest : public QObject {
   void tokensMadeBeforeAFaultStay_data();
   void tokensMadeBeforeAFaultStay();
   void emptyAndTokenlessTexts();
+  void onePassMatchesTheStepByStepCut();
   void readingIsCorrectlyRounded();
   void readingIgnoresTheCLocale();
   void decimalTextReading_data();
@@ -221,6 +222,102 @@ void TokenizerTest::emptyAndTokenlessTexts() {
   QVERIFY(ParserState.Tokens);
   QVERIFY(ParserState.Tokens->empty());
   QVERIFY(!ParserState.Root);
+}
+
+namespace {
+
+// The tokenizer's steps one after another, cutting from the end and inserting into the list:
+// the reference for the one-pass version. Returns the error as "message@pos/len", or "".
+QString StepByStepTokens(const String& Text, std::vector<TToken>& List) {
+  List.clear();
+  try {
+    for (int P = static_cast<int>(Text.size()) - 1; P >= 0; --P) {
+      const char16_t C = Text[static_cast<size_t>(P)];
+      if (IsOperatorChar(C)) {
+        List.insert(List.begin(), TToken(String(1, C), P, 1));
+      } else if (IsValueChar(C)) {
+        int Start = P;
+        while (Start > 0 && IsValueChar(Text[static_cast<size_t>(Start - 1)])) --Start;
+        List.insert(List.begin(), TToken(Text.substr(static_cast<size_t>(Start),
+                                                     static_cast<size_t>(P - Start + 1)),
+                                         Start));
+        P = Start;
+      }
+    }
+    for (const TToken& T : List)
+      if (IsCurrencySign(T.Value.Tag) && GetRate(T.Value.Tag) == 0)
+        T.Error("Currency rate is not available");
+    TToken Open(u"(", 0, 0), Close(u")", static_cast<int32_t>(Text.size()), 0);
+    int Depth = 0, Missing = 0;
+    for (const TToken& T : List) {
+      Depth += T.Value.Tag == u'(' ? 1 : T.Value.Tag == u')' ? -1 : 0;
+      if (Depth < 0) {
+        if (DisableUnmatchedBrackets) T.Error("Unmatched closing bracket");
+        ++Missing;
+        Depth = 0;
+      }
+    }
+    List.insert(List.begin(), static_cast<size_t>(Missing), Open);
+    Depth = Missing = 0;
+    for (size_t I = List.size(); I-- > 0;) {
+      Depth += List[I].Value.Tag == u'(' ? 1 : List[I].Value.Tag == u')' ? -1 : 0;
+      if (Depth > 0) {
+        if (DisableUnmatchedBrackets) List[I].Error("Unmatched opening bracket");
+        ++Missing;
+        Depth = 0;
+      }
+    }
+    List.insert(List.end(), static_cast<size_t>(Missing), Close);
+    auto IsValue = [](const TToken& T) { return !IsOperatorChar(T.Value.Tag); };
+    for (int I = static_cast<int>(List.size()) - 2; I >= 0; --I) {
+      const TToken A = List[static_cast<size_t>(I)], B = List[static_cast<size_t>(I) + 1];
+      const bool Before = B.Value.Tag == u'(' && (IsValue(A) || A.Value.Tag == u')');
+      const bool After = !Before && A.Value.Tag == u')' && IsValue(B);
+      if (!Before && !After) continue;
+      if (DisableImplicitMultiplication)
+        B.Error(Before ? "No operator before bracket" : "No operator after bracket");
+      List.insert(List.begin() + I + 1, TToken(u"*", B.Pos, 0));
+    }
+  } catch (const ECalcError& E) {
+    return QStringLiteral("%1@%2/%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+  }
+  return QString();
+}
+
+}  // namespace
+
+void TokenizerTest::onePassMatchesTheStepByStepCut() {
+  static const char16_t Alphabet[] = u"12.,$\u20ACk%()+-* x";
+  std::mt19937 Random(5);
+  for (int I = 0; I < 20000; ++I) {
+    String Text;
+    const int Length = static_cast<int>(Random() % 14);
+    for (int C = 0; C < Length; ++C) Text += Alphabet[Random() % (sizeof Alphabet / 2 - 1)];
+    const unsigned Rules = Random();
+    DisableUnmatchedBrackets = Rules & 1;
+    DisableImplicitMultiplication = Rules & 2;
+    SetRate(u'$', 1);
+    SetRate(u'\u20AC', (Rules & 4) ? 1 : 0);
+
+    std::vector<TToken> Expected;
+    const QString ExpectedError = StepByStepTokens(Text, Expected);
+    QString Error;
+    ParserState.Clear();
+    try {
+      Tokenize(Text);
+    } catch (const ECalcError& E) {
+      Error = QStringLiteral("%1@%2/%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+    }
+    const QString Got = DumpTokens();
+    ParserState.Clear();
+    ParserState.Tokens = std::make_unique<std::vector<TToken>>(Expected);
+    const QString Want = Text.empty() ? QStringLiteral("none") : DumpTokens();
+    if (Error != ExpectedError || Got != Want)
+      QFAIL(qPrintable(QString::fromStdU16String(Text) + QStringLiteral(" | ") + Error +
+                       QStringLiteral(" ") + Got + QStringLiteral(" | ") + ExpectedError +
+                       QStringLiteral(" ") + Want));
+  }
+  ParserState.Clear();
 }
 
 // Every reading of up to 18 digits must equal the correctly rounded conversion.

@@ -128,6 +128,20 @@ class TestGui : public QObject {
     QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Formula);
   }
 
+  void newDisplaySettingsWidenTheResult() {
+    Form1->SetFontSize(28);
+    Type(Calc(0), QStringLiteral("1/8"));
+    TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
+    QCOMPARE(Calc(0)->Output, QStringLiteral("0.125"));
+    QVERIFY(!Editor->HorzScrollBarVisible());
+    Form1->Decimals = 18;
+    Calc(0)->SyntaxMemo1Change();  // as the Options dialog does, without an edit
+    QCOMPARE(Calc(0)->Output, QStringLiteral("0.125000000000000000"));
+    // The wider result is reachable at once: scroll bar shown, Calc 16 pixels taller.
+    QVERIFY(Editor->HorzScrollBarVisible());
+    QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
+  }
+
   void emptyLastLineCarriesTheResultMark() {
     Type(Calc(0), QStringLiteral("5\n"));
     // "5+\n" lacks its right operand; whatever the engine's rule, the Calc shows an answer.
