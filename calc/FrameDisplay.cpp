@@ -54,8 +54,9 @@ void TFrame1::RelayoutLastLine() {
   // An edit makes the editor measure its lines again by itself; a re-evaluation without one
   // (new display settings) changes the result's width too. The editor re-measures on resize.
   if (m_inEditorChange) return;
-  QResizeEvent Same(SyntaxMemo1->size(), SyntaxMemo1->size());
-  QCoreApplication::sendEvent(SyntaxMemo1, &Same);
+  QWidget* View = SyntaxMemo1->viewport();  // the editor's resizeEvent follows its viewport's
+  QResizeEvent Same(View->size(), View->size());
+  QCoreApplication::sendEvent(View, &Same);
 }
 
 void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {

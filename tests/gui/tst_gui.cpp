@@ -130,13 +130,14 @@ class TestGui : public QObject {
 
   void newDisplaySettingsWidenTheResult() {
     Form1->SetFontSize(28);
-    Type(Calc(0), QStringLiteral("1/8"));
+    Form1->Decimals = 0;
+    Type(Calc(0), QStringLiteral("1/7"));
     TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
-    QCOMPARE(Calc(0)->Output, QStringLiteral("0.125"));
+    QCOMPARE(Calc(0)->Output, QStringLiteral("0"));
     QVERIFY(!Editor->HorzScrollBarVisible());
     Form1->Decimals = 18;
     Calc(0)->SyntaxMemo1Change();  // as the Options dialog does, without an edit
-    QCOMPARE(Calc(0)->Output, QStringLiteral("0.125000000000000000"));
+    QCOMPARE(Calc(0)->Output, QStringLiteral("0.142857142857142857"));
     // The wider result is reachable at once: scroll bar shown, Calc 16 pixels taller.
     QVERIFY(Editor->HorzScrollBarVisible());
     QCOMPARE(Editor->height(), Editor->LineHeight() + 16);

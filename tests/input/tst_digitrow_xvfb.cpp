@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -106,6 +107,15 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", display);
   env.insert("QT_QPA_PLATFORM", "xcb");
+  // Under the leak checker: the xcb platform's D-Bus library keeps one buffer to the end.
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  QFile supp(tmp.filePath("lsan.supp"));
+  QVERIFY(supp.open(QIODevice::WriteOnly));
+  supp.write("leak:libdbus-1.so\n");
+  supp.close();
+  const QString lsan = env.value("LSAN_OPTIONS");
+  env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") + "suppressions=" + supp.fileName());
   QProcess calc;
   calc.setProcessEnvironment(env);
   calc.start(QCoreApplication::applicationFilePath(), {"--calc-window"});
@@ -139,7 +149,7 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   const QChar separator(char16_t(sep.toUShort(nullptr, 16)));
   expected.replace('#', separator);
   QCOMPARE(text, hexText(expected));
-  QCOMPARE(calc.exitCode(), 0);
+  QVERIFY2(calc.exitCode() == 0, calc.readAllStandardError().right(3000).constData());
 }
 
 int main(int argc, char** argv) {
