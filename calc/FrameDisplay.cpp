@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QtMath>
 
 #include "main/Main.h"
 #include "platform/SyntAnalyzer.h"
@@ -61,11 +62,10 @@ void TFrame1::RelayoutLastLine() {
 
 void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
   if (!Form1) return;
-  const QFontMetrics Metrics(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Value).Font);
-  if (LineInfo.Line < SyntaxMemo1->LineCount() - 1)
-    LineInfo.AddWidth(Metrics.horizontalAdvance(SumMarkCounted));
-  else
-    LineInfo.AddWidth(Metrics.horizontalAdvance(ResultMark + Output));
+  // Runs for every line of a pasted block: the analyzer's cached widths avoid shaping text.
+  const TSyntAnalyzer* Analyzer = Form1->SyntAnalyzer1;
+  const QString& Mark = LineInfo.Line < SyntaxMemo1->LineCount() - 1 ? SumMarkCounted : ResultMark + Output;
+  LineInfo.AddWidth(qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Mark)));
 }
 
 void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line) {

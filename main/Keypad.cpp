@@ -51,6 +51,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   SpTBXToolWindow1->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   SpTBXToolWindow1->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
   QFont windowFont(QStringLiteral("Tahoma"));
+  windowFont.setStyleHint(QFont::SansSerif);
   windowFont.setPointSize(8);
   SpTBXToolWindow1->setFont(windowFont);
 
@@ -133,7 +134,9 @@ void TKeypad::createButtons() {
     b->setObjectName(QStringLiteral("SpTBXSpeedButton%1").arg(i + 1));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
-    b->SetCaptionFont(QFont(isOperatorButton(i) ? QStringLiteral("Tahoma") : QStringLiteral("Arial")));
+    QFont captionFont(isOperatorButton(i) ? QStringLiteral("Tahoma") : QStringLiteral("Arial"));
+    captionFont.setStyleHint(QFont::SansSerif);
+    b->SetCaptionFont(captionFont);
     if (i == 13 && !backspace.isNull()) {
       b->SetIcon(backspace);
       b->SetCaption(QString());

@@ -15,6 +15,8 @@ namespace {
 
 QFont makeFont(const QString& Family, int Px, bool Bold = false, bool Italic = false) {
   QFont F(Family);
+  // Where the named family is missing, fall back to a font of the same kind.
+  F.setStyleHint(Family.startsWith(QStringLiteral("Courier")) ? QFont::TypeWriter : QFont::SansSerif);
   F.setPixelSize(Px);
   F.setBold(Bold);
   F.setItalic(Italic);

@@ -8,13 +8,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QAbstractTextDocumentLayout>
-#include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
-// Line breaks of inserted text become the document's block separators.
+// Every kind of line break in inserted text becomes the storage's '\n'.
 QString normalizeBreaks(QString Text) {
   Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -84,14 +83,59 @@ bool isPrintable(const QString& Text) {
   return true;
 }
 
+// Keys an editor keeps from the window's shortcuts: plain and shifted typing and movement,
+// and the standard editing sequences.
+bool isEditorShortcut(const QKeyEvent* E) {
+  const Qt::KeyboardModifiers Mods = E->modifiers();
+  if (Mods == Qt::NoModifier || Mods == Qt::ShiftModifier || Mods == Qt::KeypadModifier) {
+    if (E->key() < Qt::Key_Escape) return true;
+    switch (E->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Backspace:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Tab:
+        return true;
+      default:
+        return false;
+    }
+  }
+  static const QKeySequence::StandardKey Keys[] = {
+      QKeySequence::Copy,          QKeySequence::Paste,          QKeySequence::Cut,
+      QKeySequence::Redo,          QKeySequence::Undo,           QKeySequence::MoveToNextWord,
+      QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+      QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine,
+      QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+      QKeySequence::SelectAll};
+  for (const QKeySequence::StandardKey K : Keys)
+    if (E->matches(K)) return true;
+  return false;
+}
+
 }  // namespace
 
-TSyntaxMemo::TSyntaxMemo(QWidget* Parent) : QPlainTextEdit(Parent), d(new TPrivate) {
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+// --- the document stand-in
+
+bool TSyntaxMemoDocument::isUndoAvailable() const { return !m_memo->d->UndoStack.empty(); }
+bool TSyntaxMemoDocument::isRedoAvailable() const { return !m_memo->d->RedoStack.empty(); }
+bool TSyntaxMemoDocument::isEmpty() const { return m_memo->TextLength() == 0; }
+int TSyntaxMemoDocument::blockCount() const { return m_memo->LineCount(); }
+int TSyntaxMemoDocument::characterCount() const { return m_memo->TextLength() + 1; }
+QString TSyntaxMemoDocument::toPlainText() const { return m_memo->toPlainText(); }
+
+TSyntaxMemo::TSyntaxMemo(QWidget* Parent)
+    : QAbstractScrollArea(Parent), d(new TPrivate), m_document(new TSyntaxMemoDocument(this)) {
   setFrameShape(QFrame::NoFrame);
-  setTabChangesFocus(true);
-  // Keeps the base class from walking all blocks to size a vertical bar we never show.
-  setCenterOnScroll(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
@@ -106,28 +150,14 @@ TSyntaxMemo::TSyntaxMemo(QWidget* Parent) : QPlainTextEdit(Parent), d(new TPriva
   setFont(F);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::IBeamCursor);
-
-  QTextCursor Parked(document());
-  Parked.setKeepPositionOnInsert(true);
-  setTextCursor(Parked);
-  d->Cursor = QTextCursor(document());
-  d->Marker = QTextCursor(document());
-
-  // The base class answers a one-line change by measuring every block above it; the
-  // editor repaints changes itself.
-  disconnect(document()->documentLayout(), &QAbstractTextDocumentLayout::updateBlock, nullptr, nullptr);
-  connect(document(), &QTextDocument::contentsChange, this, &TSyntaxMemo::onContentsChange);
-  connect(document(), &QTextDocument::contentsChanged, this, &TSyntaxMemo::onContentsChanged);
-  // The base class sizes its bars from its own layout; ours follow the editor's geometry.
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int Max) {
-    if (Max != 0) verticalScrollBar()->setRange(0, 0);
-  });
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
     if (!d->SettingRange) updateHorzRange();
   });
 }
 
 TSyntaxMemo::~TSyntaxMemo() {
+  delete m_document;
+  m_document = nullptr;
   delete d;
   d = nullptr;
 }
@@ -159,93 +189,220 @@ void TSyntaxMemo::onAnalyzerChanged() {
   viewport()->update();
 }
 
+void TSyntaxMemo::setReadOnly(bool ReadOnly) {
+  if (m_readOnly == ReadOnly) return;
+  m_readOnly = ReadOnly;
+  setAttribute(Qt::WA_InputMethodEnabled, !ReadOnly);
+  emitUndoState();
+}
+
 // --- text
 
-QString TSyntaxMemo::Text() const {
-  QString S = document()->toRawText();
-  S.truncate(TextLength());
-  for (QChar& C : S)
-    if (C == QChar::ParagraphSeparator) C = QLatin1Char('\r');
-  return S;
-}
+QString TSyntaxMemo::Text() const { return d->Lines.Mid(0, TextLength(), QLatin1Char('\r')); }
+QString TSyntaxMemo::toPlainText() const { return d->Lines.Mid(0, TextLength(), QLatin1Char('\n')); }
 
-void TSyntaxMemo::SetText(const QString& Text) { setPlainText(normalizeBreaks(Text)); }
+void TSyntaxMemo::SetText(const QString& Text) { setPlainText(Text); }
+
+void TSyntaxMemo::setPlainText(const QString& Text) {
+  beginChange();
+  d->Recording = false;
+  replaceText(0, TextLength(), normalizeBreaks(Text));
+  d->Recording = true;
+  d->Open = TMemoStep();
+  d->UndoStack.clear();
+  d->RedoStack.clear();
+  // Setting the whole text starts the caret, the selection and the marker at the top.
+  setCaretAndAnchor(0, 0);
+  d->Marker = 0;
+  d->DesiredCol = -1;
+  d->Changed = true;  // even an unchanged text counts as set
+  endChange();
+}
 
 QString TSyntaxMemo::LineText(int Line) const {
-  const QTextBlock B = document()->findBlockByNumber(Line);
-  return B.isValid() ? B.text() : QString();
+  return Line >= 0 && Line < LineCount() ? d->Lines.LineCopy(Line) : QString();
 }
 
-int TSyntaxMemo::LineCount() const { return document()->blockCount(); }
-int TSyntaxMemo::TextLength() const { return document()->characterCount() - 1; }
+int TSyntaxMemo::LineCount() const { return d->Lines.Count(); }
+int TSyntaxMemo::TextLength() const { return d->Lines.Length(); }
 
 // --- caret and selection
 
-int TSyntaxMemo::CaretStrPos() const { return d->Cursor.position(); }
+int TSyntaxMemo::CaretStrPos() const { return d->Caret; }
 
 void TSyntaxMemo::SetCaretStrPos(int Offset) { moveCaret(Offset, false); }
 
-int TSyntaxMemo::CaretLine() const { return d->Cursor.blockNumber(); }
-int TSyntaxMemo::CaretCol() const { return d->Cursor.positionInBlock(); }
+int TSyntaxMemo::CaretLine() const { return d->Lines.LineOf(d->Caret); }
+int TSyntaxMemo::CaretCol() const { return d->Caret - d->Lines.LineStart(CaretLine()); }
 
 int TSyntaxMemo::OffsetOf(int Col, int Line) const {
   Line = std::clamp(Line, 0, LineCount() - 1);
-  const QTextBlock B = document()->findBlockByNumber(Line);
-  return B.position() + std::clamp(Col, 0, B.length() - 1);
+  return d->Lines.LineStart(Line) + std::clamp(Col, 0, d->Lines.LineLength(Line));
 }
 
 void TSyntaxMemo::SetCaretPos(int Col, int Line) { moveCaret(OffsetOf(Col, Line), false); }
 
-bool TSyntaxMemo::HasSelection() const { return d->Cursor.hasSelection(); }
-int TSyntaxMemo::SelStart() const { return d->Cursor.selectionStart(); }
-int TSyntaxMemo::SelLength() const { return d->Cursor.selectionEnd() - d->Cursor.selectionStart(); }
-
-QString TSyntaxMemo::SelText() const {
-  QString S = d->Cursor.selectedText();
-  S.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
-  return S;
-}
+bool TSyntaxMemo::HasSelection() const { return d->Caret != d->Anchor; }
+int TSyntaxMemo::SelStart() const { return std::min(d->Caret, d->Anchor); }
+int TSyntaxMemo::SelLength() const { return std::abs(d->Caret - d->Anchor); }
+QString TSyntaxMemo::SelText() const { return d->Lines.Mid(SelStart(), SelLength(), QLatin1Char('\r')); }
 
 void TSyntaxMemo::SetSelection(int Start, int End) {
   const int N = TextLength();
-  d->Cursor.setPosition(std::clamp(Start, 0, N));
-  d->Cursor.setPosition(std::clamp(End, 0, N), QTextCursor::KeepAnchor);
+  setCaretAndAnchor(std::clamp(End, 0, N), std::clamp(Start, 0, N));
   d->DesiredCol = -1;
-  viewport()->update();
   caretMoved();
 }
 
 void TSyntaxMemo::ResetSelection() {
   if (!HasSelection()) return;
-  d->Cursor.clearSelection();
-  viewport()->update();
+  setCaretAndAnchor(d->Caret, d->Caret);
+}
+
+void TSyntaxMemo::setCaretAndAnchor(int Caret, int Anchor) {
+  const bool HadSelection = HasSelection();
+  d->Caret = Caret;
+  d->Anchor = Anchor;
+  if (HadSelection || HasSelection()) viewport()->update();
+  const int From = SelStart(), To = From + SelLength();
+  if (From != d->LastSelFrom || To != d->LastSelTo) {
+    const bool WasEmpty = d->LastSelFrom == d->LastSelTo;
+    d->LastSelFrom = From;
+    d->LastSelTo = To;
+    if (WasEmpty != (From == To)) emit copyAvailable(From != To);
+    if (!(WasEmpty && From == To)) emit selectionChanged();
+  }
 }
 
 void TSyntaxMemo::moveCaret(int Offset, bool Select, bool KeepColumn) {
-  const bool HadSelection = HasSelection();
-  d->Cursor.setPosition(std::clamp(Offset, 0, TextLength()),
-                        Select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  Offset = std::clamp(Offset, 0, TextLength());
+  setCaretAndAnchor(Offset, Select ? d->Anchor : Offset);
   if (!KeepColumn) d->DesiredCol = -1;
-  if (HadSelection || Select) viewport()->update();
+  d->MergeTyping = false;
+  d->FollowCaret = true;
   caretMoved();
 }
 
 void TSyntaxMemo::caretMoved() {
-  const int Pos = d->Cursor.position();
+  const int Pos = d->Caret;
   d->CaretOn = true;
   if (hasFocus()) {
     const int Flash = QApplication::cursorFlashTime();
     if (Flash > 0) d->Blink.start(Flash / 2, this);
   }
   viewport()->update(caretRect());
+  if (d->FollowCaret) {
+    ensureCaretVisible();
+    // After an edit the scroll range is stale until the widths are measured: try again then.
+    if (!d->WidthsQueued) d->FollowCaret = false;
+  }
   if (Pos == d->LastCaret) return;
   if (d->LastCaret >= 0) {
-    // The old caret's line, cheaply: the whole line strip at the old position.
-    const QTextBlock B = document()->findBlock(std::min(d->LastCaret, TextLength()));
-    viewport()->update(QRect(0, lineTop(B.blockNumber()), viewport()->width(), LineHeight()));
+    const int Old = d->Lines.LineOf(std::min(d->LastCaret, TextLength()));
+    viewport()->update(QRect(0, lineTop(Old), viewport()->width(), LineHeight()));
   }
   d->LastCaret = Pos;
+  emit cursorPositionChanged();
   if (OnCaretPosChanged) OnCaretPosChanged();
+}
+
+// --- edits and undo
+
+void TSyntaxMemo::beginChange() {
+  if (d->ChangeDepth++ == 0) {
+    d->Changed = false;
+    d->Open = TMemoStep();
+    d->Open.CaretBefore = d->Caret;
+    d->Open.AnchorBefore = d->Anchor;
+  }
+}
+
+void TSyntaxMemo::endChange() {
+  if (--d->ChangeDepth > 0) return;
+  if (!d->Open.Edits.empty()) {
+    d->Open.CaretAfter = d->Caret;
+    d->Open.Typing = d->TypingEdit;
+    TMemoStep* Last = d->UndoStack.empty() ? nullptr : &d->UndoStack.back();
+    const TMemoEdit& E = d->Open.Edits.front();
+    // Consecutive typed characters join one undo step, as long as each follows the last.
+    const bool Join = d->TypingEdit && d->MergeTyping && Last && Last->Typing && d->Open.Edits.size() == 1 &&
+                      E.Removed.isEmpty() && Last->Edits.size() == 1 && Last->Edits.back().Removed.isEmpty() &&
+                      Last->Edits.back().Pos + Last->Edits.back().Inserted.size() == E.Pos;
+    if (Join) {
+      Last->Edits.back().Inserted += E.Inserted;
+      Last->CaretAfter = d->Open.CaretAfter;
+    } else {
+      d->UndoStack.push_back(std::move(d->Open));
+    }
+    d->RedoStack.clear();
+    d->Open = TMemoStep();
+  }
+  d->MergeTyping = d->TypingEdit;
+  d->TypingEdit = false;
+  if (!d->Changed) return;
+  d->Changed = false;
+  d->FollowCaret = true;
+  scheduleWidths();
+  viewport()->update();
+  emitUndoState();
+  emit Changed();
+  emit textChanged();
+  if (OnChange) OnChange();
+  if (d) caretMoved();
+}
+
+// The one place that changes the text: the storage, the width cache, the caret, anchor and
+// marker (which move with the text around them) and the open undo step.
+void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
+  Pos = std::clamp(Pos, 0, TextLength());
+  Length = std::clamp(Length, 0, TextLength() - Pos);
+  if (Length == 0 && Text.isEmpty()) return;
+  if (d->Recording) d->Open.Edits.push_back({Pos, d->Lines.Mid(Pos, Length, QLatin1Char('\n')), Text});
+  d->linesChanged(d->Lines.Replace(Pos, Length, Text));
+  const int Delta = int(Text.size()) - Length;
+  const auto shift = [&](int& Offset) {
+    if (Offset >= Pos + Length)
+      Offset += Delta;
+    else if (Offset > Pos)
+      Offset = Pos;
+  };
+  shift(d->Anchor);
+  shift(d->Marker);
+  // The caret at the edit's place moves to the end of what was inserted.
+  if (d->Caret >= Pos + Length || (d->Caret == Pos && Length == 0))
+    d->Caret += Delta;
+  else if (d->Caret > Pos)
+    d->Caret = Pos + int(Text.size());
+  d->Changed = true;
+}
+
+void TSyntaxMemo::applyUndo(bool Redo) {
+  std::vector<TMemoStep>& From = Redo ? d->RedoStack : d->UndoStack;
+  std::vector<TMemoStep>& To = Redo ? d->UndoStack : d->RedoStack;
+  if (From.empty()) return;
+  TMemoStep Step = std::move(From.back());
+  From.pop_back();
+  beginChange();
+  d->Recording = false;
+  if (Redo) {
+    for (const TMemoEdit& E : Step.Edits) replaceText(E.Pos, int(E.Removed.size()), E.Inserted);
+    setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
+  } else {
+    for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E)
+      replaceText(E->Pos, int(E->Inserted.size()), E->Removed);
+    setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
+  }
+  d->Recording = true;
+  To.push_back(std::move(Step));
+  d->DesiredCol = -1;
+  endChange();
+}
+
+void TSyntaxMemo::emitUndoState() {
+  const bool Undo = !d->UndoStack.empty();
+  const bool Redo = !d->RedoStack.empty();
+  if (Undo != d->UndoShown) emit undoAvailable(d->UndoShown = Undo);
+  if (Redo != d->RedoShown) emit redoAvailable(d->RedoShown = Redo);
 }
 
 // --- insertion
@@ -254,7 +411,7 @@ void TSyntaxMemo::InsertText(const QString& Text) { insertChecked(Text, false); 
 
 bool TSyntaxMemo::insertChecked(QString Text, bool Typed) {
   Text = normalizeBreaks(Text);
-  int SelFrom = SelStart();
+  const int SelFrom = SelStart();
   const int SelLen = SelLength();
   int Pos = SelFrom;
   bool Accept = true;
@@ -266,76 +423,19 @@ bool TSyntaxMemo::insertChecked(QString Text, bool Typed) {
     Pos -= SelLen;
   else if (Pos > SelFrom)
     Pos = SelFrom;
-  if (SelLen > 0) {
-    d->Cursor.beginEditBlock();
-    d->Cursor.removeSelectedText();
-  }
+  beginChange();
+  d->TypingEdit = Typed && SelLen == 0;
+  if (SelLen > 0) replaceText(SelFrom, SelLen, QString());
   Pos = std::clamp(Pos, 0, TextLength());
-  if (d->Cursor.position() != Pos) d->Cursor.setPosition(Pos);
-  d->Cursor.insertText(Text);
-  if (SelLen > 0) d->Cursor.endEditBlock();
+  d->Caret = d->Anchor = Pos;
+  replaceText(Pos, 0, Text);
+  d->Caret = d->Anchor = Pos + int(Text.size());
   d->DesiredCol = -1;
+  setCaretAndAnchor(d->Caret, d->Anchor);
+  endChange();
   if (Typed) hidePointer();
   caretMoved();
   return true;
-}
-
-void TSyntaxMemo::insertFromMimeData(const QMimeData* Source) {
-  if (Source && Source->hasText()) insertChecked(Source->text(), false);
-}
-
-// --- change tracking
-
-void TSyntaxMemo::onContentsChange(int From, int Removed, int Added) {
-  QTextDocument* Doc = document();
-  const int Count = Doc->blockCount();
-  const int Diff = Count - d->BlockCount;
-  d->BlockCount = Count;
-  if (Removed > 0) d->RescanMax = true;
-  // Setting the whole text runs with undo switched off; the caret then starts at the top.
-  if (!Doc->isUndoRedoEnabled() && From == 0) d->TextReplaced = true;
-  const int First = Doc->findBlock(From).blockNumber();
-  const QTextBlock LastB = Doc->findBlock(From + Added);
-  const int Last = LastB.isValid() ? LastB.blockNumber() : Count - 1;
-  if (!d->AllDirty) {
-    if (d->DirtyTo < d->DirtyFrom) {
-      d->DirtyFrom = First;
-      d->DirtyTo = Last;
-    } else {
-      if (First <= d->DirtyTo) d->DirtyTo += Diff;
-      d->DirtyFrom = std::min(d->DirtyFrom, First);
-      d->DirtyTo = std::max(d->DirtyTo, Last);
-    }
-  }
-  for (QTextBlock B = Doc->findBlockByNumber(First); B.isValid(); B = B.next()) {
-    if (B.userState() >= d->MaxWidth) d->RescanMax = true;
-    B.setUserState(-1);
-    if (B.blockNumber() >= Last) break;
-  }
-  // Line breaks before the end move the last line, which carries its own mark.
-  if (Diff != 0 && Count >= 2) {
-    QTextBlock B = Doc->lastBlock().previous();
-    if (B.userState() >= d->MaxWidth) d->RescanMax = true;
-    B.setUserState(-1);
-    d->DirtyFrom = std::min(d->DirtyFrom, Count - 2);
-    d->DirtyTo = std::max(d->DirtyTo, Count - 1);
-  }
-  d->DirtyFrom = std::max(0, d->DirtyFrom);
-  d->DirtyTo = std::min(d->DirtyTo, Count - 1);
-}
-
-void TSyntaxMemo::onContentsChanged() {
-  if (d->TextReplaced) {
-    d->TextReplaced = false;
-    d->Cursor.setPosition(0);
-    d->Marker.setPosition(0);
-    d->DesiredCol = -1;
-  }
-  scheduleWidths();
-  viewport()->update();
-  emit Changed();
-  if (OnChange) OnChange();
-  if (d) caretMoved();
 }
 
 // --- commands
@@ -343,8 +443,8 @@ void TSyntaxMemo::onContentsChanged() {
 bool TSyntaxMemo::IsCommandEnabled(TEditorCommand Command) const {
   switch (Command) {
     case TEditorCommand::CharLeft: return CaretStrPos() > 0;
-    case TEditorCommand::Undo: return document()->isUndoAvailable() && !isReadOnly();
-    case TEditorCommand::Redo: return document()->isRedoAvailable() && !isReadOnly();
+    case TEditorCommand::Undo: return !d->UndoStack.empty() && !isReadOnly();
+    case TEditorCommand::Redo: return !d->RedoStack.empty() && !isReadOnly();
     case TEditorCommand::Cut:
     case TEditorCommand::ClearSelection: return HasSelection() && !isReadOnly();
     case TEditorCommand::Copy: return HasSelection();
@@ -361,6 +461,14 @@ bool TSyntaxMemo::ExecCommand(TEditorCommand Command) {
   return true;
 }
 
+void TSyntaxMemo::undo() { ExecCommand(TEditorCommand::Undo); }
+void TSyntaxMemo::redo() { ExecCommand(TEditorCommand::Redo); }
+void TSyntaxMemo::cut() { ExecCommand(TEditorCommand::Cut); }
+void TSyntaxMemo::copy() { ExecCommand(TEditorCommand::Copy); }
+void TSyntaxMemo::paste() { ExecCommand(TEditorCommand::Paste); }
+void TSyntaxMemo::selectAll() { ExecCommand(TEditorCommand::SelectAll); }
+void TSyntaxMemo::clear() { setPlainText(QString()); }
+
 bool TSyntaxMemo::isWordChar(char16_t C) const {
   bool IsWord = QChar(C).isLetterOrNumber() || C == u'_';
   if (OnCheckChar) OnCheckChar(C, IsWord);
@@ -369,10 +477,10 @@ bool TSyntaxMemo::isWordChar(char16_t C) const {
 
 // Word moves stop at both ends of every run of word characters and at line ends.
 int TSyntaxMemo::wordLeftOf(int Offset) const {
-  const QTextBlock B = document()->findBlock(Offset);
-  const int Start = B.position();
+  const int Line = d->Lines.LineOf(Offset);
+  const int Start = d->Lines.LineStart(Line);
   if (Offset <= Start) return std::max(0, Offset - 1);
-  const QString T = B.text();
+  const QString T = d->Lines.Line(Line);
   int I = Offset - Start;
   if (isWordChar(T.at(I - 1).unicode())) {
     while (I > 0 && isWordChar(T.at(I - 1).unicode())) --I;
@@ -383,9 +491,9 @@ int TSyntaxMemo::wordLeftOf(int Offset) const {
 }
 
 int TSyntaxMemo::wordRightOf(int Offset) const {
-  const QTextBlock B = document()->findBlock(Offset);
-  const int Start = B.position();
-  const QString T = B.text();
+  const int Line = d->Lines.LineOf(Offset);
+  const int Start = d->Lines.LineStart(Line);
+  const QString T = d->Lines.Line(Line);
   int I = Offset - Start;
   if (I >= T.size()) return std::min(TextLength(), Offset + 1);
   if (isWordChar(T.at(I).unicode())) {
@@ -398,14 +506,17 @@ int TSyntaxMemo::wordRightOf(int Offset) const {
 
 void TSyntaxMemo::runCommand(TEditorCommand Command) {
   using C = TEditorCommand;
-  QTextCursor& Cur = d->Cursor;
-  const int Pos = Cur.position();
+  const int Pos = d->Caret;
+  const int SelFrom = SelStart();
+  const int SelTo = SelFrom + SelLength();
+  const bool Sel = HasSelection();
+  const int Line = CaretLine();
+  const int LineStart = d->Lines.LineStart(Line);
+  const int LineEnd = LineStart + d->Lines.LineLength(Line);
   const auto lineMove = [&](int Lines, bool Select) {
-    const QTextBlock B = Cur.block();
-    if (d->DesiredCol < 0) d->DesiredCol = Cur.positionInBlock();
-    const int Col = d->DesiredCol;
-    const int Line = std::clamp(B.blockNumber() + Lines, 0, LineCount() - 1);
-    moveCaret(OffsetOf(Col, Line), Select, true);
+    if (d->DesiredCol < 0) d->DesiredCol = Pos - LineStart;
+    const int Target = std::clamp(Line + Lines, 0, LineCount() - 1);
+    moveCaret(OffsetOf(d->DesiredCol, Target), Select, true);
   };
   const auto pageLines = [&] {
     const int Visible = visibleRegion().boundingRect().height();
@@ -419,20 +530,17 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
       }
   };
   const auto removeRange = [&](int From, int To) {
-    if (From == To) return;
-    Cur.setPosition(From);
-    Cur.setPosition(To, QTextCursor::KeepAnchor);
-    Cur.removeSelectedText();
+    if (From == To || isReadOnly()) return;
+    beginChange();
+    replaceText(From, To - From, QString());
+    setCaretAndAnchor(From, From);
     d->DesiredCol = -1;
-    caretMoved();
+    d->MergeTyping = false;
+    endChange();
   };
   switch (Command) {
-    case C::CharLeft:
-      moveCaret(Cur.hasSelection() ? Cur.selectionStart() : Pos - 1, false);
-      break;
-    case C::CharRight:
-      moveCaret(Cur.hasSelection() ? Cur.selectionEnd() : Pos + 1, false);
-      break;
+    case C::CharLeft: moveCaret(Sel ? SelFrom : Pos - 1, false); break;
+    case C::CharRight: moveCaret(Sel ? SelTo : Pos + 1, false); break;
     case C::SelCharLeft: moveCaret(Pos - 1, true); break;
     case C::SelCharRight: moveCaret(Pos + 1, true); break;
     case C::LineUp: lineMove(-1, false); break;
@@ -447,10 +555,10 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     case C::WordRight: moveCaret(wordRightOf(Pos), false); break;
     case C::SelWordLeft: moveCaret(wordLeftOf(Pos), true); break;
     case C::SelWordRight: moveCaret(wordRightOf(Pos), true); break;
-    case C::LineStart: moveCaret(Cur.block().position(), false); break;
-    case C::LineEnd: moveCaret(Cur.block().position() + Cur.block().length() - 1, false); break;
-    case C::SelLineStart: moveCaret(Cur.block().position(), true); break;
-    case C::SelLineEnd: moveCaret(Cur.block().position() + Cur.block().length() - 1, true); break;
+    case C::LineStart: moveCaret(LineStart, false); break;
+    case C::LineEnd: moveCaret(LineEnd, false); break;
+    case C::SelLineStart: moveCaret(LineStart, true); break;
+    case C::SelLineEnd: moveCaret(LineEnd, true); break;
     case C::DocStart: moveCaret(0, false); break;
     case C::DocEnd: moveCaret(TextLength(), false); break;
     case C::SelDocStart: moveCaret(0, true); break;
@@ -458,79 +566,62 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     case C::ScrollUp: scrollOuter(-LineHeight()); break;
     case C::ScrollDown: scrollOuter(LineHeight()); break;
     case C::DeleteLastChar:
-      if (Cur.hasSelection())
-        removeRange(Cur.selectionStart(), Cur.selectionEnd());
+      if (Sel)
+        removeRange(SelFrom, SelTo);
       else if (Pos > 0)
         removeRange(Pos - 1, Pos);
       break;
     case C::DeleteChar:
-      if (Cur.hasSelection())
-        removeRange(Cur.selectionStart(), Cur.selectionEnd());
+      if (Sel)
+        removeRange(SelFrom, SelTo);
       else if (Pos < TextLength())
         removeRange(Pos, Pos + 1);
       break;
-    case C::DeleteWordLeft:
-      if (Cur.hasSelection())
-        removeRange(Cur.selectionStart(), Cur.selectionEnd());
-      else
-        removeRange(wordLeftOf(Pos), Pos);
-      break;
-    case C::DeleteWordRight:
-      if (Cur.hasSelection())
-        removeRange(Cur.selectionStart(), Cur.selectionEnd());
-      else
-        removeRange(Pos, wordRightOf(Pos));
-      break;
+    case C::DeleteWordLeft: Sel ? removeRange(SelFrom, SelTo) : removeRange(wordLeftOf(Pos), Pos); break;
+    case C::DeleteWordRight: Sel ? removeRange(SelFrom, SelTo) : removeRange(Pos, wordRightOf(Pos)); break;
     case C::NewLine: {
-      const QString Line = Cur.block().text();
-      const int Col = Cur.hasSelection() ? Cur.selectionStart() - Cur.block().position() : Cur.positionInBlock();
+      if (isReadOnly()) break;
+      const QString Text = d->Lines.LineCopy(Line);
+      const int Col = (Sel ? SelFrom : Pos) - LineStart;
       int Indent = 0;
-      while (Indent < Col && Indent < Line.size() && (Line.at(Indent) == u' ' || Line.at(Indent) == u'\t'))
+      while (Indent < Col && Indent < Text.size() && (Text.at(Indent) == u' ' || Text.at(Indent) == u'\t'))
         ++Indent;
-      insertChecked(QLatin1Char('\n') + Line.left(Indent), false);
+      insertChecked(QLatin1Char('\n') + Text.left(Indent), false);
       break;
     }
     case C::ClearAll:
+      if (isReadOnly()) break;
       if (TextLength() > 0) {
-        Cur.beginEditBlock();
-        Cur.setPosition(0);
-        Cur.setPosition(TextLength(), QTextCursor::KeepAnchor);
-        Cur.removeSelectedText();
-        Cur.endEditBlock();
+        beginChange();
+        replaceText(0, TextLength(), QString());
+        setCaretAndAnchor(0, 0);
+        d->MergeTyping = false;
+        endChange();
       }
       moveCaret(0, false);
       break;
-    case C::Undo:
-      document()->undo(&Cur);
-      caretMoved();
-      break;
-    case C::Redo:
-      document()->redo(&Cur);
-      caretMoved();
-      break;
+    case C::Undo: applyUndo(false); break;
+    case C::Redo: applyUndo(true); break;
     case C::Cut:
       runCommand(C::Copy);
-      removeRange(Cur.selectionStart(), Cur.selectionEnd());
+      removeRange(SelFrom, SelTo);
       break;
     case C::Copy:
-      if (Cur.hasSelection()) {
-        QString S = Cur.selectedText();
-        S.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        QGuiApplication::clipboard()->setText(S);
-      }
+      if (Sel) QGuiApplication::clipboard()->setText(d->Lines.Mid(SelFrom, SelTo - SelFrom, QLatin1Char('\n')));
       break;
     case C::Paste: {
+      if (isReadOnly()) break;
       const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
       if (Data && Data->hasText()) insertChecked(Data->text(), false);
       break;
     }
-    case C::ClearSelection: removeRange(Cur.selectionStart(), Cur.selectionEnd()); break;
+    case C::ClearSelection: removeRange(SelFrom, SelTo); break;
     case C::SelectAll: SetSelection(0, TextLength()); break;
-    case C::SetMarker: d->Marker.setPosition(Pos); break;
-    case C::GotoMarker: moveCaret(d->Marker.position(), false); break;
+    case C::SetMarker: d->Marker = Pos; break;
+    case C::GotoMarker: moveCaret(d->Marker, false); break;
     case C::SwapMarker: {
-      const int M = d->Marker.position();
-      d->Marker.setPosition(Pos);
+      const int M = d->Marker;
+      d->Marker = Pos;
       moveCaret(M, false);
       break;
     }
@@ -539,6 +630,15 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
 }
 
 // --- keyboard and input methods
+
+bool TSyntaxMemo::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride && !isReadOnly() &&
+      isEditorShortcut(static_cast<QKeyEvent*>(Event))) {
+    Event->accept();
+    return true;
+  }
+  return QAbstractScrollArea::event(Event);
+}
 
 void TSyntaxMemo::keyPressEvent(QKeyEvent* Event) {
   bool Consumed = false;
@@ -574,21 +674,35 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TSyntaxMemo::inputMethodEvent(QInputMethodEvent* Event) {
-  if (!isReadOnly() && !Event->commitString().isEmpty()) insertChecked(Event->commitString(), true);
+  if (!isReadOnly() && !Event->commitString().isEmpty()) {
+    // A commit may replace text around the caret (a correction), within the caret's line.
+    if (Event->replacementLength() > 0 && !HasSelection()) {
+      const int Line = CaretLine();
+      const int Start = d->Lines.LineStart(Line);
+      const int End = Start + d->Lines.LineLength(Line);
+      const int From = std::clamp(d->Caret + Event->replacementStart(), Start, End);
+      const int To = std::clamp(From + Event->replacementLength(), From, End);
+      setCaretAndAnchor(To, From);
+    }
+    insertChecked(Event->commitString(), true);
+  }
   Event->accept();
 }
 
 QVariant TSyntaxMemo::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  const int Line = CaretLine();
+  const int Start = d->Lines.LineStart(Line);
   switch (Query) {
     case Qt::ImEnabled: return !isReadOnly();
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle: return caretRect();
-    case Qt::ImCursorPosition: return CaretCol();
-    case Qt::ImAnchorPosition: return d->Cursor.anchor() - d->Cursor.block().position();
-    case Qt::ImSurroundingText: return d->Cursor.block().text();
+    case Qt::ImCursorPosition: return d->Caret - Start;
+    case Qt::ImAnchorPosition: return std::clamp(d->Anchor - Start, 0, d->Lines.LineLength(Line));
+    case Qt::ImSurroundingText: return d->Lines.LineCopy(Line);
     case Qt::ImCurrentSelection: return SelText();
     case Qt::ImHints: return int(inputMethodHints());
     case Qt::ImFont: return font();
-    default: return QWidget::inputMethodQuery(Query);
+    case Qt::ImAbsolutePosition: return d->Caret;
+    default: return QAbstractScrollArea::inputMethodQuery(Query);
   }
 }

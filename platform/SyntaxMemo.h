@@ -1,15 +1,15 @@
-// TSyntaxMemo: the Calc editor. A QPlainTextEdit without line wrap and without a vertical
+// TSyntaxMemo: the Calc editor. A scroll area without line wrap and without a vertical
 // scroll bar (it is as tall as its lines; the Calc area scrolls), whose lines all have one
 // fixed height, highlighted lazily at paint time through a shared TSyntAnalyzer, with
 // overlay ranges drawn in the shared TSyntStyles and hooks for the Calc frame.
 //
-// The editor paints, lays out and hit-tests itself with its fixed line height and handles
-// keys and the mouse through its own command table; use its API (InsertText, ExecCommand,
-// CaretStrPos, SetCaretPos, Text, ...) rather than QPlainTextEdit's cursor functions.
+// The text is kept as a vector of lines with its own undo stack, so a paste of many lines
+// costs what splitting them costs, and painting touches only the exposed lines. The few
+// QPlainTextEdit members that callers use (setPlainText, toPlainText, document() with its
+// undo state, undo/redo/cut/copy/paste/selectAll and the usual signals) keep their meaning.
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QAbstractScrollArea>
 #include <QString>
 #include <QVector>
 
@@ -76,7 +76,25 @@ struct TLineInfo {
   int Width() const { return TextWidth + ExtraWidth; }
 };
 
-class TSyntaxMemo : public QPlainTextEdit {
+class TSyntaxMemo;
+
+// What document() offers: the undo state and a few counts, as QTextDocument names them.
+class TSyntaxMemoDocument {
+ public:
+  bool isUndoAvailable() const;
+  bool isRedoAvailable() const;
+  bool isEmpty() const;
+  int blockCount() const;
+  int characterCount() const;  // with one more for the final paragraph separator
+  QString toPlainText() const;
+
+ private:
+  friend class TSyntaxMemo;
+  explicit TSyntaxMemoDocument(const TSyntaxMemo* Memo) : m_memo(Memo) {}
+  const TSyntaxMemo* m_memo;
+};
+
+class TSyntaxMemo : public QAbstractScrollArea {
   Q_OBJECT
  public:
   explicit TSyntaxMemo(QWidget* Parent = nullptr);
@@ -168,8 +186,32 @@ class TSyntaxMemo : public QPlainTextEdit {
   QColor Color() const;
   void SetColor(const QColor& C);
 
+  // QPlainTextEdit's names. Line breaks read back as "\n" here.
+  QString toPlainText() const;
+  void setPlainText(const QString& Text);  // clears the undo history
+  TSyntaxMemoDocument* document() const { return m_document; }
+  bool isReadOnly() const { return m_readOnly; }
+  void setReadOnly(bool ReadOnly);
+  QRect cursorRect() const { return caretRect(); }
+
+ public slots:
+  // Each runs the editor command of the same name (through the execute-command hook).
+  void undo();
+  void redo();
+  void cut();
+  void copy();
+  void paste();
+  void selectAll();
+  void clear();
+
  signals:
   void Changed();
+  void textChanged();
+  void undoAvailable(bool Available);
+  void redoAvailable(bool Available);
+  void copyAvailable(bool Available);
+  void selectionChanged();
+  void cursorPositionChanged();
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -184,7 +226,7 @@ class TSyntaxMemo : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
-  void insertFromMimeData(const QMimeData* Source) override;
+  void changeEvent(QEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -202,9 +244,14 @@ class TSyntaxMemo : public QPlainTextEdit {
   };
   struct TPrivate;
   friend struct TPrivate;
+  friend class TSyntaxMemoDocument;
 
-  void onContentsChange(int From, int Removed, int Added);
-  void onContentsChanged();
+  // Edits: every change of the text goes through replaceText inside one change bracket,
+  // which records the undo step and fires the change hooks once at its end.
+  void beginChange();
+  void endChange();
+  void replaceText(int Pos, int Length, const QString& Text);
+  void applyUndo(bool Redo);
   void onAnalyzerChanged();
   void runCommand(TEditorCommand Command);
   bool insertChecked(QString Text, bool Typed);
@@ -212,20 +259,27 @@ class TSyntaxMemo : public QPlainTextEdit {
   int wordLeftOf(int Offset) const;
   int wordRightOf(int Offset) const;
   void moveCaret(int Offset, bool Select, bool KeepColumn = false);
+  void setCaretAndAnchor(int Caret, int Anchor);
   void caretMoved();
+  void ensureCaretVisible();
   void ensureWidths() const;
+  int measureLine(int Line) const;
   void scheduleWidths();
   void updateHorzRange();
-  qreal columnX(const QTextBlock& Block, int Col) const;
+  void lineAdvances(const QString& Text, QVector<qreal>& Xs, qreal X0) const;
+  qreal columnX(int Line, int Col) const;
   int lineTop(int Line) const { return Line * LineHeight(); }
   QRect caretRect() const;
   int hitTest(const QPoint& Point) const;
-  void paintLine(QPainter& Painter, const QTextBlock& Block, const QRect& LineRect);
+  void paintLine(QPainter& Painter, int Line, const QRect& LineRect);
   void hidePointer();
   void showPointer();
+  void emitUndoState();
 
   TSyntAnalyzer* m_analyzer = nullptr;
   TSyntStyles* m_styles = nullptr;
   QVector<TRange> m_ranges;
+  bool m_readOnly = false;
   TPrivate* d = nullptr;
+  TSyntaxMemoDocument* m_document = nullptr;
 };

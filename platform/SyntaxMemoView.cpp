@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <cmath>
@@ -32,8 +30,23 @@ int TSyntaxMemo::LineHeight() const {
 
 int TSyntaxMemo::Baseline() const { return m_analyzer ? m_analyzer->Ascent() : fontMetrics().ascent(); }
 
-qreal TSyntaxMemo::columnX(const QTextBlock& Block, int Col) const {
-  const QString T = Block.text();
+// Character x positions of a line (Xs[i] is where character i starts), from the same
+// advances that hit testing and the width cache use.
+void TSyntaxMemo::lineAdvances(const QString& T, QVector<qreal>& Xs, qreal X0) const {
+  Xs.resize(T.size() + 1);
+  Xs[0] = X0;
+  if (!m_analyzer) {
+    const QFontMetricsF M(font());
+    for (int I = 0; I < T.size(); ++I) Xs[I + 1] = Xs[I] + M.horizontalAdvance(T.at(I));
+    return;
+  }
+  for (const TSyntToken& Tok : m_analyzer->Tokens(T))
+    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
+      Xs[I + 1] = Xs[I] + m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
+}
+
+qreal TSyntaxMemo::columnX(int Line, int Col) const {
+  const QString T = d->Lines.Line(Line);
   Col = std::clamp(Col, 0, int(T.size()));
   if (!m_analyzer) return QFontMetricsF(font()).horizontalAdvance(T.left(Col));
   qreal X = 0;
@@ -47,45 +60,46 @@ qreal TSyntaxMemo::columnX(const QTextBlock& Block, int Col) const {
 
 QPoint TSyntaxMemo::TextPosToPixels(int Col, int Line) const {
   Line = std::clamp(Line, 0, LineCount() - 1);
-  const QTextBlock B = document()->findBlockByNumber(Line);
-  const qreal X = LeftMargin() - horizontalScrollBar()->value() + columnX(B, Col);
+  const qreal X = LeftMargin() - horizontalScrollBar()->value() + columnX(Line, Col);
   return QPoint(int(std::lround(X)), lineTop(Line));
 }
 
 int TSyntaxMemo::hitTest(const QPoint& Point) const {
   const int Line = std::clamp(Point.y() / LineHeight(), 0, LineCount() - 1);
-  const QTextBlock B = document()->findBlockByNumber(Line);
-  const QString T = B.text();
-  const qreal Target = Point.x() - LeftMargin() + horizontalScrollBar()->value();
-  qreal X = 0;
-  int Col = 0;
-  const auto charWidth = [&](int I, int Format) {
-    return m_analyzer ? m_analyzer->CharWidth(Format, T.at(I).unicode())
-                      : QFontMetricsF(font()).horizontalAdvance(T.at(I));
-  };
-  const QVector<TSyntToken> Tokens = m_analyzer ? m_analyzer->Tokens(T) : QVector<TSyntToken>{{0, int(T.size()), 0}};
-  for (const TSyntToken& Tok : Tokens) {
-    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I) {
-      const qreal W = charWidth(I, Tok.FormatIndex);
-      if (Target < X + W / 2) return B.position() + Col;
-      X += W;
-      ++Col;
-    }
-  }
-  return B.position() + int(T.size());
+  const int Start = d->Lines.LineStart(Line);
+  const QString T = d->Lines.Line(Line);
+  QVector<qreal> Xs;
+  lineAdvances(T, Xs, LeftMargin() - horizontalScrollBar()->value());
+  for (int I = 0; I < T.size(); ++I)
+    if (Point.x() < (Xs[I] + Xs[I + 1]) / 2) return Start + I;
+  return Start + int(T.size());
 }
 
 QPoint TSyntaxMemo::PixelsToTextPos(const QPoint& Point) const {
   const int Offset = hitTest(Point);
-  const QTextBlock B = document()->findBlock(Offset);
-  return QPoint(Offset - B.position(), B.blockNumber());
+  const int Line = d->Lines.LineOf(Offset);
+  return QPoint(Offset - d->Lines.LineStart(Line), Line);
 }
 
 QRect TSyntaxMemo::caretRect() const {
-  const QTextBlock B = d->Cursor.block();
+  const int Line = CaretLine();
   const int X = LeftMargin() - horizontalScrollBar()->value() +
-                int(std::lround(columnX(B, d->Cursor.positionInBlock())));
-  return QRect(X - 1, lineTop(B.blockNumber()), 3, LineHeight());
+                int(std::lround(columnX(Line, d->Caret - d->Lines.LineStart(Line))));
+  return QRect(X - 1, lineTop(Line), 3, LineHeight());
+}
+
+// Keeps the caret inside the viewport horizontally; the Calc area handles the vertical.
+void TSyntaxMemo::ensureCaretVisible() {
+  QScrollBar* Bar = horizontalScrollBar();
+  if (Bar->maximum() <= 0) return;
+  const int Line = CaretLine();
+  const int X = LeftMargin() + int(std::lround(columnX(Line, d->Caret - d->Lines.LineStart(Line))));
+  const int Left = Bar->value();
+  const int Right = Left + viewport()->width();
+  if (X - LeftMargin() < Left)
+    Bar->setValue(X - LeftMargin());
+  else if (X + RightPadding > Right)
+    Bar->setValue(X + RightPadding - viewport()->width());
 }
 
 // --- widths
@@ -96,56 +110,77 @@ void TSyntaxMemo::scheduleWidths() {
   QTimer::singleShot(0, this, [this] {
     d->WidthsQueued = false;
     updateHorzRange();
+    if (d->FollowCaret) {
+      d->FollowCaret = false;
+      ensureCaretVisible();
+    }
   });
 }
 
+int TSyntaxMemo::measureLine(int Line) const {
+  const QString T = d->Lines.Line(Line);
+  qreal X = 0;
+  if (m_analyzer) {
+    for (const TSyntToken& Tok : m_analyzer->Tokens(T))
+      for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
+        X += m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
+  } else {
+    X = QFontMetricsF(font()).horizontalAdvance(T);
+  }
+  TLineInfo Info;
+  Info.Line = Line;
+  Info.TextWidth = int(std::ceil(X));
+  if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
+  const int W = std::max(0, Info.Width());
+  d->setWidth(Line, W);
+  return W;
+}
+
+// Measures only the lines edited since the last call, plus the last line, whose result mark
+// changes with every evaluation. The widest is found again only when it may have shrunk.
 void TSyntaxMemo::ensureWidths() const {
-  QTextDocument* Doc = document();
-  const auto measure = [this](QTextBlock B) {
-    TLineInfo Info;
-    Info.Line = B.blockNumber();
-    Info.TextWidth = int(std::ceil(columnX(B, B.length())));
-    if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
-    const int W = std::max(0, Info.Width());
-    B.setUserState(W);
-    return W;
-  };
+  const int Count = LineCount();
   if (d->AllDirty) {
-    d->MaxWidth = 0;
-    for (QTextBlock B = Doc->firstBlock(); B.isValid(); B = B.next())
-      d->MaxWidth = std::max(d->MaxWidth, measure(B));
     d->AllDirty = false;
     d->RescanMax = false;
+    d->MaxWidth = 0;
+    d->MaxCount = 0;
+    std::fill(d->Widths.begin(), d->Widths.end(), -1);
+    for (int Line = 0; Line < Count; ++Line) measureLine(Line);
     d->DirtyFrom = 0;
     d->DirtyTo = -1;
     return;
   }
+  bool LastMeasured = false;
   if (d->DirtyTo >= d->DirtyFrom) {
-    for (QTextBlock B = Doc->findBlockByNumber(d->DirtyFrom); B.isValid(); B = B.next()) {
-      if (B.userState() < 0) d->MaxWidth = std::max(d->MaxWidth, measure(B));
-      if (B.blockNumber() >= d->DirtyTo) break;
-    }
+    const int To = std::min(d->DirtyTo, Count - 1);
+    for (int Line = d->DirtyFrom; Line <= To; ++Line)
+      if (d->Widths[size_t(Line)] < 0) {
+        measureLine(Line);
+        LastMeasured = Line == Count - 1;
+      }
     d->DirtyFrom = 0;
     d->DirtyTo = -1;
   }
-  // The last line carries the result, which changes without an edit of its own.
-  const QTextBlock Last = Doc->lastBlock();
-  const int Old = Last.userState();
-  const int New = measure(Last);
-  if (New < Old && Old >= d->MaxWidth) d->RescanMax = true;
-  d->MaxWidth = std::max(d->MaxWidth, New);
+  if (!LastMeasured) measureLine(Count - 1);
   if (d->RescanMax) {
-    d->MaxWidth = 0;
-    for (QTextBlock B = Doc->firstBlock(); B.isValid(); B = B.next())
-      d->MaxWidth = std::max(d->MaxWidth, B.userState() < 0 ? measure(B) : B.userState());
     d->RescanMax = false;
+    d->MaxWidth = 0;
+    d->MaxCount = 0;
+    for (int Line = 0; Line < Count; ++Line) {
+      const int W = d->Widths[size_t(Line)];
+      if (W < 0)
+        measureLine(Line);
+      else
+        d->noteWidth(W);
+    }
   }
 }
 
 int TSyntaxMemo::LineWidth(int Line) const {
+  if (Line < 0 || Line >= LineCount()) return 0;
   ensureWidths();
-  const QTextBlock B = document()->findBlockByNumber(Line);
-  return B.isValid() ? std::max(0, B.userState()) : 0;
+  return std::max(0, d->Widths[size_t(Line)]);
 }
 
 int TSyntaxMemo::MaxLineWidth() const {
@@ -214,37 +249,25 @@ void TSyntaxMemo::paintEvent(QPaintEvent* Event) {
   QPainter P(viewport());
   const QRect R = Event->rect();
   const int Lh = LineHeight();
-  const int Count = LineCount();
   const int First = std::max(0, R.top() / Lh);
-  const int Last = std::min(Count - 1, R.bottom() / Lh);
-  if (First > Last) return;
-  QTextBlock B = document()->findBlockByNumber(First);
-  for (int Line = First; Line <= Last && B.isValid(); ++Line, B = B.next())
-    paintLine(P, B, QRect(0, Line * Lh, viewport()->width(), Lh));
+  const int Last = std::min(LineCount() - 1, R.bottom() / Lh);
+  for (int Line = First; Line <= Last; ++Line) paintLine(P, Line, QRect(0, Line * Lh, viewport()->width(), Lh));
 }
 
-void TSyntaxMemo::paintLine(QPainter& P, const QTextBlock& B, const QRect& LineRect) {
-  const QString T = B.text();
-  const int Start = B.position();
-  const int Line = B.blockNumber();
-  const qreal X0 = LeftMargin() - horizontalScrollBar()->value();
+void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
+  const QString T = d->Lines.Line(Line);
+  const int Start = d->Lines.LineStart(Line);
   const int Top = LineRect.top();
+  QVector<qreal> Xs;
+  lineAdvances(T, Xs, LeftMargin() - horizontalScrollBar()->value());
   const QVector<TSyntToken> Tokens =
       m_analyzer ? m_analyzer->Tokens(T) : QVector<TSyntToken>{{0, int(T.size()), -1}};
 
-  // Character x positions of this line, from the same advances as hit testing.
-  QVector<qreal> Xs(T.size() + 1);
-  Xs[0] = X0;
-  for (const TSyntToken& Tok : Tokens)
-    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
-      Xs[I + 1] = Xs[I] + (m_analyzer ? m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode())
-                                      : QFontMetricsF(font()).horizontalAdvance(T.at(I)));
-
   // The selection shows only while the editor has the focus.
   int SelFrom = 0, SelTo = 0;
-  if (hasFocus() && d->Cursor.hasSelection()) {
-    SelFrom = std::clamp(d->Cursor.selectionStart() - Start, 0, int(T.size()) + 1);
-    SelTo = std::clamp(d->Cursor.selectionEnd() - Start, 0, int(T.size()) + 1);
+  if (hasFocus() && HasSelection()) {
+    SelFrom = std::clamp(SelStart() - Start, 0, int(T.size()) + 1);
+    SelTo = std::clamp(SelStart() + SelLength() - Start, 0, int(T.size()) + 1);
   }
   QColor SelText = palette().color(QPalette::HighlightedText);
   QColor SelBack = palette().color(QPalette::Highlight);
@@ -298,8 +321,8 @@ void TSyntaxMemo::paintLine(QPainter& P, const QTextBlock& B, const QRect& LineR
     }
   }
 
-  if (hasFocus() && d->CaretOn && d->Cursor.blockNumber() == Line) {
-    const qreal X = Xs[std::clamp(d->Cursor.positionInBlock(), 0, int(T.size()))];
+  if (hasFocus() && d->CaretOn && d->Caret >= Start && d->Caret <= Start + T.size()) {
+    const qreal X = Xs[d->Caret - Start];
     const int W = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     P.fillRect(QRectF(X, Top, W, LineRect.height()), palette().color(QPalette::Text));
   }
@@ -355,9 +378,10 @@ void TSyntaxMemo::mouseDoubleClickEvent(QMouseEvent* Event) {
     return;
   }
   const int Offset = hitTest(Event->position().toPoint());
-  const QTextBlock B = document()->findBlock(Offset);
-  const QString T = B.text();
-  int From = Offset - B.position();
+  const int Line = d->Lines.LineOf(Offset);
+  const int Start = d->Lines.LineStart(Line);
+  const QString T = d->Lines.Line(Line);
+  int From = Offset - Start;
   int To = From;
   if (To < T.size() && isWordChar(T.at(To).unicode())) {
     while (To < T.size() && isWordChar(T.at(To).unicode())) ++To;
@@ -367,7 +391,7 @@ void TSyntaxMemo::mouseDoubleClickEvent(QMouseEvent* Event) {
   } else if (To < T.size()) {
     ++To;  // a separator selects itself
   }
-  SetSelection(B.position() + From, B.position() + To);
+  SetSelection(Start + From, Start + To);
   d->Selecting = false;
   Event->accept();
 }
@@ -424,7 +448,6 @@ void TSyntaxMemo::dropEvent(QDropEvent* Event) {
 // --- focus, size, scrolling, blinking
 
 void TSyntaxMemo::focusInEvent(QFocusEvent* Event) {
-  // Skips QPlainTextEdit's handler: its cursor blink would walk the blocks on every tick.
   QAbstractScrollArea::focusInEvent(Event);
   caretMoved();
   viewport()->update();
@@ -440,7 +463,7 @@ void TSyntaxMemo::focusOutEvent(QFocusEvent* Event) {
 }
 
 void TSyntaxMemo::resizeEvent(QResizeEvent* Event) {
-  QPlainTextEdit::resizeEvent(Event);
+  QAbstractScrollArea::resizeEvent(Event);
   updateHorzRange();
   if (OnResize) OnResize();
 }
@@ -458,15 +481,17 @@ void TSyntaxMemo::wheelEvent(QWheelEvent* Event) {
   Event->ignore();  // the Calc area scrolls
 }
 
-bool TSyntaxMemo::event(QEvent* Event) {
-  return QPlainTextEdit::event(Event);
-}
-
 void TSyntaxMemo::timerEvent(QTimerEvent* Event) {
   if (Event->timerId() == d->Blink.timerId()) {
     d->CaretOn = !d->CaretOn;
     viewport()->update(caretRect());
     return;
   }
-  QPlainTextEdit::timerEvent(Event);
+  QAbstractScrollArea::timerEvent(Event);
+}
+
+void TSyntaxMemo::changeEvent(QEvent* Event) {
+  QAbstractScrollArea::changeEvent(Event);
+  // Without a highlighter the editor's own font measures the lines.
+  if (Event->type() == QEvent::FontChange && !m_analyzer) onAnalyzerChanged();
 }

@@ -1,8 +1,11 @@
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -311,6 +314,239 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->CaretLine(), 1000000);
     type(QStringLiteral("5"));
     QCOMPARE(m->LineText(1000000), QStringLiteral("5"));
+  }
+
+  // Replacing Start..End with Insert, as a selection overwritten by an insertion.
+  void editsKeepLinesAndOffsets_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("type into a line") << "12\n34" << 1 << 1 << "x" << "1x2\r34" << 2;
+    QTest::newRow("join two lines") << "12\n34" << 1 << 4 << "" << "14" << 1;
+    QTest::newRow("split a line") << "1234" << 2 << 2 << "\n" << "12\r34" << 3;
+    QTest::newRow("lines into a line") << "ab\ncd" << 1 << 1 << "1\n2\n3" << "a1\r2\r3b\rcd" << 6;
+    QTest::newRow("lines over lines") << "a\nb\nc\nd" << 2 << 5 << "X\r\nY" << "a\rX\rY\rd" << 5;
+    QTest::newRow("fewer lines over more") << "a\nb\nc\nd" << 1 << 6 << "-" << "a-d" << 2;
+    QTest::newRow("everything") << "a\nb" << 0 << 3 << "" << "" << 0;
+    QTest::newRow("breaks of every kind") << "" << 0 << 0 << QString::fromUtf16(u"1\r2\r\n3\u20294\u20285")
+                                          << "1\r2\r3\r4\r5" << 9;
+  }
+  void editsKeepLinesAndOffsets() {
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, insert);
+    QFETCH(QString, result);
+    QFETCH(int, caret);
+    m->SetText(text);
+    m->SetSelection(start, end);
+    m->InsertText(insert);
+    QCOMPARE(m->Text(), result);
+    QCOMPARE(m->TextLength(), result.size());
+    QCOMPARE(m->LineCount(), result.count(QLatin1Char('\r')) + 1);
+    QCOMPARE(m->CaretStrPos(), caret);
+    // Line texts and the offset of every line agree with the joined text.
+    const QStringList Lines = result.split(QLatin1Char('\r'));
+    int Offset = 0;
+    for (int Line = 0; Line < Lines.size(); ++Line) {
+      QCOMPARE(m->LineText(Line), Lines.at(Line));
+      QCOMPARE(m->OffsetOf(0, Line), Offset);
+      Offset += Lines.at(Line).size() + 1;
+    }
+    QCOMPARE(m->toPlainText(), QString(result).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  }
+
+  void undoAndRedoWalkEveryStep() {
+    QSignalSpy UndoSpy(m, &TSyntaxMemo::undoAvailable);
+    QSignalSpy RedoSpy(m, &TSyntaxMemo::redoAvailable);
+    QVERIFY(!m->document()->isUndoAvailable());
+    QStringList States{m->Text()};
+    type(QStringLiteral("12"));
+    States << m->Text();
+    QTest::keyClick(m, Qt::Key_Return);
+    States << m->Text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("3\n4"));
+    m->SetSelection(0, 1);
+    m->ExecCommand(TEditorCommand::Paste);
+    States << m->Text();
+    QTest::keyClick(m, Qt::Key_Backspace, Qt::ControlModifier);
+    States << m->Text();
+    QCOMPARE(States.last(), QStringLiteral("3\r2\r"));
+    QVERIFY(m->document()->isUndoAvailable());
+    QCOMPARE(UndoSpy.count(), 1);
+    for (int I = States.size() - 2; I >= 0; --I) {
+      m->undo();
+      QCOMPARE(m->Text(), States.at(I));
+    }
+    QVERIFY(!m->document()->isUndoAvailable());
+    QVERIFY(m->document()->isRedoAvailable());
+    QVERIFY(!m->IsCommandEnabled(TEditorCommand::Undo));
+    for (int I = 1; I < States.size(); ++I) {
+      m->redo();
+      QCOMPARE(m->Text(), States.at(I));
+    }
+    QVERIFY(!m->document()->isRedoAvailable());
+    QCOMPARE(UndoSpy.count(), 3);  // on, off, on
+    QCOMPARE(RedoSpy.count(), 2);
+    // A new edit after an undo drops the redo steps; setting the text drops everything.
+    m->undo();
+    type(QStringLiteral("9"));
+    QVERIFY(!m->document()->isRedoAvailable());
+    m->setPlainText(QStringLiteral("5"));
+    QVERIFY(!m->document()->isUndoAvailable());
+  }
+
+  void undoRestoresTheSelectionItReplaced() {
+    m->SetText(QStringLiteral("100+200"));
+    m->SetSelection(4, 7);
+    type(QStringLiteral("5"));
+    m->undo();
+    QCOMPARE(m->Text(), QStringLiteral("100+200"));
+    QCOMPARE(m->SelText(), QStringLiteral("200"));
+  }
+
+  void typingMergesUntilTheCaretMoves() {
+    type(QStringLiteral("12"));
+    QTest::keyClick(m, Qt::Key_Left);
+    type(QStringLiteral("3"));
+    type(QStringLiteral("4"));
+    QCOMPARE(m->Text(), QStringLiteral("1342"));
+    m->undo();
+    QCOMPARE(m->Text(), QStringLiteral("12"));
+    m->undo();
+    QCOMPARE(m->Text(), QString());
+  }
+
+  void clipboardCommandsUseLineFeeds() {
+    QSignalSpy CopySpy(m, &TSyntaxMemo::copyAvailable);
+    m->SetText(QStringLiteral("1\n22\n3"));
+    m->SetSelection(1, 5);
+    QCOMPARE(CopySpy.count(), 1);
+    QCOMPARE(m->SelText(), QStringLiteral("\r22\r"));
+    QTest::keyClick(m, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\n22\n"));
+    m->cut();
+    QCOMPARE(m->Text(), QStringLiteral("13"));
+    QCOMPARE(CopySpy.count(), 2);
+    m->SetCaretStrPos(2);
+    QTest::keyClick(m, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m->Text(), QStringLiteral("13\r22\r"));
+    QCOMPARE(m->CaretPos(), QPoint(0, 2));
+  }
+
+  void inputMethodCommitsGoThroughTheHook() {
+    QStringList Seen;
+    m->OnBeforeInsert = [&](int& Pos, QString& Text, bool&) { Seen << QStringLiteral("%1:%2").arg(Pos).arg(Text); };
+    m->SetText(QStringLiteral("1+"));
+    m->SetCaretStrPos(2);
+    QInputMethodEvent Commit(QString(), {});
+    Commit.setCommitString(QString::fromUtf8("€"));
+    QCoreApplication::sendEvent(m, &Commit);
+    QCOMPARE(m->Text(), QString::fromUtf8("1+€"));
+    QCOMPARE(Seen, QStringList{QString::fromUtf8("2:€")});
+    QCOMPARE(static_cast<QWidget*>(m)->inputMethodQuery(Qt::ImCursorRectangle).toRect(), m->cursorRect());
+    QCOMPARE(static_cast<QWidget*>(m)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    QCOMPARE(m->cursorRect().left() + 1, m->TextPosToPixels(3, 0).x());
+  }
+
+  void droppedTextLandsWhereItIsDropped() {
+    m->SetText(QStringLiteral("12\n34"));
+    QMimeData Data;
+    Data.setText(QStringLiteral("+5"));
+    const QPointF At = m->TextPosToPixels(1, 1) + QPoint(1, m->LineHeight() / 2);
+    QDragEnterEvent Enter(At.toPoint(), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m->viewport(), &Enter);
+    QVERIFY(Enter.isAccepted());
+    QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m->viewport(), &Drop);
+    QCOMPARE(m->Text(), QStringLiteral("12\r3+54"));
+  }
+
+  void mouseDragSelects() {
+    m->SetText(QStringLiteral("123\n456"));
+    const QPoint From = m->TextPosToPixels(1, 0) + QPoint(1, 2);
+    const QPoint To = m->TextPosToPixels(2, 1) + QPoint(1, 2);
+    QTest::mousePress(m->viewport(), Qt::LeftButton, {}, From);
+    QMouseEvent Move(QEvent::MouseMove, To, m->viewport()->mapToGlobal(To), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m->viewport(), &Move);
+    QTest::mouseRelease(m->viewport(), Qt::LeftButton, {}, To);
+    QCOMPARE(m->SelText(), QStringLiteral("23\r45"));
+  }
+
+  // Only edited lines and the last line (which carries the result) are measured again.
+  void widthsAreMeasuredOnlyForEditedLines() {
+    QStringList Lines;
+    for (int I = 0; I < 1000; ++I) Lines << QString::number(I);
+    Lines[500] = QStringLiteral("12345678901234567890");
+    QList<int> Measured;
+    m->OnAfterCalcLineInfo = [&](TLineInfo& Info) { Measured << Info.Line; };
+    m->SetText(Lines.join(QLatin1Char('\n')));
+    const int Widest = m->MaxLineWidth();
+    QCOMPARE(Measured.size(), 1000);  // a new text: each line once
+    Measured.clear();
+    m->SetCaretPos(0, 20);
+    type(QStringLiteral("7"));
+    QCOMPARE(m->MaxLineWidth(), Widest);
+    QCOMPARE(Measured, (QList<int>{20, 999}));
+    // Shortening the widest line lowers the maximum; a wider line raises it.
+    m->SetSelection(m->OffsetOf(5, 500), m->OffsetOf(20, 500));
+    QTest::keyClick(m, Qt::Key_Delete);
+    QVERIFY(m->MaxLineWidth() < Widest);
+    QCOMPARE(m->MaxLineWidth(), m->LineWidth(500));
+    m->SetCaretPos(0, 3);
+    m->InsertText(QStringLiteral("1234567890123456789012345"));
+    QVERIFY(m->MaxLineWidth() > Widest);
+    QCOMPARE(m->MaxLineWidth(), m->LineWidth(3));
+  }
+
+  void caretStaysInViewHorizontally() {
+    m->SetText(QStringLiteral("1").repeated(200));
+    QTRY_VERIFY(m->HorzScrollBarVisible());
+    QTest::keyClick(m, Qt::Key_End);
+    QVERIFY(m->horizontalScrollBar()->value() > 0);
+    const int X = m->cursorRect().center().x();
+    QVERIFY(X >= 0 && X < m->viewport()->width());
+    QTest::keyClick(m, Qt::Key_Home);
+    QCOMPARE(m->horizontalScrollBar()->value(), 0);
+  }
+
+  // Editing keys beat the window's shortcuts; other combinations reach them.
+  void editingKeysOverrideWindowShortcuts() {
+    int Fired = 0;
+    QAction Copy(m);
+    Copy.setShortcut(QKeySequence::Copy);
+    QAction NewCalc(m);
+    NewCalc.setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Return));
+    for (QAction* A : {&Copy, &NewCalc}) {
+      A->setShortcutContext(Qt::WindowShortcut);
+      connect(A, &QAction::triggered, this, [&] { ++Fired; });
+      m->addAction(A);
+    }
+    m->SetText(QStringLiteral("12"));
+    m->SetSelection(0, 2);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(m, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Fired, 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+    QTest::keyClick(m, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(Fired, 1);
+    QCOMPARE(m->Text(), QStringLiteral("12"));
+  }
+
+  void readOnlyRefusesEdits() {
+    m->SetText(QStringLiteral("12"));
+    m->setReadOnly(true);
+    m->SetCaretStrPos(2);
+    type(QStringLiteral("3"));
+    QTest::keyClick(m, Qt::Key_Backspace);
+    m->InsertText(QStringLiteral("x"));  // the program may still insert
+    QCOMPARE(m->Text(), QStringLiteral("12x"));
+    m->SetSelection(0, 1);
+    QVERIFY(!m->IsCommandEnabled(TEditorCommand::Cut));
+    QVERIFY(m->IsCommandEnabled(TEditorCommand::Copy));
   }
 };
 

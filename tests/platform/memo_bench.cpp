@@ -1,0 +1,141 @@
+// Times the editor the way a Calc uses it: 10,000 lines of numbers pasted through the
+// clipboard command into a TSyntaxMemo that sits in a scroll area and whose layout hook
+// adds a result mark, until the visible part is drawn; then a repaint after scrolling the
+// area up one page. Prints milliseconds (median of several runs). Not a test.
+#include "platform/SyntAnalyzer.h"
+#include "platform/SyntaxMemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
+
+bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
+  static const QString Operators = QStringLiteral("+-*/()");
+  static const QString Values = QString::fromUtf8("0123456789.,%kM$€£¥₽");
+  if (Letter != u'o' && Letter != u'v') return false;
+  Member = (Letter == u'o' ? Operators : Values).contains(QChar(C));
+  return true;
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
+double Ms(const QElapsedTimer& T) { return double(T.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication App(argc, argv);
+  SyntClassLetterHook = IsCalcClass;
+  SyntClassMemberHook = CalcClassContains;
+  TSyntAnalyzer Analyzer;
+  TSyntStyles Styles;
+
+  QScrollArea Area;
+  Area.resize(600, 500);
+  auto* Inner = new QWidget;
+  auto* Memo = new TSyntaxMemo(Inner);
+  Memo->SetSyntAnalyzer(&Analyzer);
+  Memo->SetSyntStyles(&Styles);
+  Area.setWidget(Inner);
+
+  // Like a Calc: a mark after every line, a longer one after the last, and the editor as
+  // tall as its lines with the caret's line scrolled into view.
+  const QString Mark = QString::fromUtf16(u"\u2009+");
+  const QString Result = QString::fromUtf16(u"\u2009=\u2009") + QStringLiteral("4,975,075.00");
+  Memo->OnAfterCalcLineInfo = [&](TLineInfo& Info) {
+    Info.AddWidth(int(Analyzer.TextWidth(TSyntAnalyzer::Value, Info.Line < Memo->LineCount() - 1 ? Mark : Result)));
+  };
+  const auto Resize = [&] {
+    const int Width = Area.viewport()->width();
+    Memo->setGeometry(0, 4, Width, Memo->ContentHeight());
+    Inner->resize(Width, 4 + Memo->height() + 5);
+  };
+  Memo->OnChange = Resize;
+  Memo->OnResize = Resize;
+  Memo->OnCaretPosChanged = [&] { Area.ensureVisible(0, Memo->TextPosToPixels(0, Memo->CaretLine()).y(), 0, 40); };
+
+  int Painted = 0;
+  Memo->OnAfterLineDraw = [&](QPainter&, const QRect&, int) { ++Painted; };
+
+  Area.show();
+  Memo->setFocus();
+  QApplication::processEvents();
+
+  QStringList Lines;
+  for (int I = 1; I <= 10000; ++I) Lines << QString::number(I % 997) + QStringLiteral(".25");
+  QApplication::clipboard()->setText(Lines.join(QLatin1Char('\n')));
+
+  const int Runs = 9;
+  std::vector<double> PasteTimes, ScrollTimes;
+  for (int Run = 0; Run < Runs; ++Run) {
+    Memo->SetText(QString());
+    QApplication::processEvents();
+
+    QElapsedTimer Timer;
+    Timer.start();
+    Memo->ExecCommand(TEditorCommand::Paste);
+    QApplication::processEvents();  // the deferred width measuring and the layout
+    Painted = 0;
+    Memo->viewport()->repaint();  // synchronous; Qt clips it to the visible part
+    PasteTimes.push_back(Ms(Timer));
+    if (Run == 0) QTextStream(stdout) << "lines drawn per repaint: " << Painted << "\n";
+    if (Painted == 0 || Area.verticalScrollBar()->value() == 0) {
+      QTextStream(stderr) << "nothing drawn, or the caret's line not scrolled into view\n";
+      return 1;
+    }
+    if (Memo->LineCount() != 10000) {
+      QTextStream(stderr) << "paste failed\n";
+      return 1;
+    }
+
+    QScrollBar* Bar = Area.verticalScrollBar();
+    std::vector<double> Pages;
+    for (int Page = 0; Page < 5; ++Page) {
+      Timer.restart();
+      Painted = 0;
+      Bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      Memo->viewport()->repaint();  // synchronous; Qt clips it to the visible part
+      Pages.push_back(Ms(Timer));
+      if (Painted == 0) {
+        QTextStream(stderr) << "nothing drawn after scrolling\n";
+        return 1;
+      }
+    }
+    ScrollTimes.push_back(Median(Pages));
+  }
+  QTextStream Out(stdout);
+  Out << "paste 10000 lines -> drawn: " << Median(PasteTimes) << " ms (median of " << Runs << ")\n";
+  Out << "repaint after a one-page scroll: " << Median(ScrollTimes) << " ms (median of " << Runs << ")\n";
+
+  // A million lines: the paste must stay well under a second or two.
+  Memo->SetText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("1\n").repeated(1000000));
+  QElapsedTimer Timer;
+  Timer.start();
+  Memo->ExecCommand(TEditorCommand::Paste);
+  const double Edit = Ms(Timer);
+  QApplication::processEvents();
+  const double Widths = Ms(Timer) - Edit;
+  Memo->viewport()->repaint();  // synchronous; Qt clips it to the visible part
+  Out << "paste 1000000 lines -> drawn: " << Ms(Timer) << " ms (edit " << Edit << ", widths and layout " << Widths
+      << ")\n";
+  Timer.restart();
+  Memo->SetCaretStrPos(0);
+  Memo->InsertText(QStringLiteral("5"));
+  QApplication::processEvents();
+  Out << "one insertion at the top of 1000001 lines: " << Ms(Timer) << " ms\n";
+  return 0;
+}
