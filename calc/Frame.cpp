@@ -215,6 +215,9 @@ void TFrame1::SyntaxMemo1Enter() {
 }
 
 void TFrame1::SyntaxMemo1Exit() {
+  // A menu or another window takes the focus only for a while; the Calc stays the window's
+  // active control and keeps its highlight and selection, so that Edit > Cut still has one.
+  if (SyntaxMemo1->window()->focusWidget() == SyntaxMemo1) return;
   SetCalcColor(WindowColor());
   SyntaxMemo1->ResetSelection();
   if (Form1) Form1->ScheduleRefresh();

@@ -1,5 +1,5 @@
 // Time per line of the whole Calc run (Evaluate, FormatValue, FormulaText) on long Calcs.
-// Run by hand or through ./bench; never by the tests.
+// Run by hand or through ./benchmark; never by the tests.
 #include "engine/Parser.h"
 
 #include <chrono>
@@ -53,9 +53,21 @@ double Run(const String& Text, int Lines, String& Shown, size_t& FormulaLength) 
   return std::chrono::duration<double, std::nano>(End - Start).count() / Lines;
 }
 
+// Results are BMP text (minus sign, hair space, currency signs): UTF-8 for the terminal.
 std::string Narrow(const String& S) {
   std::string R;
-  for (char16_t C : S) R += C < 0x80 ? static_cast<char>(C) : C == 0x200A ? ' ' : '?';
+  for (char16_t C : S) {
+    if (C < 0x80) {
+      R += static_cast<char>(C);
+    } else if (C < 0x800) {
+      R += static_cast<char>(0xC0 | (C >> 6));
+      R += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+      R += static_cast<char>(0xE0 | (C >> 12));
+      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      R += static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
   return R;
 }
 

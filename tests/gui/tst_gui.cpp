@@ -2,9 +2,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
@@ -427,6 +431,125 @@ class TestGui : public QObject {
     QCOMPARE(Box->ScrollPos() + Box->ClientHeight(), 31 * Line + 9);
     Calc(0)->SyntaxMemo1->SetCaretPos(0, 2);
     QCOMPARE(Box->ScrollPos(), 2 * Line);
+  }
+
+  void failedEvaluationKeepsTheLastGoodState() {
+    Type(Calc(0), QStringLiteral("2+3"));
+    const QString Formula = Calc(0)->Formula;
+    // Evaluate fails: Value stays at 5.
+    Calc(0)->SyntaxMemo1->InsertText(QStringLiteral("/0"));
+    Idle();
+    QCOMPARE(double(Calc(0)->Value.Float), 5.0);
+    QCOMPARE(Calc(0)->Formula, Formula);
+    // Evaluate succeeds but formatting fails (too large, no span): Value is the new result,
+    // the empty overlay is there, nothing else of the last good state changes.
+    Calc(0)->SyntaxMemo1->SetText(QStringLiteral("999999999999999999*10"));
+    Idle();
+    QVERIFY(Calc(0)->Value.Float == 999999999999999999.0L * 10);
+    QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
+    QCOMPARE(Calc(0)->Message, QStringLiteral("Result value is too large"));
+    QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 1);
+    QCOMPARE(Calc(0)->Formula, Formula);
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Message);
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Ventrel"));
+  }
+
+  void windowShortcuts_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("texts");  // from a|b|c with b active
+    QTest::addColumn<int>("active");
+    const int Ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Ctrl << "a|b||c" << 2;
+    QTest::newRow("Shift+Ctrl+Enter") << int(Qt::Key_Return) << (Ctrl | int(Qt::ShiftModifier)) << "a||b|c" << 1;
+    QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << Ctrl << "b|a|c" << 0;
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << Ctrl << "a|c|b" << 2;
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << Ctrl << "a|c" << 1;
+    QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << Ctrl << "a|c" << 1;
+  }
+  void windowShortcuts() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, texts);
+    QFETCH(int, active);
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Calc(1)->Activate();
+    Idle();
+    QTest::keyClick(Calc(1)->SyntaxMemo1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    Idle();
+    QCOMPARE(Texts(), texts);
+    QCOMPARE(Form1->ActiveFrame(), Calc(active));
+  }
+
+  void menusAndToolbarInOrder() {
+    auto Captions = [](const QList<QAction*>& Actions) {
+      QStringList Result;
+      for (QAction* A : Actions) {
+        // The keypad's drop-down button stands in the toolbar as a widget.
+        if (Form1->SpTBXToolbar1->widgetForAction(A) == Form1->KeypadButton) A = Form1->KeypadButton->defaultAction();
+        Result << (A->isSeparator() ? QStringLiteral("-") : A->text());
+      }
+      return Result.join(QLatin1Char(','));
+    };
+    QCOMPARE(Captions(Form1->CalcMenu->actions()),
+             QStringLiteral("&New Calc,New &Below,New &Above,&Delete Calc,&Undelete Calc,-,&Move Up,M&ove Down,-,E&xit"));
+    QCOMPARE(Captions(Form1->EditMenu->actions()),
+             QStringLiteral("&Undo,&Redo,-,Cu&t,&Copy,&Paste,&Clear,-,Select &All"));
+    QCOMPARE(Captions(Form1->ViewMenu->actions()), QStringLiteral("&Toolbar,&Statusbar,&Keypad"));
+    QCOMPARE(Captions(Form1->ToolsMenu->actions()), QStringLiteral("&Comment Mode,&Options..."));
+    QCOMPARE(Captions(Form1->HelpMenu->actions()), QStringLiteral("&About..."));
+    QCOMPARE(Captions(Form1->SpTBXToolbar1->actions()),
+             QStringLiteral("&New Calc,&Delete Calc,&Move Up,M&ove Down,-,&Undo,&Redo,-,Cu&t,&Copy,&Paste,&Clear,-,"
+                            "&Keypad,&Comment Mode,&Options..."));
+  }
+
+  void toolbarKeypadButtonShowsAndHidesTheKeypad() {
+    QToolButton* Button = Form1->KeypadButton;
+    QVERIFY(Button->menu());
+    QVERIFY(Form1->SpTBXToolWindow1->isVisible());
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(4, Button->height() / 2));
+    QVERIFY(Form1->SpTBXToolWindow1->isHidden());
+    QVERIFY(!Button->isChecked());
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(4, Button->height() / 2));
+    QVERIFY(Form1->SpTBXToolWindow1->isVisible());
+    QVERIFY(Button->isChecked());
+  }
+
+  void openingAMenuKeepsTheSelection() {
+    MakeCalcs({QStringLiteral("12"), QStringLiteral("345")});
+    TSyntaxMemo* Editor = Calc(1)->SyntaxMemo1;
+    Editor->SetSelection(0, 2);
+    Idle();
+    Form1->EditMenu->popup(Form1->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->EditMenu));
+    Idle();
+    QVERIFY(Editor->HasSelection());
+    QCOMPARE(Editor->Color(), QColor(247, 247, 247));
+    Form1->EditMenu->close();
+    Command(Form1->ecCut1);
+    QCOMPARE(Editor->Text(), QStringLiteral("5"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("34"));
+    // Leaving the Calc for another one does drop the selection and the highlight.
+    Editor->SetSelection(0, 1);
+    Calc(0)->Activate();
+    Idle();
+    QVERIFY(!Editor->HasSelection());
+    QCOMPARE(Editor->Color(), QApplication::palette().color(QPalette::Base));
+  }
+
+  void moveFrameScrollsTheCalcIntoView() {
+    MakeCalcs({QStringLiteral("a"), QStringLiteral("b\nb\nb\nb"), QStringLiteral("c\nc\nc\nc"),
+               QStringLiteral("d\nd\nd\nd"), QStringLiteral("e\ne\ne\ne")});
+    TScrollBox* Box = Form1->ScrollBox1;
+    Calc(0)->Activate();
+    Command(Form1->Action2);  // a, from the top
+    Calc(3)->Activate();
+    Calc(3)->SyntaxMemo1->SetCaretPos(0, 3);
+    Idle();
+    QVERIFY(Box->ScrollPos() > 0);
+    Command(Form1->Action5);  // back to the top, out of view
+    QCOMPARE(Texts().left(2), QStringLiteral("a|"));
+    QCOMPARE(Box->ScrollPos(), 0);
   }
 
   void highlighterTokens_data() {
