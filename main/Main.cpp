@@ -217,8 +217,10 @@ void TForm1::CreateToolBar() {
   if (Keypad && Keypad->KeypadAction) {
     if (Keypad->KeypadAction->icon().isNull()) Keypad->KeypadAction->setIcon(Icon("Keypad"));
     KeypadButton = new QToolButton(SpTBXToolbar1);
-    KeypadButton->setDefaultAction(Keypad->KeypadAction);
+    // Menu first: setting it after the default action would remove that action again (the
+    // action already carries the menu), leaving the button's main part dead.
     KeypadButton->setMenu(Keypad->KeypadMenu);
+    KeypadButton->setDefaultAction(Keypad->KeypadAction);
     KeypadButton->setPopupMode(QToolButton::MenuButtonPopup);
     KeypadButton->setFocusPolicy(Qt::NoFocus);
     SpTBXToolbar1->addWidget(KeypadButton);
