@@ -95,7 +95,9 @@ bool TScrollBox::focusNextPrevChild(bool Next) {
 }
 
 void TScrollBox::wheelEvent(QWheelEvent* Event) {
-  const int Steps = Event->angleDelta().y() / 120;
+  m_wheelDelta += Event->angleDelta().y();
+  const int Steps = m_wheelDelta / 120;
+  m_wheelDelta -= Steps * 120;
   if (Steps != 0) SetScrollPos(ScrollPos() - Steps * WheelStep());
   Event->accept();
 }

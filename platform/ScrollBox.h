@@ -51,4 +51,5 @@ class TScrollBox : public QScrollArea {
   QWidget* m_content = nullptr;
   QVBoxLayout* m_layout = nullptr;
   int m_updateDepth = 0;
+  int m_wheelDelta = 0;  // part of a wheel step not yet scrolled (touchpads send small deltas)
 };

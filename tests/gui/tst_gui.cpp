@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
@@ -550,6 +551,25 @@ class TestGui : public QObject {
     Command(Form1->Action5);  // back to the top, out of view
     QCOMPARE(Texts().left(2), QStringLiteral("a|"));
     QCOMPARE(Box->ScrollPos(), 0);
+  }
+
+  void smallWheelDeltasAddUpToSteps() {
+    MakeCalcs({QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12")});
+    TScrollBox* Box = Form1->ScrollBox1;
+    Box->SetScrollPos(0);
+    QWidget* View = Box->viewport();
+    const QPoint P(10, 10);
+    auto Wheel = [&](int Delta) {
+      QWheelEvent E(P, View->mapToGlobal(P), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(View, &E);
+    };
+    for (int I = 0; I < 3; ++I) Wheel(-40);  // a touchpad's one step down, in thirds
+    QCOMPARE(Box->ScrollPos(), 8);
+    Wheel(-60);
+    QCOMPARE(Box->ScrollPos(), 8);
+    Wheel(-180);
+    QCOMPARE(Box->ScrollPos(), 24);
   }
 
   void highlighterTokens_data() {
