@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QWindow>
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
@@ -326,6 +327,14 @@ void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
 }
 
 bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
+  // A floating keypad is a window of its own: a click on it would make it the active window
+  // and take the keyboard away from the Calc. Docking rebuilds the window flags, so this is
+  // set again at every show, before the window is mapped.
+  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Show && SpTBXToolWindow1->isFloating()) {
+    SpTBXToolWindow1->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (QWindow* window = SpTBXToolWindow1->windowHandle())
+      window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  }
   // Remember where the user leaves the floating keypad.
   if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && !m_placing &&
       SpTBXToolWindow1->isFloating() && SpTBXToolWindow1->isVisible())

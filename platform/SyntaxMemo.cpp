@@ -278,7 +278,7 @@ void TSyntaxMemo::moveCaret(int Offset, bool Select, bool KeepColumn) {
   Offset = std::clamp(Offset, 0, TextLength());
   setCaretAndAnchor(Offset, Select ? d->Anchor : Offset);
   if (!KeepColumn) d->DesiredCol = -1;
-  d->MergeTyping = false;
+  d->MergeLike = false;
   d->FollowCaret = true;
   caretMoved();
 }
@@ -321,15 +321,35 @@ void TSyntaxMemo::endChange() {
   if (--d->ChangeDepth > 0) return;
   if (!d->Open.Edits.empty()) {
     d->Open.CaretAfter = d->Caret;
-    d->Open.Typing = d->TypingEdit;
+    d->Open.Kind = d->EditKind;
     TMemoStep* Last = d->UndoStack.empty() ? nullptr : &d->UndoStack.back();
     const TMemoEdit& E = d->Open.Edits.front();
-    // Consecutive typed characters join one undo step, as long as each follows the last.
-    const bool Join = d->TypingEdit && d->MergeTyping && Last && Last->Typing && d->Open.Edits.size() == 1 &&
-                      E.Removed.isEmpty() && Last->Edits.size() == 1 && Last->Edits.back().Removed.isEmpty() &&
-                      Last->Edits.back().Pos + Last->Edits.back().Inserted.size() == E.Pos;
+    // Runs of typed characters, of Backspaces and of Deletes each make one undo step, as
+    // long as each edit adjoins the one before.
+    bool Join = false;
+    if (d->EditKind != TEditKind::Other && d->MergeLike && Last && Last->Kind == d->EditKind &&
+        d->Open.Edits.size() == 1) {
+      TMemoEdit& L = Last->Edits.back();
+      switch (d->EditKind) {
+        case TEditKind::Typing:
+          Join = E.Removed.isEmpty() && L.Removed.isEmpty() && L.Pos + L.Inserted.size() == E.Pos;
+          if (Join) L.Inserted += E.Inserted;
+          break;
+        case TEditKind::DeleteBack:
+          Join = E.Inserted.isEmpty() && L.Inserted.isEmpty() && E.Pos + E.Removed.size() == L.Pos;
+          if (Join) {
+            L.Removed.prepend(E.Removed);
+            L.Pos = E.Pos;
+          }
+          break;
+        case TEditKind::DeleteForward:
+          Join = E.Inserted.isEmpty() && L.Inserted.isEmpty() && E.Pos == L.Pos;
+          if (Join) L.Removed += E.Removed;
+          break;
+        case TEditKind::Other: break;
+      }
+    }
     if (Join) {
-      Last->Edits.back().Inserted += E.Inserted;
       Last->CaretAfter = d->Open.CaretAfter;
     } else {
       d->UndoStack.push_back(std::move(d->Open));
@@ -337,8 +357,8 @@ void TSyntaxMemo::endChange() {
     d->RedoStack.clear();
     d->Open = TMemoStep();
   }
-  d->MergeTyping = d->TypingEdit;
-  d->TypingEdit = false;
+  d->MergeLike = d->EditKind != TEditKind::Other;
+  d->EditKind = TEditKind::Other;
   if (!d->Changed) return;
   d->Changed = false;
   d->FollowCaret = true;
@@ -407,9 +427,10 @@ void TSyntaxMemo::emitUndoState() {
 
 // --- insertion
 
-void TSyntaxMemo::InsertText(const QString& Text) { insertChecked(Text, false); }
+// The digit-row layout and the on-screen keypad insert what the user types through here.
+void TSyntaxMemo::InsertText(const QString& Text) { insertChecked(Text, false, true); }
 
-bool TSyntaxMemo::insertChecked(QString Text, bool Typed) {
+bool TSyntaxMemo::insertChecked(QString Text, bool Typed, bool Joinable) {
   Text = normalizeBreaks(Text);
   const int SelFrom = SelStart();
   const int SelLen = SelLength();
@@ -424,7 +445,8 @@ bool TSyntaxMemo::insertChecked(QString Text, bool Typed) {
   else if (Pos > SelFrom)
     Pos = SelFrom;
   beginChange();
-  d->TypingEdit = Typed && SelLen == 0;
+  const bool LikeTyping = Typed || (Joinable && !Text.contains(QLatin1Char('\n')));
+  d->EditKind = LikeTyping ? TEditKind::Typing : TEditKind::Other;
   if (SelLen > 0) replaceText(SelFrom, SelLen, QString());
   Pos = std::clamp(Pos, 0, TextLength());
   d->Caret = d->Anchor = Pos;
@@ -529,13 +551,13 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
         return;
       }
   };
-  const auto removeRange = [&](int From, int To) {
+  const auto removeRange = [&](int From, int To, TEditKind Kind = TEditKind::Other) {
     if (From == To || isReadOnly()) return;
     beginChange();
+    d->EditKind = Kind;
     replaceText(From, To - From, QString());
     setCaretAndAnchor(From, From);
     d->DesiredCol = -1;
-    d->MergeTyping = false;
     endChange();
   };
   switch (Command) {
@@ -569,13 +591,13 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
       if (Sel)
         removeRange(SelFrom, SelTo);
       else if (Pos > 0)
-        removeRange(Pos - 1, Pos);
+        removeRange(Pos - 1, Pos, TEditKind::DeleteBack);
       break;
     case C::DeleteChar:
       if (Sel)
         removeRange(SelFrom, SelTo);
       else if (Pos < TextLength())
-        removeRange(Pos, Pos + 1);
+        removeRange(Pos, Pos + 1, TEditKind::DeleteForward);
       break;
     case C::DeleteWordLeft: Sel ? removeRange(SelFrom, SelTo) : removeRange(wordLeftOf(Pos), Pos); break;
     case C::DeleteWordRight: Sel ? removeRange(SelFrom, SelTo) : removeRange(Pos, wordRightOf(Pos)); break;
@@ -595,7 +617,6 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
         beginChange();
         replaceText(0, TextLength(), QString());
         setCaretAndAnchor(0, 0);
-        d->MergeTyping = false;
         endChange();
       }
       moveCaret(0, false);

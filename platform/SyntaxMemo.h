@@ -160,7 +160,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void SetSelection(int Start, int End);  // the caret ends at End
   void ResetSelection();
 
-  // Inserts at the caret, replacing the selection, through the before-insert hook.
+  // Inserts at the caret, replacing the selection, through the before-insert hook. Like
+  // typed characters, a run of such insertions within a line undoes in one step.
   void InsertText(const QString& Text);
 
   // Overlay ranges: [Start, End) drawn in the named style of SyntStyles().
@@ -254,7 +255,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void applyUndo(bool Redo);
   void onAnalyzerChanged();
   void runCommand(TEditorCommand Command);
-  bool insertChecked(QString Text, bool Typed);
+  bool insertChecked(QString Text, bool Typed, bool Joinable = false);
   bool isWordChar(char16_t C) const;
   int wordLeftOf(int Offset) const;
   int wordRightOf(int Offset) const;

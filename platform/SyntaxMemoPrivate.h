@@ -56,12 +56,15 @@ struct TMemoEdit {
 };
 
 // One undo step: edits applied in order, with the caret and anchor around them.
+// Steps of these kinds join the step before when it is of the same kind and adjoins them.
+enum class TEditKind { Other, Typing, DeleteBack, DeleteForward };
+
 struct TMemoStep {
   std::vector<TMemoEdit> Edits;
   int CaretBefore = 0;
   int AnchorBefore = 0;
   int CaretAfter = 0;
-  bool Typing = false;  // typed text, which the next typed character may join
+  TEditKind Kind = TEditKind::Other;
 };
 
 struct TSyntaxMemo::TPrivate {
@@ -84,8 +87,8 @@ struct TSyntaxMemo::TPrivate {
   int ChangeDepth = 0;
   bool Changed = false;
   bool Recording = true;
-  bool TypingEdit = false;  // the open step comes from typing
-  bool MergeTyping = true;  // may the next typed text join the last step
+  TEditKind EditKind = TEditKind::Other;  // what the open step comes from
+  bool MergeLike = true;  // may the next like edit join the last step
   TMemoStep Open;
   std::vector<TMemoStep> UndoStack;
   std::vector<TMemoStep> RedoStack;

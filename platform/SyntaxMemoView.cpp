@@ -315,9 +315,13 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
     for (const TRange& Range : std::as_const(m_ranges)) {
       if (Range.Style < 0) continue;
       const int From = std::clamp(Range.Start - Start, 0, int(T.size()));
-      const int To = std::clamp(Range.End - Start, 0, int(T.size()));
+      const int To = std::clamp(Range.End - Start, 0, int(T.size()) + 1);
       if (To <= From) continue;
-      m_styles->Style(Range.Style).DrawRange(P, QRectF(Xs[From], Top, Xs[To] - Xs[From], LineRect.height()));
+      // A range over the line break has no glyph there: it takes what the layout hook drew
+      // after the text, or a small block as a selected break does.
+      qreal Right = To > T.size() ? Xs[T.size()] : Xs[To];
+      if (To > T.size()) Right += std::max<qreal>(6, LineWidth(Line) - (Xs[T.size()] - Xs[0]));
+      m_styles->Style(Range.Style).DrawRange(P, QRectF(Xs[From], Top, Right - Xs[From], LineRect.height()));
     }
   }
 

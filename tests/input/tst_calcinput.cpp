@@ -2,7 +2,9 @@
 // layout, caret movement across Calcs and the blocked editor commands.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include "InputFixture.h"
@@ -56,6 +58,7 @@ void TestCalcInput::commentModeConvertsInsertedText_data() {
   QTest::newRow("typed letters and spaces stay") << "type" << "ab m!" << "ab m!";
   QTest::newRow("pasted") << "paste" << "1+2$ x\n3" << u(u"\uFF11\uFF0B\uFF12\uFF04 x\r\uFF13");
   QTest::newRow("input method commit") << "ime" << u(u"5%€") << u(u"\uFF15\uFF05\uFFAC");
+  QTest::newRow("dropped") << "drop" << u(u"(4k₽) y") << u(u"\uFF08\uFF14\uFF4B\uFFBD\uFF09 y");
 }
 
 void TestCalcInput::commentModeConvertsInsertedText() {
@@ -70,6 +73,13 @@ void TestCalcInput::commentModeConvertsInsertedText() {
   } else if (way == "paste") {
     QApplication::clipboard()->setText(input);
     QTest::keyClick(m, Qt::Key_V, Qt::ControlModifier);
+  } else if (way == "drop") {
+    QMimeData data;
+    data.setText(input);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m->viewport(), &enter);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m->viewport(), &drop);
   } else {
     QInputMethodEvent ev;
     ev.setCommitString(input);

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMenu>
+#include <QWindow>
 #include <QtTest>
 
 #include "InputFixture.h"
@@ -33,6 +34,7 @@ class TestKeypad : public QObject {
   void placements();
   void firstFloatGoesToTheDockCorner();
   void floatingKeypadTravelsWithTheWindow();
+  void floatingKeypadNeverTakesTheFocus();
   void contextMenuOffersTheItems();
 
   void compact();
@@ -226,6 +228,27 @@ void TestKeypad::floatingKeypadTravelsWithTheWindow() {
   QTRY_COMPARE(Form1->KeypadPos(), start + 2 * delta);
   Form1->SetKeypadState(State::ksFloat);
   QCOMPARE(dock()->pos(), start + 2 * delta);
+}
+
+// A click on a floating keypad must not activate its window, or the typing after it would
+// go to the keypad instead of the Calc. Checked after every way the floating window appears.
+void TestKeypad::floatingKeypadNeverTakesTheFocus() {
+  QVERIFY(startWith({""}));
+  const auto refusesFocus = [this] {
+    return dock()->isFloating() && dock()->isVisible() && dock()->windowHandle() &&
+           dock()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+  };
+  keypad()->SpTBXItem49->trigger();
+  QVERIFY(refusesFocus());
+  QTest::keyClick(memo(0), Qt::Key_F7);
+  QTest::keyClick(memo(0), Qt::Key_F7);
+  QVERIFY(refusesFocus());
+  keypad()->SpTBXItem48->trigger();
+  keypad()->SpTBXItem49->trigger();
+  QVERIFY(refusesFocus());
+  QTest::mouseClick(button(5), Qt::LeftButton);
+  QCOMPARE(memo(0)->Text(), QString("4"));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo(0)));
 }
 
 void TestKeypad::contextMenuOffersTheItems() {

@@ -229,6 +229,30 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   }
 
+  // The line break has no glyph: an error on it underlines what the hook drew after the line.
+  void errorOnLineBreakUnderlinesWhatFollowsTheLine() {
+    m->OnAfterCalcLineInfo = [](TLineInfo& Info) {
+      if (Info.Line == 0) Info.AddWidth(40);
+    };
+    m->SetText(QStringLiteral("12\n3"));
+    m->clearFocus();
+    m->AddUserRange(2, 3, QStringLiteral("Error"), false);
+    const QImage Img = m->viewport()->grab().toImage();
+    const int TextEnd = m->TextPosToPixels(2, 0).x();
+    int Left = Img.width(), Right = -1, Below = 0;
+    for (int Y = 0; Y < Img.height(); ++Y)
+      for (int X = 0; X < Img.width(); ++X) {
+        const QColor C = Img.pixelColor(X, Y);
+        if (C.red() <= 150 || C.green() >= 100 || C.blue() >= 100) continue;
+        if (Y >= m->LineHeight()) ++Below;
+        Left = std::min(Left, X);
+        Right = std::max(Right, X);
+      }
+    QCOMPARE(Below, 0);
+    QVERIFY2(Left >= TextEnd - 1 && Right > TextEnd + 30 && Right <= TextEnd + 41,
+             qPrintable(QStringLiteral("red from %1 to %2, text ends at %3").arg(Left).arg(Right).arg(TextEnd)));
+  }
+
   void horizontalBarFollowsWidestLineWithHookWidth() {
     int Extra = 0;
     int Resizes = 0;
@@ -402,7 +426,7 @@ class TestSyntaxMemo : public QObject {
   void undoRestoresTheSelectionItReplaced() {
     m->SetText(QStringLiteral("100+200"));
     m->SetSelection(4, 7);
-    type(QStringLiteral("5"));
+    type(QStringLiteral("55"));  // the typing that replaced the selection is one step with it
     m->undo();
     QCOMPARE(m->Text(), QStringLiteral("100+200"));
     QCOMPARE(m->SelText(), QStringLiteral("200"));
@@ -418,6 +442,49 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->Text(), QStringLiteral("12"));
     m->undo();
     QCOMPARE(m->Text(), QString());
+  }
+
+  // The digit-row layout and the keypad type through InsertText.
+  void insertedCharactersUndoLikeTyping() {
+    type(QStringLiteral("1"));
+    m->InsertText(QStringLiteral("2"));
+    m->InsertText(QStringLiteral("3"));
+    m->InsertText(QStringLiteral("4\n5"));  // a block of lines stays a step of its own
+    QCOMPARE(m->Text(), QStringLiteral("1234\r5"));
+    m->undo();
+    QCOMPARE(m->Text(), QStringLiteral("123"));
+    m->undo();
+    QCOMPARE(m->Text(), QString());
+  }
+
+  // Keys pressed from "12\n345" with the caret at 4 ('|' moves it one left); the texts that
+  // undo walks back through, down to the start.
+  void deletionRunsAreOneUndoStep_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("undone");
+    const int Bs = Qt::Key_Backspace, Del = Qt::Key_Delete, Left = Qt::Key_Left;
+    QTest::newRow("backspaces across a break") << QList<int>{Bs, Bs, Bs} << QStringList{"12\r345"};
+    QTest::newRow("deletes") << QList<int>{Del, Del} << QStringList{"12\r345"};
+    QTest::newRow("caret move splits") << QList<int>{Bs, Left, Bs} << QStringList{"12\r45", "12\r345"};
+    QTest::newRow("backspace then delete") << QList<int>{Bs, Del} << QStringList{"12\r45", "12\r345"};
+    QTest::newRow("typing after backspace") << QList<int>{Bs, Qt::Key_9} << QStringList{"12\r45", "12\r345"};
+  }
+  void deletionRunsAreOneUndoStep() {
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, undone);
+    m->SetText(QStringLiteral("12\n345"));
+    m->SetCaretStrPos(4);
+    for (int Key : keys) QTest::keyClick(m, Qt::Key(Key));
+    for (const QString& Text : undone) {
+      QVERIFY(m->document()->isUndoAvailable());
+      m->undo();
+      QCOMPARE(m->Text(), Text);
+    }
+    QVERIFY(!m->document()->isUndoAvailable());
+    QCOMPARE(m->CaretStrPos(), 4);
+    while (m->document()->isRedoAvailable()) m->redo();
+    m->undo();
+    QCOMPARE(m->Text(), undone.first());
   }
 
   void clipboardCommandsUseLineFeeds() {
