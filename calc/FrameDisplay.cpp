@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QtMath>
 
 #include "main/Main.h"
@@ -53,11 +52,8 @@ void TFrame1::SyntaxMemo1Change() {
 
 void TFrame1::RelayoutLastLine() {
   // An edit makes the editor measure its lines again by itself; a re-evaluation without one
-  // (new display settings) changes the result's width too. The editor re-measures on resize.
-  if (m_inEditorChange) return;
-  QWidget* View = SyntaxMemo1->viewport();  // the editor's resizeEvent follows its viewport's
-  QResizeEvent Same(View->size(), View->size());
-  QCoreApplication::sendEvent(View, &Same);
+  // (new display settings) changes the result's width too.
+  if (!m_inEditorChange) SyntaxMemo1->UpdateScrollRange();
 }
 
 void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {

@@ -180,6 +180,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   int LineWidth(int Line) const;  // text plus what the layout hook adds
   int MaxLineWidth() const;
   bool HorzScrollBarVisible() const;
+  // Measures the last line again and updates the horizontal range at once: for a hook whose
+  // added width changed without an edit (a new result after a settings change).
+  void UpdateScrollRange() { updateHorzRange(); }
   int HorzScrollBarHeight() const;  // 16
   // Lines × line height (at least one line) plus the scroll bar when it is shown.
   int ContentHeight() const;
