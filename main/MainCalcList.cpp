@@ -2,7 +2,6 @@
 #include "main/Main.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLayout>
 #include <QScrollBar>
 
@@ -44,11 +43,7 @@ void TForm1::UpdateTabOrder() {
   }
 }
 
-void TForm1::SyncScrollRange() {
-  ScrollBox1->Content()->layout()->activate();
-  QEvent Request(QEvent::LayoutRequest);
-  QCoreApplication::sendEvent(ScrollBox1, &Request);
-}
+void TForm1::SyncScrollRange() { ScrollBox1->UpdateLayout(); }
 
 void TForm1::MoveFrame(int NewIndex) {
   TFrame1* Frame = ActiveFrame();

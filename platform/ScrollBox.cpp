@@ -62,6 +62,12 @@ void TScrollBox::syncLayout() const {
     m_content->resize(viewport()->width(), H);
 }
 
+void TScrollBox::UpdateLayout() {
+  syncLayout();
+  QEvent Request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(this, &Request);
+}
+
 int TScrollBox::ScrollPos() const { return verticalScrollBar()->value(); }
 
 void TScrollBox::SetScrollPos(int Pos) {

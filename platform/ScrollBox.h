@@ -29,6 +29,8 @@ class TScrollBox : public QScrollArea {
   void SetScrollPos(int Pos);
   int ScrollRange() const;   // height of the whole content (at least the client height)
   int ClientHeight() const;  // height of the visible part
+  // Lays the content out now, so that height changes of children show in the range at once.
+  void UpdateLayout();
   int WheelStep() const { return 8; }
 
   // Suspends painting; EndUpdate resumes it and repaints everything once. Nests.
