@@ -39,6 +39,16 @@ bool IsValueChar(char16_t C);
 bool IsTokenChar(char16_t C);
 bool IsCurrencySign(char16_t C);
 
+// Line breaks of a Calc's text: LF, CR, U+2028 and U+2029 each end a line, and a CR directly
+// followed by an LF is one break. Typed, pasted and piped text all follow this one rule.
+constexpr bool IsLineBreak(char32_t C) {
+  return C == u'\n' || C == u'\r' || C == 0x2028 || C == 0x2029;
+}
+// Code units of the line break that starts at S[I] (2 for CR LF), or 0 when none starts there.
+std::size_t LineBreakLength(const char16_t* S, std::size_t N, std::size_t I);
+// Text with every line break made one LF.
+String NormalizeLineBreaks(const String& Text);
+
 // A calculation fault with the span of text it concerns. Messages are ASCII.
 class ECalcError : public std::exception {
  public:
@@ -109,6 +119,13 @@ extern bool MandatoryNumber;
 extern bool BothArgumentsRequired;
 extern bool DisableUnmatchedBrackets;
 extern bool DisableImplicitMultiplication;
+
+// The rates every run starts with, as the rates editor shows them, in the order of
+// CurrencySigns.
+extern const char16_t* const DefaultRates[5];
+// A thousand separator as it is drawn: a space, no-break space or narrow no-break space
+// becomes a thin space (U+2009), so that a grouped number never breaks or looks gappy.
+char16_t ShownThousandSeparator(char16_t C);
 
 void SetRate(char16_t Sign, Float Rate);
 Float GetRate(char16_t Sign);

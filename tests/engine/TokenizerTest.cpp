@@ -31,6 +31,9 @@ class TokenizerTest : public QObject {
   void readingIgnoresTheCLocale();
   void decimalTextReading_data();
   void decimalTextReading();
+  void lineBreaksFollowOneRule_data();
+  void lineBreaksFollowOneRule();
+  void spaceLikeThousandSeparatorsShowAsThinSpace();
 };
 
 void TokenizerTest::tokensCarryTheirSpans_data() {
@@ -378,6 +381,31 @@ void TokenizerTest::decimalTextReading() {
   long double Want = 0;
   std::from_chars(E.data(), E.data() + E.size(), Want);
   QVERIFY(X == Want);
+}
+
+void TokenizerTest::lineBreaksFollowOneRule_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("normalized");
+
+  QTest::newRow("LF") << "5\n3" << "5\n3";
+  QTest::newRow("CR LF is one break") << "5\r\n3" << "5\n3";
+  QTest::newRow("lone CR") << "5\r3" << "5\n3";
+  QTest::newRow("CR CR LF") << "5\r\r\n3" << "5\n\n3";
+  QTest::newRow("LF CR") << "5\n\r3" << "5\n\n3";
+  QTest::newRow("line separator") << QString::fromUtf16(u"5\u20283") << "5\n3";
+  QTest::newRow("paragraph separator") << QString::fromUtf16(u"5\u2029") << "5\n";
+  QTest::newRow("other controls stay") << "5\v3\f" << "5\v3\f";
+}
+
+void TokenizerTest::lineBreaksFollowOneRule() {
+  QFETCH(QString, text);
+  QFETCH(QString, normalized);
+  QCOMPARE(QString::fromStdU16String(NormalizeLineBreaks(text.toStdU16String())), normalized);
+}
+
+void TokenizerTest::spaceLikeThousandSeparatorsShowAsThinSpace() {
+  for (char16_t C : {u' ', u'\u00A0', u'\u202F'}) QCOMPARE(ShownThousandSeparator(C), u'\u2009');
+  for (char16_t C : {u',', u'.', u'\'', u'\u2009', char16_t(0)}) QCOMPARE(ShownThousandSeparator(C), C);
 }
 
 QTEST_APPLESS_MAIN(TokenizerTest)
