@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,29 @@ class ECalcError : public std::exception {
   int32_t Len = 0;
 };
 
+// A token's value as the token keeps it: Tag and the Float's significant bytes, without the
+// padding a long double carries in memory. A Calc of a million lines has two million tokens,
+// so this takes a token from 48 bytes to 20. Converts to and from TValue.
+class TTokenValue {
+ public:
+  TTokenValue() = default;
+  TTokenValue(const TValue& V) : Tag(V.Tag) { std::memcpy(m_float, &V.Float, FloatBytes); }
+  operator TValue() const {
+    TValue V;
+    V.Tag = Tag;
+    std::memcpy(&V.Float, m_float, FloatBytes);
+    return V;
+  }
+
+  char16_t Tag = EmptyTag;
+
+ private:
+  // The x87 extended format uses 10 of its 16 bytes; other formats use all of them.
+  static constexpr std::size_t FloatBytes =
+      std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  unsigned char m_float[FloatBytes] = {};
+};
+
 class TToken {
  public:
   enum class TPrecedence { prAddition, prSubtraction, prMultiplication, prValue };
@@ -71,7 +96,7 @@ class TToken {
 
   int32_t Pos = 0;
   int32_t Len = 0;
-  TValue Value;
+  TTokenValue Value;
 };
 
 // One node of the expression tree. Token points into ParserState.Tokens (not owned);
@@ -134,6 +159,9 @@ Float GetRate(char16_t Sign);
 TValue Evaluate(TParserState& State, const String& Text);
 String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
 String FormulaText(const TParserState& State, bool ShowImplied);
+// The first MaxLength characters of the formula, or all of it when it is shorter; costs what
+// those characters cost, not what the whole formula would.
+String FormulaText(const TParserState& State, bool ShowImplied, std::size_t MaxLength);
 
 // Stages, public for tests and tools.
 void Tokenize(const String& Text);  // fills ParserState.Tokens

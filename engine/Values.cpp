@@ -80,7 +80,10 @@ TParserState::~TParserState() { Clear(); }
 void TParserState::Clear() {
   delete Root;
   Root = nullptr;
-  Tokens.reset();
+  if (Tokens) {
+    detail::Scratch().SpareTokens = std::move(*Tokens);  // the next evaluation reuses it
+    Tokens.reset();
+  }
 }
 
 }  // namespace Parser
