@@ -12,6 +12,9 @@ class TStatusLabel : public QWidget {
  public:
   explicit TStatusLabel(QWidget* Parent = nullptr);
 
+  // The most characters a status text shows; a longer one is cut to end in "…".
+  static constexpr int MaxShown = 512;
+
   QString Caption() const;
   void SetCaption(const QString& Text);
   void SetIcon(const QIcon& Icon);  // null icon: none

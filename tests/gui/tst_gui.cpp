@@ -133,6 +133,29 @@ class TestGui : public QObject {
     QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Formula);
   }
 
+  // The frame keeps only the part of the formula the status bar can show; what shows must be
+  // what the whole formula would show.
+  void statusBarShowsTheFormula_data() {
+    QTest::addColumn<QString>("text");
+    const QString Ones = QStringLiteral("1\n").repeated(600);
+    QTest::newRow("short") << "2(3+4)\n5";
+    QTest::newRow("511 characters") << Ones.left(2 * 256 - 1);
+    QTest::newRow("512 characters") << "10\n" + Ones.left(2 * 255 - 1);
+    QTest::newRow("513 characters") << Ones.left(2 * 257 - 1);
+    QTest::newRow("514 characters") << "10\n" + Ones.left(2 * 256 - 1);
+    QTest::newRow("1,000 lines") << "12345.67\n" + QStringLiteral("12345.67\n").repeated(999);
+  }
+  void statusBarShowsTheFormula() {
+    QFETCH(QString, text);
+    Paste(Calc(0), text);
+    QString Joined = text;
+    Joined.replace(QLatin1Char('\n'), QLatin1Char('+'));
+    Parser::Evaluate(Parser::ParserState, Joined.toStdU16String());
+    const QString Whole = QString::fromStdU16String(Parser::FormulaText(Parser::ParserState, true));
+    const QString Expected = Whole.size() > 512 ? Whole.left(511) + QChar(0x2026) : Whole;
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Expected);
+  }
+
   void newDisplaySettingsWidenTheResult() {
     Form1->SetFontSize(28);
     Form1->Decimals = 0;
