@@ -29,7 +29,12 @@ inline bool IsOperator(char16_t C) {
 }
 inline bool IsCurrency(char16_t C) { return CurrencyIndex(C) >= 0; }
 inline bool IsValue(char16_t C) {
-  if (C < 0x80) return IsDigit(C) || C == u'.' || C == u',' || C == u'%' || C == u'k' || C == u'M' || C == u'$';
+  // ASCII value characters as bits: digits . , % $ and k, M.
+  constexpr uint64_t Low = (uint64_t{0x3FF} << '0') | (uint64_t{1} << '.') | (uint64_t{1} << ',') |
+                           (uint64_t{1} << '%') | (uint64_t{1} << '$');
+  constexpr uint64_t High = (uint64_t{1} << ('k' - 64)) | (uint64_t{1} << ('M' - 64));
+  if (C < 64) return (Low >> C) & 1;
+  if (C < 128) return (High >> (C - 64)) & 1;
   return C == u'\u20AC' || C == u'\u00A3' || C == u'\u00A5' || C == u'\u20BD';
 }
 inline TValue Value(char16_t Tag, Float X) {

@@ -34,6 +34,7 @@ class TokenizerTest : public QObject {
   void lineBreaksFollowOneRule_data();
   void lineBreaksFollowOneRule();
   void spaceLikeThousandSeparatorsShowAsThinSpace();
+  void characterTestsMatchTheSets();
 };
 
 void TokenizerTest::tokensCarryTheirSpans_data() {
@@ -406,6 +407,17 @@ void TokenizerTest::lineBreaksFollowOneRule() {
 void TokenizerTest::spaceLikeThousandSeparatorsShowAsThinSpace() {
   for (char16_t C : {u' ', u'\u00A0', u'\u202F'}) QCOMPARE(ShownThousandSeparator(C), u'\u2009');
   for (char16_t C : {u',', u'.', u'\'', u'\u2009', char16_t(0)}) QCOMPARE(ShownThousandSeparator(C), C);
+}
+
+// The character tests are bit tricks; the sets are the plain truth.
+void TokenizerTest::characterTestsMatchTheSets() {
+  for (uint32_t U = 0; U <= 0xFFFF; ++U) {
+    const char16_t C = static_cast<char16_t>(U);
+    QCOMPARE(IsValueChar(C), ValueChars.find(C) != String::npos);
+    QCOMPARE(IsOperatorChar(C), OperatorChars.find(C) != String::npos);
+    QCOMPARE(IsTokenChar(C), TokenChars.find(C) != String::npos);
+    QCOMPARE(IsCurrencySign(C), CurrencySigns.find(C) != String::npos);
+  }
 }
 
 QTEST_APPLESS_MAIN(TokenizerTest)
