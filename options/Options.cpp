@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -359,13 +360,22 @@ void TForm2::PlaceBesideMainWindow() {
   const QScreen* screen = main->screen();
   const QRect available = screen ? screen->availableGeometry() : main->frameGeometry();
   m_placedAt = BesidePosition(main->frameGeometry(), size() + decoration, available);
-  move(m_placedAt);
+  // Once the window has a frame, move() lands it a title bar too high under some window
+  // managers (openbox); the frame position lands it where asked.
+  if (testAttribute(Qt::WA_WState_Created) && windowHandle())
+    windowHandle()->setFramePosition(m_placedAt);
+  else
+    move(m_placedAt);
   m_placed = true;
 }
 
 void TForm2::ShowOptions() {
-  if (!isVisible() && !m_userPlaced) PlaceBesideMainWindow();
+  const bool place = !isVisible() && !m_userPlaced;
+  // A hidden window that was shown before ignores a new frame position: place it once shown.
+  const bool shownBefore = testAttribute(Qt::WA_WState_Created);
+  if (place && !shownBefore) PlaceBesideMainWindow();
   show();
+  if (place && shownBefore) PlaceBesideMainWindow();
   raise();
   activateWindow();
 }

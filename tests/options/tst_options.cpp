@@ -402,7 +402,8 @@ class OptionsTest : public QObject {
     Form1->move(Form1->pos() + QPoint(7, 5));
     Form2->ShowOptions();
     const QRect available = Form1->screen()->availableGeometry();
-    QCOMPARE(Form2->pos(), TForm2::BesidePosition(Form1->frameGeometry(), Form2->frameGeometry().size(), available));
+    // A window shown before is moved through the platform, which reports back later.
+    QTRY_COMPARE(Form2->pos(), TForm2::BesidePosition(Form1->frameGeometry(), Form2->frameGeometry().size(), available));
 
     const QPoint left = available.topLeft() + QPoint(3, 2);
     Form2->move(left);  // as the window manager reports a drag
