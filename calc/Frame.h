@@ -32,6 +32,8 @@ class TFrame1 : public QFrame {
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
+  // Names the editor for screen readers after its place in the list ("Calc 1" first).
+  void SetAccessibleIndex(int AIndex);
 
   // Evaluation and display (calc/FrameDisplay.cpp).
   void SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo);

@@ -39,6 +39,7 @@ void TForm1::UpdateTabOrder() {
   for (int I = 0; I < FrameCount(); ++I) {
     TFrame1* Frame = FrameByIndex(I);
     if (Previous) QWidget::setTabOrder(Previous->SyntaxMemo1, Frame->SyntaxMemo1);
+    Frame->SetAccessibleIndex(I);
     Previous = Frame;
   }
 }
@@ -79,6 +80,7 @@ void TForm1::Action1Execute(QAction* Sender) {
       ScrollBox1->RemoveChild(Active);
       Active->hide();
       Active->setParent(UndoBox);
+      Active->SyntaxMemo1->ReleaseCaches();  // kept at the cost of its text
     }
     UpdateTabOrder();
     if (FrameCount() == 0)

@@ -75,6 +75,17 @@ void TScrollBox::SetScrollPos(int Pos) {
   verticalScrollBar()->setValue(Pos);
 }
 
+void TScrollBox::EnsureVisible(const QWidget* Widget, const QRect& Rect) {
+  syncLayout();
+  const int Top = Widget->mapTo(m_content, Rect.topLeft()).y();
+  const int Bottom = Top + Rect.height();
+  const int Pos = ScrollPos();
+  if (Top < Pos)
+    SetScrollPos(Top);
+  else if (Bottom > Pos + ClientHeight())
+    SetScrollPos(Bottom - ClientHeight());
+}
+
 int TScrollBox::ScrollRange() const {
   syncLayout();
   return m_content->height();

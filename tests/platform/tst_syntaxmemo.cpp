@@ -1,3 +1,5 @@
+#include "engine/Parser.h"
+#include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
@@ -10,14 +12,17 @@
 
 namespace {
 
-bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
-
-bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
-  static const QString Operators = QStringLiteral("+-*/()");
-  static const QString Values = QString::fromUtf8("0123456789.,%kM$€£¥₽");
-  if (Letter != u'o' && Letter != u'v') return false;
-  Member = (Letter == u'o' ? Operators : Values).contains(QChar(C));
-  return true;
+// Red pixels of a grab, in the widget's own (device-independent) coordinates.
+QList<QPoint> redPixels(const QPixmap& Grab) {
+  const QImage Img = Grab.toImage();
+  const qreal Ratio = Img.devicePixelRatio();
+  QList<QPoint> Red;
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X) {
+      const QColor C = Img.pixelColor(X, Y);
+      if (C.red() > 150 && C.green() < 100 && C.blue() < 100) Red << QPoint(int(X / Ratio), int(Y / Ratio));
+    }
+  return Red;
 }
 
 }  // namespace
@@ -43,9 +48,7 @@ class TestSyntaxMemo : public QObject {
     m = new TSyntaxMemo;
     m->SetSyntAnalyzer(m_analyzer);
     m->SetSyntStyles(m_styles);
-    m->OnCheckChar = [](char16_t C, bool& IsWord) {
-      IsWord = QString::fromUtf8("0123456789.,%kM$€£¥₽").contains(QChar(C));
-    };
+    m->OnCheckChar = [](char16_t C, bool& IsWord) { IsWord = Parser::ValueChars.find(C) != Parser::String::npos; };
     m->resize(300, 200);
     m->show();
     m->activateWindow();
@@ -237,20 +240,42 @@ class TestSyntaxMemo : public QObject {
     m->SetText(QStringLiteral("12\n3"));
     m->clearFocus();
     m->AddUserRange(2, 3, QStringLiteral("Error"), false);
-    const QImage Img = m->viewport()->grab().toImage();
+    const QList<QPoint> Red = redPixels(m->viewport()->grab());
+    QVERIFY(!Red.isEmpty());
     const int TextEnd = m->TextPosToPixels(2, 0).x();
-    int Left = Img.width(), Right = -1, Below = 0;
-    for (int Y = 0; Y < Img.height(); ++Y)
-      for (int X = 0; X < Img.width(); ++X) {
-        const QColor C = Img.pixelColor(X, Y);
-        if (C.red() <= 150 || C.green() >= 100 || C.blue() >= 100) continue;
-        if (Y >= m->LineHeight()) ++Below;
-        Left = std::min(Left, X);
-        Right = std::max(Right, X);
-      }
-    QCOMPARE(Below, 0);
+    int Left = Red.first().x(), Right = Left;
+    for (const QPoint& P : Red) {
+      QVERIFY2(P.y() < m->LineHeight(), "red below the first line");
+      Left = std::min(Left, P.x());
+      Right = std::max(Right, P.x());
+    }
     QVERIFY2(Left >= TextEnd - 1 && Right > TextEnd + 30 && Right <= TextEnd + 41,
              qPrintable(QStringLiteral("red from %1 to %2, text ends at %3").arg(Left).arg(Right).arg(TextEnd)));
+  }
+
+  // A range is drawn on the lines it covers only, never clamped onto an earlier line's break.
+  void errorRangeUnderlinesOnlyItsLines_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QList<int>>("lines");
+    // "100$" / "5/0" / "7": the breaks are offsets 4 and 8.
+    QTest::newRow("operator on line 1") << 6 << 7 << QList<int>{1};
+    QTest::newRow("last line") << 9 << 10 << QList<int>{2};
+    QTest::newRow("break after line 0") << 4 << 5 << QList<int>{0};
+    QTest::newRow("across a break") << 2 << 6 << QList<int>{0, 1};
+    QTest::newRow("starts on line 0") << 0 << 2 << QList<int>{0};
+  }
+  void errorRangeUnderlinesOnlyItsLines() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QList<int>, lines);
+    m->OnAfterCalcLineInfo = [](TLineInfo& Info) { Info.AddWidth(30); };
+    m->SetText(QStringLiteral("100$\n5/0\n7"));
+    m->clearFocus();
+    m->AddUserRange(start, end, QStringLiteral("Error"), false);
+    QSet<int> Underlined;
+    for (const QPoint& P : redPixels(m->viewport()->grab())) Underlined << P.y() / m->LineHeight();
+    QCOMPARE(Underlined, QSet<int>(lines.cbegin(), lines.cend()));
   }
 
   void horizontalBarFollowsWidestLineWithHookWidth() {
@@ -286,22 +311,13 @@ class TestSyntaxMemo : public QObject {
     QFETCH(bool, underlined);
     m->SetText(QStringLiteral("123"));
     m->clearFocus();
-    const auto redPixels = [this] {
-      const QImage Img = m->viewport()->grab().toImage();
-      int Red = 0;
-      for (int Y = 0; Y < m->LineHeight(); ++Y)
-        for (int X = 0; X < Img.width(); ++X) {
-          const QColor C = Img.pixelColor(X, Y);
-          Red += C.red() > 150 && C.green() < 100 && C.blue() < 100;
-        }
-      return Red;
-    };
-    QCOMPARE(redPixels(), 0);
+    const auto red = [this] { return redPixels(m->viewport()->grab()).size(); };
+    QCOMPARE(red(), 0);
     m->AddUserRange(0, end, QStringLiteral("Error"), false);
     QCOMPARE(m->UserRangeCount(), 1);
-    QCOMPARE(redPixels() > 0, underlined);
+    QCOMPARE(red() > 0, underlined);
     m->ClearUserRanges();
-    QCOMPARE(redPixels(), 0);
+    QCOMPARE(red(), 0);
   }
 
   void afterLineDrawGetsEveryExposedLine() {
@@ -322,22 +338,63 @@ class TestSyntaxMemo : public QObject {
     int Enter = 0, Exit = 0;
     m->OnEnter = [&] { ++Enter; };
     m->OnExit = [&] { ++Exit; };
+    m->SetText(QStringLiteral("1234"));
+    m->SetSelection(0, 3);
+    const QColor Back = m_analyzer->Format(TSyntAnalyzer::MarkedBlock).BgColor;
+    const auto selectionPixels = [&] {
+      const QImage Img = m->viewport()->grab().toImage();
+      int N = 0;
+      for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X) N += Img.pixelColor(X, Y) == Back;
+      return N;
+    };
+    QVERIFY(selectionPixels() > 0);
     m->clearFocus();
-    m->setFocus();
     QCOMPARE(Exit, 1);
+    QCOMPARE(selectionPixels(), 0);
+    m->setFocus();
     QCOMPARE(Enter, 1);
+    QCOMPARE(m->SelText(), QStringLiteral("123"));  // hidden, not dropped
+    QVERIFY(selectionPixels() > 0);
   }
 
-  void hugeTextDoesNotCrash() {
-    QString Text;
-    for (int I = 0; I < 1000000; ++I) Text += QStringLiteral("1\n");
-    m->SetText(Text);
-    QCOMPARE(m->LineCount(), 1000001);
-    QCOMPARE(m->ContentHeight(), QWIDGETSIZE_MAX);
-    m->SetCaretStrPos(m->TextLength());
-    QCOMPARE(m->CaretLine(), 1000000);
+  // More lines than a widget can be tall: the editor shows a window of them that follows the
+  // caret, so the last line, its marks and its caret are where they belong.
+  void hugeTextReachesEveryLine() {
+    constexpr int Count = 2000000;
+    m->SetText(QStringLiteral("1\n").repeated(Count - 1) + QStringLiteral("1"));
+    QCOMPARE(m->LineCount(), Count);
+    const int Lh = m->LineHeight();
+    QVERIFY(m->ContentHeight() <= QWIDGETSIZE_MAX);
+    QVERIFY(m->WindowLines() < Count);
+    QCOMPARE(m->ContentHeight(), m->WindowLines() * Lh);
+    m->resize(300, m->ContentHeight());
+
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m->CaretLine(), Count - 1);
+    const int Top = m->TextPosToPixels(0, Count - 1).y();
+    QCOMPARE(Top, m->ContentHeight() - Lh);  // the window ends at the last line
+    QCOMPARE(m->cursorRect().top(), Top);
+    QList<int> Drawn;
+    m->OnAfterLineDraw = [&](QPainter&, const QRect& R, int Line) {
+      if (R.top() == m->TextPosToPixels(0, Line).y()) Drawn << Line;
+    };
+    m->viewport()->grab(QRect(0, Top - Lh, 300, 2 * Lh));
+    QCOMPARE(Drawn, (QList<int>{Count - 2, Count - 1}));
+
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(1, Top - Lh + 2));
+    QCOMPARE(m->CaretLine(), Count - 2);
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
     type(QStringLiteral("5"));
-    QCOMPARE(m->LineText(1000000), QStringLiteral("5"));
+    QCOMPARE(m->LineText(Count - 1), QStringLiteral("15"));
+    QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m->FirstLine(), 0);
+    QCOMPARE(m->cursorRect().top(), 0);
+    // Removing all but a few lines brings the whole Calc back into its window.
+    m->SetSelection(3, m->TextLength());
+    QTest::keyClick(m, Qt::Key_Delete);
+    QCOMPARE(m->LineCount(), 2);
+    QCOMPARE(m->ContentHeight(), 2 * Lh);
   }
 
   // Replacing Start..End with Insert, as a selection overwritten by an insertion.
