@@ -3,7 +3,6 @@
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemoPrivate.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -392,7 +391,7 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   Pos = std::clamp(Pos, 0, TextLength());
   Length = std::clamp(Length, 0, TextLength() - Pos);
   if (Length == 0 && Text.isEmpty()) return;
-  const bool Accessible = QAccessible::isActive();
+  const bool Accessible = d->Accessible;
   QString Removed;
   if (d->Recording || Accessible) Removed = d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
   if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
@@ -559,15 +558,17 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     const int Target = std::clamp(Line + Lines, 0, LineCount() - 1);
     moveCaret(OffsetOf(d->DesiredCol, Target), Select, true);
   };
-  const auto pageLines = [&] {
-    const int Visible = visibleRegion().boundingRect().height();
-    return std::max(1, (Visible > 0 ? Visible : height()) / std::max(1, LineHeight()));
+  // What the owner shows of the editor: the viewport's region, since the editor's own is
+  // covered by its (opaque) viewport.
+  const auto visiblePart = [&] {
+    const QRect Visible = viewport()->visibleRegion().boundingRect().translated(viewport()->pos());
+    return Visible.isEmpty() ? rect() : Visible;
   };
+  const auto pageLines = [&] { return std::max(1, visiblePart().height() / std::max(1, LineHeight())); };
   // One line beyond the visible part, asked of whatever scrolls the editor.
   const auto scrollLine = [&](bool Down) {
     if (!OnEnsureVisible) return;
-    QRect Visible = visibleRegion().boundingRect();
-    if (Visible.isEmpty()) Visible = rect();
+    const QRect Visible = visiblePart();
     const int Y = Down ? Visible.bottom() + 1 : Visible.top() - LineHeight();
     OnEnsureVisible(QRect(0, Y, width(), LineHeight()));
   };

@@ -20,6 +20,7 @@ class QPainter;
 class TSyntAnalyzer;
 class TSyntStyles;
 struct TSyntLine;
+class TSyntaxMemoAccessible;
 
 enum class TEditorCommand {
   CharLeft,
@@ -262,6 +263,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   };
   struct TPrivate;
   friend struct TPrivate;
+  friend class TSyntaxMemoAccessible;
   friend class TSyntaxMemoDocument;
 
   // Edits: every change of the text goes through replaceText inside one change bracket,

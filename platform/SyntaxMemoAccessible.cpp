@@ -7,11 +7,14 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/SyntaxMemoPrivate.h"
 
 class TSyntaxMemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit TSyntaxMemoAccessible(QWidget* Memo) : QAccessibleWidget(Memo, QAccessible::EditableText) {}
+  explicit TSyntaxMemoAccessible(TSyntaxMemo* Memo) : QAccessibleWidget(Memo, QAccessible::EditableText) {
+    // From now on somebody listens: the editor reports its edits.
+    Memo->d->Accessible = true;
+  }
 
   void* interface_cast(QAccessible::InterfaceType Type) override {
     if (Type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -86,9 +89,12 @@ class TSyntaxMemoAccessible : public QAccessibleWidget, public QAccessibleTextIn
   TSyntaxMemo* memo() const { return static_cast<TSyntaxMemo*>(widget()); }
 };
 
+namespace {
+
 QAccessibleInterface* accessibleFactory(const QString& Key, QObject* Object) {
-  if (Key == QLatin1String("TSyntaxMemo") && Object && Object->isWidgetType())
-    return new TSyntaxMemoAccessible(static_cast<QWidget*>(Object));
+  if (Key == QLatin1String("TSyntaxMemo")) {
+    if (auto* Memo = qobject_cast<TSyntaxMemo*>(Object)) return new TSyntaxMemoAccessible(Memo);
+  }
   return nullptr;
 }
 
@@ -100,7 +106,7 @@ void TSyntaxMemo::installAccessibleFactory() {
 }
 
 void TSyntaxMemo::notifyAccessibleEdit(int Pos, const QString& Removed, const QString& Inserted) {
-  if (!QAccessible::isActive()) return;
+  if (!d->Accessible) return;
   if (Removed.isEmpty()) {
     QAccessibleTextInsertEvent E(this, Pos, Inserted);
     QAccessible::updateAccessibility(&E);
@@ -114,13 +120,13 @@ void TSyntaxMemo::notifyAccessibleEdit(int Pos, const QString& Removed, const QS
 }
 
 void TSyntaxMemo::notifyAccessibleCaret() {
-  if (!QAccessible::isActive()) return;
+  if (!d->Accessible) return;
   QAccessibleTextCursorEvent E(this, CaretStrPos());
   QAccessible::updateAccessibility(&E);
 }
 
 void TSyntaxMemo::notifyAccessibleSelection(int From, int To) {
-  if (!QAccessible::isActive()) return;
+  if (!d->Accessible) return;
   QAccessibleTextSelectionEvent E(this, From, To);
   E.setCursorPosition(CaretStrPos());
   QAccessible::updateAccessibility(&E);

@@ -124,6 +124,9 @@ struct TSyntaxMemo::TPrivate {
   // lines and moves the window to follow the caret.
   int FirstLine = 0;
 
+  // An accessible interface exists: edits, caret and selection moves are reported to it.
+  bool Accessible = false;
+
   // Reused by the measurements that run for many lines in a row.
   mutable TSyntLine Scratch;
   QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter

@@ -3,6 +3,7 @@
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
@@ -658,6 +659,112 @@ class TestSyntaxMemo : public QObject {
     QTest::keyClick(m, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(Fired, 1);
     QCOMPARE(m->Text(), QStringLiteral("12"));
+  }
+
+  // A screen reader reads the text with its line breaks, the caret and the selection, and
+  // can set them.
+  void accessibleTextIsTheEditorsText() {
+    QAccessibleInterface* Iface = QAccessible::queryAccessibleInterface(m);
+    QVERIFY(Iface);
+    QCOMPARE(Iface->role(), QAccessible::EditableText);
+    QVERIFY(Iface->state().multiLine && Iface->state().editable);
+    QAccessibleTextInterface* Text = Iface->textInterface();
+    QVERIFY(Text);
+    m->SetText(QStringLiteral("100\n200"));
+    QCOMPARE(Text->characterCount(), 7);
+    QCOMPARE(Text->text(0, 7), QStringLiteral("100\n200"));
+    QCOMPARE(Text->text(2, 5), QStringLiteral("0\n2"));
+    QCOMPARE(Text->text(5, 99), QStringLiteral("00"));
+    QCOMPARE(Iface->text(QAccessible::Value), QStringLiteral("100\n200"));
+
+    m->SetCaretPos(1, 1);
+    QCOMPARE(Text->cursorPosition(), 5);
+    Text->setCursorPosition(2);
+    QCOMPARE(m->CaretPos(), QPoint(2, 0));
+
+    QCOMPARE(Text->selectionCount(), 0);
+    Text->setSelection(0, 4, 7);
+    QCOMPARE(m->SelText(), QStringLiteral("200"));
+    int Start = -1, End = -1;
+    Text->selection(0, &Start, &End);
+    QCOMPARE(QPoint(Start, End), QPoint(4, 7));
+    QCOMPARE(Text->selectionCount(), 1);
+    Text->removeSelection(0);
+    QCOMPARE(Text->selectionCount(), 0);
+
+    // Character boxes and hit testing agree, in screen coordinates.
+    const QRect Box = Text->characterRect(5);
+    QCOMPARE(Box.height(), m->LineHeight());
+    QCOMPARE(Box.topLeft(), m->viewport()->mapToGlobal(m->TextPosToPixels(1, 1)));
+    QCOMPARE(Text->offsetAtPoint(Box.topLeft() + QPoint(1, 2)), 5);
+  }
+
+  // The one-line scroll commands ask the owner to show the line beyond the visible part.
+  void scrollCommandsAskTheOwner() {
+    TScrollBox Box;
+    auto* Memo = new TSyntaxMemo;
+    Memo->SetSyntAnalyzer(m_analyzer);
+    Memo->SetText(QStringLiteral("1\n").repeated(49) + QStringLiteral("1"));
+    Memo->setFixedHeight(Memo->ContentHeight());
+    Box.InsertChild(Memo);
+    const int Lh = Memo->LineHeight();
+    Box.resize(200, 5 * Lh);
+    Box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Box));
+    QCOMPARE(Box.ClientHeight(), 5 * Lh);
+    Memo->OnEnsureVisible = [&](const QRect& R) { Box.EnsureVisible(Memo, R); };
+    for (const auto& [Command, Pos] : {std::pair{TEditorCommand::ScrollDown, Lh}, {TEditorCommand::ScrollDown, 2 * Lh},
+                                       {TEditorCommand::ScrollUp, Lh}, {TEditorCommand::ScrollUp, 0},
+                                       {TEditorCommand::ScrollUp, 0}}) {
+      Memo->ExecCommand(Command);
+      QCOMPARE(Box.ScrollPos(), Pos);
+    }
+    QCOMPARE(Memo->CaretStrPos(), 0);
+  }
+
+  // A Calc in the undo store keeps its text, not what can be measured again.
+  void releasedCachesComeBackOnDemand() {
+    m->SetText(QStringLiteral("1\n22222222\n3"));
+    const int Widest = m->MaxLineWidth();
+    const QPoint Third = m->TextPosToPixels(1, 2);
+    m->ReleaseCaches();
+    QCOMPARE(m->Text(), QStringLiteral("1\r22222222\r3"));
+    QCOMPARE(m->MaxLineWidth(), Widest);
+    QCOMPARE(m->TextPosToPixels(1, 2), Third);
+    QCOMPARE(m->OffsetOf(0, 2), 11);
+    m->SetCaretStrPos(12);
+    type(QStringLiteral("4"));
+    QCOMPARE(m->LineText(2), QStringLiteral("34"));
+    m->undo();
+    QCOMPARE(m->LineText(2), QStringLiteral("3"));
+  }
+
+  // The line store against a plain string on random edits: lines, offsets and widths agree.
+  void randomEditsMatchAPlainString() {
+    QRandomGenerator Random(7);
+    QString Plain;
+    const QString Pieces[] = {"", "1", "23", "\n", "4\n5", "\n\n", "678\n9"};
+    m->SetText(QString());
+    for (int Step = 0; Step < 400; ++Step) {
+      const int Pos = Random.bounded(Plain.size() + 1);
+      const int Length = Random.bounded(std::min<int>(6, Plain.size() - Pos) + 1);
+      const QString Insert = Pieces[Random.bounded(7)];
+      m->SetSelection(Pos, Pos + Length);
+      m->InsertText(Insert);
+      Plain.replace(Pos, Length, Insert);
+      QCOMPARE(m->toPlainText(), Plain);
+      const QStringList Lines = Plain.split(QLatin1Char('\n'));
+      QCOMPARE(m->LineCount(), Lines.size());
+      const int Probe = Random.bounded(Plain.size() + 1);
+      const int Line = int(Plain.left(Probe).count(QLatin1Char('\n')));
+      QCOMPARE(m->LineOf(Probe), Line);
+      QCOMPARE(m->LineText(Line), Lines.at(Line));
+      QCOMPARE(m->OffsetOf(0, Line), Probe - int(Plain.left(Probe).section(QLatin1Char('\n'), -1).size()));
+    }
+    int Widest = 0;
+    for (int Line = 0; Line < m->LineCount(); ++Line)
+      Widest = std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
+    QCOMPARE(m->MaxLineWidth(), Widest);
   }
 
   void readOnlyRefusesEdits() {
