@@ -15,12 +15,14 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <malloc.h>
 #include <vector>
 
 namespace {
 
 // Resident memory of the process, in bytes.
 long long Rss() {
+  malloc_trim(0);
   QFile Statm(QStringLiteral("/proc/self/statm"));
   if (!Statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> Fields = Statm.readAll().split(' ');
@@ -73,6 +75,18 @@ int main(int argc, char** argv) {
   Area.show();
   Memo->setFocus();
   QApplication::processEvents();
+
+  // What the editor holds per line of a big paste: text, line index, widths and the undo step
+  // that keeps the pasted text. The clipboard's own copy is made before the first reading.
+  QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(1000000));
+  QApplication::processEvents();
+  const long long Before = Rss();
+  Memo->ExecCommand(TEditorCommand::Paste);
+  QApplication::processEvents();
+  Memo->viewport()->repaint();
+  const long long After = Rss();
+  QTextStream(stdout) << "editor memory per line of 1000000 lines of \"12345.67\": " << double(After - Before) / 1e6 << " bytes\n";
+  Memo->setPlainText(QString());
 
   QStringList Lines;
   for (int I = 1; I <= 10000; ++I) Lines << QString::number(I % 997) + QStringLiteral(".25");
@@ -138,16 +152,5 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   Out << "one insertion at the top of 1000001 lines: " << Ms(Timer) << " ms\n";
 
-  // What the editor holds per line of a big paste: text, line index, widths and the undo step
-  // that keeps the pasted text. The clipboard's own copy is made before the first reading.
-  Memo->setPlainText(QString());
-  QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(1000000));
-  QApplication::processEvents();
-  const long long Before = Rss();
-  Memo->ExecCommand(TEditorCommand::Paste);
-  QApplication::processEvents();
-  Memo->viewport()->repaint();
-  const long long After = Rss();
-  Out << "editor memory per line of 1000000 lines of \"12345.67\": " << double(After - Before) / 1e6 << " bytes\n";
   return 0;
 }
