@@ -1,6 +1,6 @@
 // Memory of the desktop program per line of a huge Calc: resident size before and after
 // pasting 1,000,000 lines of "12345.67" into a Calc, then after deleting that Calc into the
-// undo store. Run by hand or through ./benchmark; never by the tests.
+// undo store. Run by hand, never by the tests.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>

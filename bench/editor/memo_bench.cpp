@@ -2,7 +2,7 @@
 // clipboard command into a TSyntaxMemo that sits in a scroll area and whose layout hook
 // adds a result mark, until the visible part is drawn; then a repaint after scrolling the
 // area up one page. Prints milliseconds (median of several runs), and the editor's memory per
-// line of a pasted million-line text. Run by hand or through ./benchmark; never by the tests.
+// line of a pasted million-line text. Run by hand, never by the tests.
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
