@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+#include "calc/CalcHost.h"
 #include "engine/Parser.h"
 #include "platform/SyntaxMemo.h"
 
@@ -16,7 +17,8 @@ class QRect;
 class TFrame1 : public QFrame {
   Q_OBJECT
  public:
-  TFrame1(const QString& AText, int AIndex);  // = Create(AText, AIndex), owner Form1
+  // Create(AText, AIndex) in the list of Host, which outlives the Calc.
+  TFrame1(TCalcHost* Host, const QString& AText, int AIndex);
   ~TFrame1() override;
 
   TSyntaxMemo* SyntaxMemo1 = nullptr;
@@ -32,8 +34,6 @@ class TFrame1 : public QFrame {
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
-  // Names the editor for screen readers after its place in the list ("Calc 1" first).
-  void SetAccessibleIndex(int AIndex);
 
   // Evaluation and display (calc/FrameDisplay.cpp).
   void SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo);
@@ -55,8 +55,12 @@ class TFrame1 : public QFrame {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool Next) override;
 
  private:
+  // Names the editor for screen readers after its place in the list ("Calc 1" first).
+  void UpdateAccessibleName();
   void RelayoutLastLine();
+  TCalcHost* m_host;
   bool m_inEditorChange = false;
 };

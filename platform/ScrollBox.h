@@ -45,6 +45,8 @@ class TScrollBox : public QScrollArea {
 
  signals:
   void DblClicked();
+  // A child joined, left or moved: the positions of the children may have changed.
+  void ChildrenChanged();
 
  protected:
   bool focusNextPrevChild(bool Next) override;
