@@ -130,6 +130,10 @@ class TestGui : public QObject {
     QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
     QCOMPARE(reader(1)->text(QAccessible::Name), QStringLiteral("Calc 2"));
     QCOMPARE(reader(0)->text(QAccessible::Description), QString());
+    // Deleting the new, empty Calc makes the old one the first again.
+    Command(Form1->Action2);
+    QCOMPARE(Form1->FrameCount(), 1);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
   }
 
   void errorIsShownUntilFixed() {
