@@ -1,4 +1,5 @@
 // The main window and its Calcs, driven through the real start-up and real key events.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -111,6 +112,28 @@ class TestGui : public QObject {
     QVERIFY(Calc(0)->Message.isEmpty());
     QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 0);
     QCOMPARE(Form1->windowTitle(), output);
+  }
+
+  // A screen reader hears each Calc by its place and what follows its last line.
+  void calcsAreNamedAndDescribedForScreenReaders() {
+    const auto reader = [](int Index) { return QAccessible::queryAccessibleInterface(Calc(Index)->SyntaxMemo1); };
+    Type(Calc(0), QStringLiteral("100\n200"));
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("= 300"));
+    QCOMPARE(reader(0)->textInterface()->text(0, 7), QStringLiteral("100\n200"));
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("/0"));
+    Idle();
+    QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("Division by zero"));
+    // New Above: the first Calc becomes the second, and is named so.
+    Command(Form1->Action6);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(1)->text(QAccessible::Name), QStringLiteral("Calc 2"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QString());
+    // Deleting the new, empty Calc makes the old one the first again.
+    Command(Form1->Action2);
+    QCOMPARE(Form1->FrameCount(), 1);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
   }
 
   void errorIsShownUntilFixed() {
