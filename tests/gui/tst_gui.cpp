@@ -156,10 +156,12 @@ class TestGui : public QObject {
     QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
   }
 
-  void emptyLastLineCarriesTheResultMark() {
+  void emptyLastLineLacksItsRightOperand() {
     Type(Calc(0), QStringLiteral("5\n"));
-    // "5+\n" lacks its right operand; whatever the engine's rule, the Calc shows an answer.
-    QVERIFY(!Calc(0)->Output.isEmpty());
+    // "5+\n": the missing right operand is taken as 0.
+    QCOMPARE(Calc(0)->Output, QStringLiteral("5"));
+    QCOMPARE(Calc(0)->Formula, QStringLiteral("5+0"));
+    QVERIFY(Calc(0)->Message.isEmpty());
   }
 
   void pastedLinesAreSummed() {
@@ -170,24 +172,35 @@ class TestGui : public QObject {
     QCOMPARE(Calc(0)->Output, QStringLiteral("50005000"));
   }
 
-  void oddTextDoesNotCrash_data() {
+  // Characters that are neither values nor operators only separate; values they separate
+  // lack an operator between them.
+  void oddTextIsEvaluatedLikeAnyOther_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("control characters") << QString::fromUtf16(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4");
-    QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600");
-    QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message");
+    const QString Missing = QStringLiteral("Missing operator between values");
+    // A literal with its NUL kept whole: a plain char16_t* would end at the NUL.
+    const std::u16string Controls(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4", 11);
+    QTest::newRow("control characters") << QString::fromStdU16String(Controls)
+                                        << "?" << Missing;
+    QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600") << "?" << Missing;
+    QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00") << "3" << "";
   }
-  void oddTextDoesNotCrash() {
+  void oddTextIsEvaluatedLikeAnyOther() {
     QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
     Paste(Calc(0), text);
-    QVERIFY(!Calc(0)->Output.isEmpty());
-    Calc(0)->SyntaxMemo1->repaint();
+    QCOMPARE(Calc(0)->Output, output);
+    QCOMPARE(Calc(0)->Message, message);
+    Calc(0)->SyntaxMemo1->repaint();  // painting the odd text must not fail either
   }
 
   void millionLinesDoNotCrash() {
     const QString Text = QStringLiteral("1\n").repeated(1000000);
     Paste(Calc(0), Text);
     QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), 1000001);
-    QVERIFY(Calc(0)->height() <= QWIDGETSIZE_MAX);
+    QCOMPARE(Calc(0)->Output, QStringLiteral("1000000"));
     Form1->repaint();
   }
 
