@@ -133,7 +133,6 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   bool m_shown = false;
   bool m_refreshPending = false;
   bool m_clipboardHasText = false;
-  int m_updateDepth = 0;
 };
 
 extern TForm1* Form1;

@@ -32,17 +32,16 @@ void TForm1::FocusChanged(QWidget* Now) {
       m_lastCalc = Frame;
 }
 
-void TForm1::BeginUpdate() {
-  ++m_updateDepth;
-  ScrollBox1->BeginUpdate();
-}
+// Nothing is drawn while an event handler runs, so the bracket needs no switch on every widget
+// (that would cost a walk over all Calcs): EndUpdate lays the area out and has it redrawn once.
+void TForm1::BeginUpdate() {}
 
 // Deliberately not counted: every EndUpdate resumes drawing and repaints the whole area, even
 // inside an outer bracket (the apply of the Options dialog relies on one repaint at its end).
 void TForm1::EndUpdate() {
-  if (m_updateDepth == 0) BeginUpdate();
   RelayoutCalcArea();
-  for (; m_updateDepth > 0; --m_updateDepth) ScrollBox1->EndUpdate();
+  ScrollBox1->viewport()->update();
+  ScrollBox1->update();
 }
 
 void TForm1::RelayoutCalcArea() {
