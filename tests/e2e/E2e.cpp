@@ -358,12 +358,14 @@ QList<int> DashedRows(const QImage& image) {
       if (end - x <= period - 1) starts[c] << x;
       x = end;
     }
+    // The longest chain of dashes, each one period after the last.
     int even = 0;
     for (const auto& [color, xs] : starts) {
-      int n = 0;
-      for (int i = 1; i < xs.size(); ++i)
-        if (std::abs(xs[i] - xs[i - 1] - period) <= 1) ++n;
-      even = std::max(even, n);
+      int chain = 0;
+      for (int i = 1; i < xs.size(); ++i) {
+        chain = std::abs(xs[i] - xs[i - 1] - period) <= 1 ? chain + 1 : 0;
+        even = std::max(even, chain);
+      }
     }
     if (even >= 12) rows << y;
   }

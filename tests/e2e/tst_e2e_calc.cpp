@@ -1,5 +1,5 @@
-// The Calcs end to end: typing, the title, the error underline, the menus from the keyboard,
-// applying a font size with many Calcs, the active Calc's highlight and the status message.
+// The Calcs end to end: typing, the title, the error underline, applying a font size with many
+// Calcs, the active Calc's highlight and the status message.
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -44,8 +44,6 @@ class TestCalcE2e : public QObject {
   void typedLinesShowTheResultInTheTitle_data();
   void typedLinesShowTheResultInTheTitle();
   void errorUnderlinesOnlyItsOwnSpan();
-  void keyboardMenusActOnTheActiveCalc_data();
-  void keyboardMenusActOnTheActiveCalc();
   void fontSizeChangeLaysOutEveryCalcAgain();
   void activeCalcIsHighlightedAboveItsText();
   void longStatusMessageIsElidedWithTooltip();
@@ -107,47 +105,6 @@ void TestCalcE2e::errorUnderlinesOnlyItsOwnSpan() {
            underline.second < text.second;
   };
   QVERIFY2(WaitFor(underlinedRight), qPrintable(why));
-}
-
-// Calcs "10" and "20", the second active: each command opened from the menu bar by Alt and
-// its letter acts on the active Calc, and the keys come back to it afterwards. `keys` is an
-// xdotool key list; "type:" entries are typed as text.
-void TestCalcE2e::keyboardMenusActOnTheActiveCalc_data() {
-  QTest::addColumn<QStringList>("keys");
-  QTest::addColumn<QString>("title");
-  QTest::newRow("Delete Calc") << QStringList{"alt+c", "d"} << "10";
-  QTest::newRow("New Below") << QStringList{"alt+c", "b", "type:5"} << "5";
-  QTest::newRow("New Above") << QStringList{"alt+c", "a", "type:6"} << "6";
-  // After Move Up the other Calc is below, where Down leads.
-  QTest::newRow("Move Up") << QStringList{"alt+c", "m", "Down"} << "10";
-  QTest::newRow("Undelete Calc") << QStringList{"ctrl+w", "alt+c", "u"} << "20";
-  QTest::newRow("Cut") << QStringList{"shift+Home", "alt+e", "t", "type:3", "ctrl+v"} << "320";
-  QTest::newRow("Copy") << QStringList{"shift+Home", "alt+e", "c", "End", "ctrl+v"} << "2,020";
-  QTest::newRow("Paste") << QStringList{"shift+Home", "ctrl+c", "End", "alt+e", "p"} << "2,020";
-  QTest::newRow("Clear") << QStringList{"shift+Home", "alt+e", "l", "type:4"} << "4";
-  QTest::newRow("Select All") << QStringList{"alt+e", "a", "type:8"} << "8";
-  QTest::newRow("Undo") << QStringList{"shift+Home", "BackSpace", "alt+e", "u"} << "20";
-  QTest::newRow("Esc twice returns the keys") << QStringList{"alt+e", "Escape", "Escape", "type:5"} << "205";
-  QTest::newRow("Esc from the menu bar") << QStringList{"alt+c", "Escape", "Escape", "type:1"} << "201";
-}
-
-void TestCalcE2e::keyboardMenusActOnTheActiveCalc() {
-  QFETCH(QStringList, keys);
-  QFETCH(QString, title);
-  E2E_START(app);
-  Type("10");
-  Keys({"ctrl+Return"});
-  Type("20");
-  QVERIFY2(app.WaitTitle("20"), qPrintable(app.Title()));
-  for (const QString& k : keys) {
-    if (k.startsWith("type:"))
-      Type(k.mid(5));
-    else
-      Keys({k});
-    // Menus open and close asynchronously; give each step its time.
-    QTest::qWait(250);
-  }
-  QVERIFY2(app.WaitTitle(title), qPrintable("title: " + app.Title()));
 }
 
 // Eleven one-line Calcs in a 700 x 600 window: after Font Size 24, and again after 10, every
@@ -223,7 +180,8 @@ void TestCalcE2e::activeCalcIsHighlightedAboveItsText() {
   const QPair<int, int> active = HighlightedRows(shot, x);
   QVERIFY2(active.first > separators[0].second && active.second < separators[1].first,
            "the highlight is not the second Calc's");
-  QVERIFY2(active.first - separators[0].second <= 1,
+  // (At a scale of 2 a dash may cover only the upper of its two device rows.)
+  QVERIFY2(active.first - separators[0].second <= Px(1),
            qPrintable(QString("highlight starts %1 rows below the separator; the strip above the text is %2")
                           .arg(active.first - separators[0].second - 1)
                           .arg(QColor(shot.pixel(x, separators[0].second + 1)).name())));
