@@ -158,7 +158,8 @@ void TestCalcE2e::fontSizeChangeLaysOutEveryCalcAgain() {
   int at18 = -1, at24 = -1, at10 = -1;
   QVERIFY2(WaitFor([&] { return (at18 = evenSpacing(11, 11)) > 0; }), qPrintable("at 18: " + why));
   Keys({"Tab", "End"});  // the dialog opens on its tab bar; Tab reaches Font Size
-  QVERIFY2(WaitFor([&] { return (at24 = evenSpacing(8, 11)) > at18; }), qPrintable("at 24: " + why));
+  QVERIFY2(WaitFor([&] { return (at24 = evenSpacing(8, 11)) > at18; }),
+           qPrintable("at 24 (chosen with Tab, End from the dialog's tab bar): " + why));
   Keys({"Home"});
   QVERIFY2(WaitFor([&] { return (at10 = evenSpacing(11, 11)) > 0 && at10 < at18; }),
            qPrintable("back at 10: " + why));
