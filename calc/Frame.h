@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+#include "calc/CalcHost.h"
 #include "engine/Parser.h"
 #include "platform/SyntaxMemo.h"
 
@@ -16,7 +17,8 @@ class QRect;
 class TFrame1 : public QFrame {
   Q_OBJECT
  public:
-  TFrame1(const QString& AText, int AIndex);  // = Create(AText, AIndex), owner Form1
+  // Create(AText, AIndex) in the list of Host, which outlives the Calc.
+  TFrame1(TCalcHost* Host, const QString& AText, int AIndex);
   ~TFrame1() override;
 
   TSyntaxMemo* SyntaxMemo1 = nullptr;
@@ -53,8 +55,10 @@ class TFrame1 : public QFrame {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool Next) override;
 
  private:
   void RelayoutLastLine();
+  TCalcHost* m_host;
   bool m_inEditorChange = false;
 };
