@@ -3,8 +3,8 @@
 // fixed height, highlighted lazily at paint time through a shared TSyntAnalyzer, with
 // overlay ranges drawn in the shared TSyntStyles and hooks for the Calc frame.
 //
-// The text is kept as a vector of lines with its own undo stack, so a paste of many lines
-// costs what splitting them costs, and painting touches only the exposed lines. The few
+// The text is kept in one buffer with a line index and its own undo stack, so a paste of many
+// lines costs what copying them costs, and painting touches only the exposed lines. The few
 // QPlainTextEdit members that callers use (setPlainText, toPlainText, document() with its
 // undo state, undo/redo/cut/copy/paste/selectAll and the usual signals) keep their meaning.
 #pragma once
