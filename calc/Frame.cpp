@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -74,6 +75,9 @@ class TShortcutFilter : public QObject {
 TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     : QFrame(Host->CalcArea()), m_host(Host) {
   setFrameShape(QFrame::NoFrame);
+  // The strip above the editor shows CalcColor; without its own role the frame would take
+  // the Calc area's.
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
   auto* Layout = new QVBoxLayout(this);
@@ -253,9 +257,11 @@ void TFrame1::SyntaxMemo1Enter() {
 }
 
 void TFrame1::SyntaxMemo1Exit() {
-  // A menu or another window takes the focus only for a while; the Calc stays the window's
-  // active control and keeps its highlight and selection, so that Edit > Cut still has one.
-  if (SyntaxMemo1->window()->focusWidget() == SyntaxMemo1) return;
+  // A menu, the menu bar or another window takes the focus only for a while; the Calc stays
+  // the window's active control and keeps its highlight and selection, so that Edit > Cut
+  // still has one.
+  const QWidget* Now = SyntaxMemo1->window()->focusWidget();
+  if (Now == SyntaxMemo1 || qobject_cast<const QMenuBar*>(Now)) return;
   SetCalcColor(WindowColor());
   SyntaxMemo1->ResetSelection();
   m_host->ScheduleRefresh();

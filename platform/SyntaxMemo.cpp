@@ -1,5 +1,7 @@
 #include "platform/SyntaxMemo.h"
 
+#include "engine/Parser.h"
+
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemoPrivate.h"
 
@@ -13,13 +15,9 @@
 
 namespace {
 
-// Every kind of line break in inserted text becomes the storage's '\n'.
-QString normalizeBreaks(QString Text) {
-  Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return Text;
+// Every kind of line break in inserted text becomes the storage's '\n', by the engine's rule.
+QString normalizeBreaks(const QString& Text) {
+  return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
 }
 
 struct TBinding {
