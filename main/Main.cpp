@@ -22,6 +22,7 @@
 #include "main/Keypad.h"
 #include "options/About.h"
 #include "options/Options.h"
+#include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
 #include "platform/SyntAnalyzer.h"
@@ -149,7 +150,12 @@ void TForm1::CreateActions() {
   for (const auto& [Action, Command] : EditCommands) {
     const TEditorCommand C = Command;
     connect(Action, &QAction::triggered, this, [this, C] {
-      if (TFrame1* Frame = ActiveFrame()) Frame->SyntaxMemo1->ExecCommand(C);
+      if (TFrame1* Frame = ActiveFrame()) {
+        const bool LongPaste = C == TEditorCommand::Paste &&
+                               QApplication::clipboard()->text().count(QLatin1Char('\n')) > TBusyCursor::LongWorkLines;
+        const TBusyCursor Busy(LongPaste);
+        Frame->SyntaxMemo1->ExecCommand(C);
+      }
       ScheduleRefresh();
     });
   }

@@ -198,6 +198,33 @@ class TestGui : public QObject {
     Calc(0)->SyntaxMemo1->repaint();  // painting the odd text must not fail either
   }
 
+  void longPasteAndApplyShowTheBusyCursor() {
+    TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
+    bool Busy = false;
+    const auto Change = Editor->OnChange;
+    Editor->OnChange = [&Busy, Change] {
+      Busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Change();
+    };
+    QApplication::clipboard()->setText(QStringLiteral("1\n2"));
+    Command(Form1->ecPaste1);
+    QVERIFY(!Busy);
+    QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(200000));
+    Command(Form1->ecPaste1);
+    QVERIFY(Busy);
+    QVERIFY(!QApplication::overrideCursor());
+    // A smaller Font Size: every Calc is evaluated again and resized.
+    Busy = false;
+    const auto Resize = Editor->OnResize;
+    Editor->OnResize = [&Busy, Resize] {
+      Busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Resize();
+    };
+    Form2->ComboBox4->setCurrentIndex(0);
+    QVERIFY(Busy);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
   void millionLinesDoNotCrash() {
     const QString Text = QStringLiteral("1\n").repeated(1000000);
     Paste(Calc(0), Text);
