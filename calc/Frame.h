@@ -55,10 +55,12 @@ class TFrame1 : public QFrame {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool Next) override;
 
  private:
   void RelayoutLastLine();
+  void PlaceChildren();
   TCalcHost* m_host;
   bool m_inEditorChange = false;
 };
