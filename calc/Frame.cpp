@@ -16,7 +16,6 @@ namespace {
 
 constexpr int TopStrip = 4;        // the frame's own surface above the editor
 constexpr int SeparatorHeight = 5;
-constexpr int HorzBarHeight = 16;
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
@@ -104,6 +103,9 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   };
   SyntaxMemo1->OnResize = [this] { SyntaxMemo1Resize(); };
   SyntaxMemo1->OnCaretPosChanged = [this] { SyntaxMemo1CaretPosChanged(); };
+  SyntaxMemo1->OnEnsureVisible = [this](const QRect& Rect) {
+    if (Index() >= 0) m_host->CalcArea()->EnsureVisible(SyntaxMemo1, Rect);
+  };
   SyntaxMemo1->OnEnter = [this] { SyntaxMemo1Enter(); };
   SyntaxMemo1->OnExit = [this] { SyntaxMemo1Exit(); };
   SyntaxMemo1->OnKeyDown = [this](QKeyEvent* Key, bool& Consumed) { SyntaxMemo1KeyDown(Key, Consumed); };
@@ -115,6 +117,8 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   SyntaxMemo1->OnExecuteCommand = [this](TEditorCommand Command, bool& Handled) {
     SyntaxMemo1ExecuteCommand(Command, Handled);
   };
+
+  connect(m_host->CalcArea(), &TScrollBox::ChildrenChanged, this, &TFrame1::UpdateAccessibleName);
 
   // Out-of-range indexes append.
   const int Count = m_host->FrameCount();
@@ -137,6 +141,7 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnAfterLineDraw = nullptr;
   SyntaxMemo1->OnResize = nullptr;
   SyntaxMemo1->OnCaretPosChanged = nullptr;
+  SyntaxMemo1->OnEnsureVisible = nullptr;
   SyntaxMemo1->OnEnter = nullptr;
   SyntaxMemo1->OnExit = nullptr;
   SyntaxMemo1->OnKeyDown = nullptr;
@@ -167,6 +172,13 @@ bool TFrame1::focusNextPrevChild(bool Next) {
   return true;
 }
 
+void TFrame1::UpdateAccessibleName() {
+  const int I = Index();
+  if (I < 0) return;  // in the undo store: named again when it comes back
+  const QString Name = QStringLiteral("Calc %1").arg(I + 1);
+  if (SyntaxMemo1->accessibleName() != Name) SyntaxMemo1->setAccessibleName(Name);
+}
+
 void TFrame1::SetCalcColor(const QColor& c) {
   if (SyntaxMemo1->Color() == c && palette().color(QPalette::Window) == c) return;
   QPalette P = palette();
@@ -183,12 +195,9 @@ bool TFrame1::IsEmpty() const {
 void TFrame1::Activate() { SyntaxMemo1->setFocus(Qt::OtherFocusReason); }
 
 void TFrame1::SyntaxMemo1Resize() {
-  const long long Lines = std::max(SyntaxMemo1->LineCount(), 1);
-  long long Height = Lines * SyntaxMemo1->LineHeight();
-  if (SyntaxMemo1->HorzScrollBarVisible()) Height += HorzBarHeight;
-  // A widget cannot be taller than this; lines beyond it are out of reach but safe.
-  Height = std::min<long long>(Height, QWIDGETSIZE_MAX - TopStrip - SeparatorHeight);
-  const int H = int(Height);
+  // Lines × line height, plus the scroll bar when it shows; a Calc too tall for a widget
+  // gets the height of the window of lines its editor shows.
+  const int H = SyntaxMemo1->ContentHeight();
   PlaceChildren();
   if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
   SyntaxMemo1->setFixedHeight(H);

@@ -96,6 +96,7 @@ void TForm1::Action1Execute(QAction* Sender) {
       ScrollBox1->RemoveChild(Active);
       Active->hide();
       Active->setParent(UndoBox);
+      Active->SyntaxMemo1->ReleaseCaches();  // kept at the cost of its text
     }
     if (FrameCount() == 0)
       (new TFrame1(this, QString(), -1))->Activate();

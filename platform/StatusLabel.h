@@ -13,6 +13,9 @@ class TStatusLabel : public QWidget {
  public:
   explicit TStatusLabel(QWidget* Parent = nullptr);
 
+  // The most characters a status text shows; a longer one is cut to end in "…".
+  static constexpr int MaxShown = 512;
+
   QString Caption() const { return m_caption; }  // the whole text
   void SetCaption(const QString& Text);
   QString ShownText() const;  // the text as drawn

@@ -122,6 +122,28 @@ class TestGui : public QObject {
     QCOMPARE(Form1->windowTitle(), output);
   }
 
+  // A screen reader hears each Calc by its place and what follows its last line.
+  void calcsAreNamedAndDescribedForScreenReaders() {
+    const auto reader = [](int Index) { return QAccessible::queryAccessibleInterface(Calc(Index)->SyntaxMemo1); };
+    Type(Calc(0), QStringLiteral("100\n200"));
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("= 300"));
+    QCOMPARE(reader(0)->textInterface()->text(0, 7), QStringLiteral("100\n200"));
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("/0"));
+    Idle();
+    QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("Division by zero"));
+    // New Above: the first Calc becomes the second, and is named so.
+    Command(Form1->Action6);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(1)->text(QAccessible::Name), QStringLiteral("Calc 2"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QString());
+    // Deleting the new, empty Calc makes the old one the first again.
+    Command(Form1->Action2);
+    QCOMPARE(Form1->FrameCount(), 1);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+  }
+
   void errorIsShownUntilFixed() {
     Type(Calc(0), QStringLiteral("1+2"));
     const QString Formula = Calc(0)->Formula;
@@ -141,6 +163,29 @@ class TestGui : public QObject {
     QVERIFY(Calc(0)->Message.isEmpty());
     QCOMPARE(Calc(0)->SyntaxMemo1->UserRangeCount(), 0);
     QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Formula);
+  }
+
+  // The frame keeps only the part of the formula the status bar can show; what shows must be
+  // what the whole formula would show.
+  void statusBarShowsTheFormula_data() {
+    QTest::addColumn<QString>("text");
+    const QString Ones = QStringLiteral("1\n").repeated(600);
+    QTest::newRow("short") << "2(3+4)\n5";
+    QTest::newRow("511 characters") << Ones.left(2 * 256 - 1);
+    QTest::newRow("512 characters") << "10\n" + Ones.left(2 * 255 - 1);
+    QTest::newRow("513 characters") << Ones.left(2 * 257 - 1);
+    QTest::newRow("514 characters") << "10\n" + Ones.left(2 * 256 - 1);
+    QTest::newRow("1,000 lines") << "12345.67\n" + QStringLiteral("12345.67\n").repeated(999);
+  }
+  void statusBarShowsTheFormula() {
+    QFETCH(QString, text);
+    Paste(Calc(0), text);
+    QString Joined = text;
+    Joined.replace(QLatin1Char('\n'), QLatin1Char('+'));
+    Parser::Evaluate(Parser::ParserState, Joined.toStdU16String());
+    const QString Whole = QString::fromStdU16String(Parser::FormulaText(Parser::ParserState, true));
+    const QString Expected = Whole.size() > 512 ? Whole.left(511) + QChar(0x2026) : Whole;
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Expected);
   }
 
   void newDisplaySettingsWidenTheResult() {
