@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -80,9 +79,6 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, TopStrip, 0, 0);
-  Layout->setSpacing(0);
 
   SyntaxMemo1 = new TSyntaxMemo(this);
   SyntaxMemo1->SetSyntAnalyzer(m_host->SharedAnalyzer());
@@ -92,10 +88,8 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   EditorFont.setStyleHint(QFont::TypeWriter);
   EditorFont.setPixelSize(24);
   SyntaxMemo1->setFont(EditorFont);
-  Layout->addWidget(SyntaxMemo1);
 
   SpTBXPanel1 = new TSeparatorPanel(this);
-  Layout->addWidget(SpTBXPanel1);
 
   SetCalcColor(WindowColor());
 
@@ -220,9 +214,11 @@ void TFrame1::SyntaxMemo1Resize() {
   // Lines × line height, plus the scroll bar when it shows; a Calc too tall for a widget
   // gets the height of the window of lines its editor shows.
   const int H = SyntaxMemo1->ContentHeight();
+  PlaceChildren();
   if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
   SyntaxMemo1->setFixedHeight(H);
   setFixedHeight(TopStrip + H + SeparatorHeight);
+  PlaceChildren();
   // The Calc area learns of the new height only at its next layout pass; the caret may have to
   // be scrolled into view before that.
   if (Index() >= 0) m_host->CalcArea()->UpdateLayout();
@@ -265,6 +261,20 @@ void TFrame1::SyntaxMemo1Exit() {
   SetCalcColor(WindowColor());
   SyntaxMemo1->ResetSelection();
   m_host->ScheduleRefresh();
+}
+
+// The strip, the editor and the separator are placed here rather than by a layout: a layout
+// that is itself being applied misses the editor's height changing under it (the area grew
+// narrower and brought the horizontal scroll bar), and left the separator over the text.
+void TFrame1::PlaceChildren() {
+  const int H = SyntaxMemo1->height();
+  SyntaxMemo1->setGeometry(0, TopStrip, width(), H);
+  SpTBXPanel1->setGeometry(0, TopStrip + H, width(), SeparatorHeight);
+}
+
+void TFrame1::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  PlaceChildren();
 }
 
 void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {

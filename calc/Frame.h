@@ -55,6 +55,7 @@ class TFrame1 : public QFrame {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool Next) override;
 
  private:
@@ -63,6 +64,7 @@ class TFrame1 : public QFrame {
   void FollowScroll();
   bool m_followingScroll = false;
   void RelayoutLastLine();
+  void PlaceChildren();
   TCalcHost* m_host;
   bool m_inEditorChange = false;
 };

@@ -11,14 +11,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "calc/Frame.h"
 #include "main/Keypad.h"
 #include "options/About.h"
 #include "options/Options.h"
+#include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
 #include "platform/SyntAnalyzer.h"
@@ -54,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   ScrollBox1 = new TScrollBox(this);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  ScrollBox1->setAccessibleName(QStringLiteral("Calcs"));
   ScrollBox1->OnDblClick = [this] { ScrollBox1DblClick(); };
   setCentralWidget(ScrollBox1);
 
@@ -145,7 +150,12 @@ void TForm1::CreateActions() {
   for (const auto& [Action, Command] : EditCommands) {
     const TEditorCommand C = Command;
     connect(Action, &QAction::triggered, this, [this, C] {
-      if (TFrame1* Frame = ActiveFrame()) Frame->SyntaxMemo1->ExecCommand(C);
+      if (TFrame1* Frame = ActiveFrame()) {
+        const bool LongPaste = C == TEditorCommand::Paste &&
+                               QApplication::clipboard()->text().count(QLatin1Char('\n')) > TBusyCursor::LongWorkLines;
+        const TBusyCursor Busy(LongPaste);
+        Frame->SyntaxMemo1->ExecCommand(C);
+      }
       ScheduleRefresh();
     });
   }
@@ -205,6 +215,7 @@ void TForm1::CreateMenus() {
 void TForm1::CreateToolBar() {
   SpTBXToolbar1 = addToolBar(QStringLiteral("Toolbar"));
   SpTBXToolbar1->setObjectName(QStringLiteral("SpTBXToolbar1"));
+  SpTBXToolbar1->setAccessibleName(QStringLiteral("Toolbar"));
   SpTBXToolbar1->setMovable(false);
   SpTBXToolbar1->setFloatable(false);
   SpTBXToolbar1->setIconSize(QSize(16, 16));
@@ -236,8 +247,12 @@ void TForm1::CreateToolBar() {
 
 void TForm1::CreateStatusBar() {
   QStatusBar* Bar = statusBar();
-  auto Field = [Bar](const char* IconName, const QString& Caption, const QString& Hint, int Stretch) {
+  Bar->setAccessibleName(QStringLiteral("Status bar"));
+  auto Field = [Bar](const char* IconName, const QString& Caption, const QString& Hint, int Stretch,
+                     const QString& Name) {
     auto* Label = new TStatusLabel(Bar);
+    Label->setAccessibleName(Name);
+    Label->setAccessibleDescription(Hint);
     Label->SetIcon(Icon(IconName));
     Label->SetCaption(Caption);
     Label->SetHint(Hint);
@@ -252,13 +267,17 @@ void TForm1::CreateStatusBar() {
     Line->setFixedHeight(15);
     Bar->addWidget(Line);
   };
-  SpTBXLabelItem1 = Field("calc13", QStringLiteral("0 (0) "), QStringLiteral("Current Calc # (Total Calcs)"), 0);
+  SpTBXLabelItem1 = Field("calc13", QStringLiteral("0 (0) "), QStringLiteral("Current Calc # (Total Calcs)"), 0,
+                          QStringLiteral("Position"));
   Separator();
-  SpTBXLabelItem2 = Field("target13", QStringLiteral("A"), QStringLiteral("Decimal Digits"), 0);
-  SpTBXLabelItem4 = Field("money13", QStringLiteral("A"), QStringLiteral("Target Currency"), 0);
-  SpTBXLabelItem3 = Field("scale13", QStringLiteral("A"), QStringLiteral("Metric Prefix"), 0);
+  SpTBXLabelItem2 = Field("target13", QStringLiteral("A"), QStringLiteral("Decimal Digits"), 0,
+                          QStringLiteral("Decimal digits"));
+  SpTBXLabelItem4 = Field("money13", QStringLiteral("A"), QStringLiteral("Target Currency"), 0,
+                          QStringLiteral("Currency"));
+  SpTBXLabelItem3 = Field("scale13", QStringLiteral("A"), QStringLiteral("Metric Prefix"), 0,
+                          QStringLiteral("Metric prefix"));
   Separator();
-  SpTBXLabelItem5 = Field("fx13", QString(), QString(), 1);
+  SpTBXLabelItem5 = Field("fx13", QString(), QString(), 1, QStringLiteral("Formula"));
   SpTBXLabelItem5->SetElided(true);
 
   connect(StatusbarAction, &QAction::toggled, Bar, &QWidget::setVisible);
@@ -279,13 +298,37 @@ void TForm1::showEvent(QShowEvent* event) {
   if (m_shown) return;
   m_shown = true;
   FormShow();
+  KeepOnScreen();
 }
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_activated) return;
+  m_activated = true;
+  // Only now does a window manager's frame count in frameGeometry().
+  KeepOnScreen();
   // The first activation gives the focus to the first Calc.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ActiveFrame())
+  if (!ActiveFrame())
     if (TFrame1* First = FrameByIndex(0)) First->Activate();
+}
+
+QRect TForm1::FitOnScreen(const QRect& Frame, const QRect& Available) {
+  QRect R(Frame.topLeft(), Frame.size().boundedTo(Available.size()));
+  R.moveLeft(std::clamp(R.left(), Available.left(), Available.left() + Available.width() - R.width()));
+  R.moveTop(std::clamp(R.top(), Available.top(), Available.top() + Available.height() - R.height()));
+  return R;
+}
+
+void TForm1::KeepOnScreen() {
+  // The opening place and size are kept where the window fits; at a large scale factor
+  // they would put most of it off the screen.
+  QScreen* Screen = screen();
+  if (!Screen) return;
+  const QRect Frame = frameGeometry();
+  const QRect Fit = FitOnScreen(Frame, Screen->availableGeometry());
+  if (Fit == Frame) return;
+  if (Fit.size() != Frame.size()) resize(size() - (Frame.size() - Fit.size()));
+  move(Fit.topLeft());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include "calc/CalcHost.h"
 #include "options/OptionsTarget.h"
@@ -92,6 +93,9 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void ScheduleRefresh() override;  // runs ActionList1Update once the pending events are processed
   void ScrollBox1DblClick();
 
+  // Frame moved, and only if still needed shrunk, to lie wholly inside Available.
+  static QRect FitOnScreen(const QRect& Frame, const QRect& Available);
+
   // The highlighter's hooks for the custom character classes "\v" and "\o".
   static bool IsCalcClass(char16_t Letter);
   static bool CalcClassContains(char16_t Letter, char16_t C, bool& Member);
@@ -125,12 +129,14 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void CreateStatusBar();
   void CreateHighlighter();
   void FocusChanged(QWidget* Now);
+  void KeepOnScreen();
   void RelayoutCalcArea();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
 
   QPointer<TFrame1> m_lastCalc;  // the Calc whose editor had the focus last
   bool m_shown = false;
+  bool m_activated = false;
   bool m_refreshPending = false;
   bool m_clipboardHasText = false;
 };

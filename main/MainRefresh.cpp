@@ -83,13 +83,11 @@ void TForm1::ActionList1Update() {
 
   Active->SetCalcColor(Action12->isChecked() ? QColor(250, 255, 230) : QColor(247, 247, 247));
   SetStatusText(SpTBXLabelItem1, QString::asprintf("%d (%d)", Index + 1, FrameCount()));
-  if (!Active->Message.isEmpty()) {
-    SpTBXLabelItem5->SetFontColor(Qt::red);
-    SetStatusText(SpTBXLabelItem5, Active->Message);
-  } else {
-    SpTBXLabelItem5->SetFontColor(QColor());
-    SetStatusText(SpTBXLabelItem5, Active->Formula);
-  }
+  const bool Failed = !Active->Message.isEmpty();
+  SpTBXLabelItem5->SetFontColor(Failed ? QColor(Qt::red) : QColor());
+  SetStatusText(SpTBXLabelItem5, Failed ? Active->Message : Active->Formula);
+  const QString FieldName = Failed ? QStringLiteral("Message") : QStringLiteral("Formula");
+  if (SpTBXLabelItem5->accessibleName() != FieldName) SpTBXLabelItem5->setAccessibleName(FieldName);
   const QString Title =
       !Active->Message.isEmpty() || Active->Output.isEmpty() ? QStringLiteral("Ventrel") : Active->Output;
   if (windowTitle() != Title) setWindowTitle(Title);

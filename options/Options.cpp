@@ -20,6 +20,7 @@
 #include "engine/Parser.h"
 #include "options/Controls.h"
 #include "options/RatesEditor.h"
+#include "platform/BusyCursor.h"
 #include "platform/SystemLocale.h"
 
 TForm2* Form2 = nullptr;
@@ -271,6 +272,9 @@ void TForm2::FormCreate() {
 
 void TForm2::OptionsExecute() {
   using namespace Parser;
+  long long Lines = 0;
+  for (int i = 0; i < m_target->FrameCount(); ++i) Lines += m_target->FrameByIndex(i)->SyntaxMemo1->LineCount();
+  const TBusyCursor Busy(Lines > TBusyCursor::LongWorkLines);  // every Calc is evaluated again
   m_target->BeginUpdate();
   m_target->SetFontSize(10 + 2 * ComboBox4->currentIndex());
   m_target->SetKeypadSize(20 + 2 * ComboBox5->currentIndex());

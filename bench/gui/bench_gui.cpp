@@ -134,7 +134,6 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
   if (App.arguments().contains(QStringLiteral("--scale"))) return Scale();
-  if (App.arguments().contains(QStringLiteral("--tmp-new"))) { QTextStream(stdout) << NewCalc(1000, 30) << " " << NewCalc(10, 30) << "\n"; return 0; }
   StartUp();
   QApplication::processEvents();
 

@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -240,6 +241,33 @@ class TestGui : public QObject {
     QCOMPARE(Calc(0)->Output, output);
     QCOMPARE(Calc(0)->Message, message);
     Calc(0)->SyntaxMemo1->repaint();  // painting the odd text must not fail either
+  }
+
+  void longPasteAndApplyShowTheBusyCursor() {
+    TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
+    bool Busy = false;
+    const auto Change = Editor->OnChange;
+    Editor->OnChange = [&Busy, Change] {
+      Busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Change();
+    };
+    QApplication::clipboard()->setText(QStringLiteral("1\n2"));
+    Command(Form1->ecPaste1);
+    QVERIFY(!Busy);
+    QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(200000));
+    Command(Form1->ecPaste1);
+    QVERIFY(Busy);
+    QVERIFY(!QApplication::overrideCursor());
+    // A smaller Font Size: every Calc is evaluated again and resized.
+    Busy = false;
+    const auto Resize = Editor->OnResize;
+    Editor->OnResize = [&Busy, Resize] {
+      Busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      Resize();
+    };
+    Form2->ComboBox4->setCurrentIndex(0);
+    QVERIFY(Busy);
+    QVERIFY(!QApplication::overrideCursor());
   }
 
   void millionLinesDoNotCrash() {
@@ -509,6 +537,8 @@ class TestGui : public QObject {
         QCOMPARE(F->y(), Y);
         QCOMPARE(F->width(), Box->viewport()->width());
         QCOMPARE(E->width(), F->width());
+        QCOMPARE(E->y(), 4);
+        QVERIFY2(F->SpTBXPanel1->y() == 4 + Editor, qPrintable(QStringLiteral("Calc %1 size %2 panel %3 frame h %4").arg(I).arg(Size).arg(F->SpTBXPanel1->y()).arg(F->height())));
         Y += F->height();
       }
       // The scroll bar is there exactly when the Calcs do not fit.
@@ -749,6 +779,55 @@ class TestGui : public QObject {
     QCOMPARE(Box->ScrollPos(), 8);
     Wheel(-180);
     QCOMPARE(Box->ScrollPos(), 24);
+  }
+
+  void windowIsMovedOrShrunkOnlyToBeWhollyVisible_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("fitted");
+    const QRect Big(0, 0, 1280, 900), Small(0, 0, 640, 450);
+    QTest::newRow("fits: kept") << QRect(439, 165, 380, 420) << Big << QRect(439, 165, 380, 420);
+    QTest::newRow("sticks out: moved") << QRect(439, 165, 380, 420) << Small << QRect(260, 30, 380, 420);
+    QTest::newRow("too tall: moved and shrunk") << QRect(439, 165, 380, 500) << Small << QRect(260, 0, 380, 450);
+    QTest::newRow("second screen") << QRect(439, 165, 380, 420) << QRect(1280, 0, 1280, 900)
+                                   << QRect(1280, 165, 380, 420);
+  }
+  void windowIsMovedOrShrunkOnlyToBeWhollyVisible() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, fitted);
+    QCOMPARE(TForm1::FitOnScreen(frame, available), fitted);
+  }
+
+  void windowOpensWhollyVisible() {
+    const QRect Available = Form1->screen()->availableGeometry();
+    QVERIFY2(Available.contains(Form1->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(Form1->x()).arg(Form1->y()).arg(Form1->width()).arg(Form1->height())));
+  }
+
+  void controlsHaveSpokenNames() {
+    auto Text = [](QObject* Object, QAccessible::Text Kind) {
+      QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Object);
+      return I ? I->text(Kind) : QString();
+    };
+    const std::pair<TStatusLabel*, const char*> Fields[] = {{Form1->SpTBXLabelItem1, "Position"},
+                                                            {Form1->SpTBXLabelItem2, "Decimal digits"},
+                                                            {Form1->SpTBXLabelItem4, "Currency"},
+                                                            {Form1->SpTBXLabelItem3, "Metric prefix"},
+                                                            {Form1->SpTBXLabelItem5, "Formula"}};
+    for (const auto& [Field, Name] : Fields) QCOMPARE(Text(Field, QAccessible::Name), QString::fromLatin1(Name));
+    QCOMPARE(Text(Form1->SpTBXLabelItem1, QAccessible::Description), QStringLiteral("Current Calc # (Total Calcs)"));
+    Type(Calc(0), QStringLiteral("1/0"));
+    QCOMPARE(Text(Form1->SpTBXLabelItem5, QAccessible::Name), QStringLiteral("Message"));
+
+    for (QAction* A : Form1->SpTBXToolbar1->actions()) {
+      if (A->isSeparator()) continue;
+      QWidget* Button = Form1->SpTBXToolbar1->widgetForAction(A);
+      QVERIFY(Button);
+      const QString Caption = (Button == Form1->KeypadButton ? Form1->KeypadButton->defaultAction() : A)->text();
+      QCOMPARE(Text(Button, QAccessible::Name), QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    }
+    QCOMPARE(Text(Form1->ScrollBox1, QAccessible::Name), QStringLiteral("Calcs"));
   }
 
   void highlighterTokens_data() {
