@@ -296,8 +296,7 @@ void TForm2::OptionsExecute() {
     case 5: thousands = u'\''; break;
     default: thousands = system.ThousandSeparator; break;
   }
-  if (thousands == u' ' || thousands == u'\u00A0') thousands = u'\u2009';
-  FormatSettings.ThousandSeparator = thousands;
+  FormatSettings.ThousandSeparator = ShownThousandSeparator(thousands);
 
   // Every line converts: "Set" accepts only text that does.
   const QStringList rates = RatesEditor->Lines();

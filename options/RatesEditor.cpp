@@ -16,7 +16,6 @@ namespace {
 
 // "$€£¥₽": the order of the lines, the gutter and the rates.
 QString Signs() { return QString::fromStdU16String(Parser::CurrencySigns); }
-const char* const DefaultRates[] = {"38.72", "49.34", "63.17", "3.00", "1.00"};
 
 bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
@@ -48,7 +47,7 @@ class TRatesGutter : public QWidget {
 TRatesMemo::TRatesMemo(TRatesEditor* editor) : QPlainTextEdit(editor), m_editor(editor) {
   setObjectName(QStringLiteral("SyntaxMemo1"));
   QStringList lines;
-  for (const char* rate : DefaultRates) lines << QString::fromLatin1(rate);
+  for (const char16_t* rate : Parser::DefaultRates) lines << QString::fromUtf16(rate);
   setPlainText(lines.join(QLatin1Char('\n')));
   setReadOnly(true);
   // The caret must show and follow keys and clicks over read-only text.
