@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,6 +126,7 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   };
 
   connect(m_host->CalcArea(), &TScrollBox::ChildrenChanged, this, &TFrame1::UpdateAccessibleName);
+  connect(m_host->CalcArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFrame1::FollowScroll);
 
   // Out-of-range indexes append.
   const int Count = m_host->FrameCount();
@@ -176,6 +178,20 @@ bool TFrame1::focusNextPrevChild(bool Next) {
   TFrame1* Target = m_host->FrameByIndex((I + (Next ? 1 : Count - 1)) % Count);
   Target->SyntaxMemo1->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
+}
+
+// A Calc taller than its editor can be shows a window of its lines: scrolling near an end of
+// the window moves the window on, so that the wheel and the scroll bar reach every line.
+void TFrame1::FollowScroll() {
+  if (m_followingScroll || SyntaxMemo1->WindowLines() == SyntaxMemo1->LineCount() || Index() < 0) return;
+  TScrollBox* Box = m_host->CalcArea();
+  const int Top = SyntaxMemo1->mapTo(Box->Content(), QPoint(0, 0)).y();
+  const int Pos = Box->ScrollPos();
+  const int Shift = SyntaxMemo1->SlideWindow(Pos - Top, Pos + Box->ClientHeight() - Top);
+  if (Shift == 0) return;
+  m_followingScroll = true;
+  Box->SetScrollPos(Pos + Shift);
+  m_followingScroll = false;
 }
 
 void TFrame1::UpdateAccessibleName() {

@@ -60,6 +60,8 @@ class TFrame1 : public QFrame {
  private:
   // Names the editor for screen readers after its place in the list ("Calc 1" first).
   void UpdateAccessibleName();
+  void FollowScroll();
+  bool m_followingScroll = false;
   void RelayoutLastLine();
   TCalcHost* m_host;
   bool m_inEditorChange = false;

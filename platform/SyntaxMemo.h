@@ -3,8 +3,8 @@
 // fixed height, highlighted lazily at paint time through a shared TSyntAnalyzer, with
 // overlay ranges drawn in the shared TSyntStyles and hooks for the Calc frame.
 //
-// The text is kept as a vector of lines with its own undo stack, so a paste of many lines
-// costs what splitting them costs, and painting touches only the exposed lines. The few
+// The text is kept in one buffer with a line index and its own undo stack, so a paste of many
+// lines costs what copying them costs, and painting touches only the exposed lines. The few
 // QPlainTextEdit members that callers use (setPlainText, toPlainText, document() with its
 // undo state, undo/redo/cut/copy/paste/selectAll and the usual signals) keep their meaning.
 #pragma once
@@ -197,6 +197,11 @@ class TSyntaxMemo : public QAbstractScrollArea {
   int ContentHeight() const;
   int WindowLines() const;
   int FirstLine() const;
+  // For the owner that scrolls the editor, after each scroll: when the part it shows (Top to
+  // Bottom, in the editor's coordinates) nears an end of the window and more lines lie beyond
+  // it, the window moves by half its lines. Returns how far the shown lines moved down
+  // (negative: up), by which the owner scrolls on to keep them in place; 0 when nothing moved.
+  int SlideWindow(int Top, int Bottom);
 
   // Frees what can be measured again (line index, widths, spare capacity) while the editor
   // is put away, as a deleted Calc in the undo store is; the text and history stay.

@@ -102,6 +102,24 @@ int TSyntaxMemo::WindowLines() const {
 
 int TSyntaxMemo::FirstLine() const { return d->FirstLine; }
 
+int TSyntaxMemo::SlideWindow(int Top, int Bottom) {
+  const int Window = WindowLines();
+  const int Lh = LineHeight();
+  const int Last = LineCount() - Window;
+  if (Last <= 0 || Bottom <= 0 || Top >= Window * Lh) return 0;
+  const int Margin = Window / 4 * Lh;
+  int First = d->FirstLine;
+  if (Top < Margin && First > 0)
+    First = std::max(0, First - Window / 2);
+  else if (Bottom > Window * Lh - Margin && First < Last)
+    First = std::min(Last, First + Window / 2);
+  if (First == d->FirstLine) return 0;
+  const int Shift = (d->FirstLine - First) * Lh;
+  d->FirstLine = First;
+  viewport()->update();
+  return Shift;
+}
+
 int TSyntaxMemo::lineTop(int Line) const { return (Line - d->FirstLine) * LineHeight(); }
 
 void TSyntaxMemo::ReleaseCaches() {

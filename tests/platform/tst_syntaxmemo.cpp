@@ -391,6 +391,26 @@ class TestSyntaxMemo : public QObject {
     QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(m->FirstLine(), 0);
     QCOMPARE(m->cursorRect().top(), 0);
+    // Scrolling the owner near an end of the window moves the window on by half of it, and
+    // what was shown stays in place; so scrolling alone reaches the last line.
+    const int Window = m->WindowLines();
+    const int Height = Window * Lh;
+    QCOMPARE(m->SlideWindow(0, 400), 0);  // nothing before the first line
+    QCOMPARE(m->SlideWindow(Height / 2, Height / 2 + 400), 0);  // far from both ends
+    int Bottom = Height;
+    for (int Slides = 0; Slides < 2 * Count / Window; ++Slides) {
+      const int Line = m->PixelsToTextPos(QPoint(1, Bottom - Lh)).y();
+      const int Before = m->FirstLine();
+      const int Shift = m->SlideWindow(Bottom - 400, Bottom);
+      if (Shift == 0) break;
+      QCOMPARE(m->FirstLine() - Before, std::min(Window / 2, Count - Window - Before));
+      QCOMPARE(Shift, (Before - m->FirstLine()) * Lh);
+      Bottom += Shift;
+      QCOMPARE(m->PixelsToTextPos(QPoint(1, Bottom - Lh)).y(), Line);
+      Bottom = Height;
+    }
+    QCOMPARE(m->FirstLine() + Window, Count);
+    QVERIFY(m->SlideWindow(0, 400) > 0);
     // Removing all but a few lines brings the whole Calc back into its window.
     m->SetSelection(3, m->TextLength());
     QTest::keyClick(m, Qt::Key_Delete);
