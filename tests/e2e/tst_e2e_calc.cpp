@@ -205,23 +205,29 @@ void TestCalcE2e::longStatusMessageIsElidedWithTooltip() {
   status.save(QDir::tempPath() + "/e2e-status.png");
   const QList<int> redRows = RowsWith(status, IsReddish);
   QVERIFY2(!redRows.isEmpty(), "no red message in the status bar");
-  const auto span = ColumnSpan(status, IsReddish);
+  // The message is the rightmost red text; the icons further left have red in them too.
+  QPair<int, int> span = ColumnSpan(status, IsReddish);
+  for (int x = span.second, gap = 0; x >= 0 && gap <= Px(10); --x) {
+    bool any = false;
+    for (int y = 0; y < status.height() && !any; ++y) any = IsReddish(status.pixel(x, y));
+    gap = any ? 0 : gap + 1;
+    if (any) span.first = x;
+  }
 
   QVERIFY2(EndsWithEllipsis(status, IsReddish), "the message does not end in an ellipsis");
 
-  const int before = VisibleWindows(app.Pid()).size();
+  // The tooltip is a window of its own that shows the whole message, so it is wider than
+  // the cut text.
+  const QStringList before = VisibleWindows(app.Pid());
   MouseMove(statusArea.topLeft() + QPoint((span.first + span.second) / 2, (redRows.first() + redRows.last()) / 2));
-  QString tip;
-  QVERIFY2(WaitFor(
-               [&] {
-                 const QStringList now = VisibleWindows(app.Pid());
-                 if (now.size() <= before) return false;
-                 tip = now.last();
-                 return true;
-               },
-               10000),
-           "no tooltip over the message");
-  QVERIFY2(Geometry(tip).width() > span.second - span.first, "the tooltip is no wider than the cut message");
+  const bool tip = WaitFor(
+      [&] {
+        for (const QString& w : VisibleWindows(app.Pid()))
+          if (!before.contains(w) && Geometry(w).width() > span.second - span.first) return true;
+        return false;
+      },
+      10000);
+  QVERIFY2(tip, "no tooltip with the whole message over the status field");
 }
 
 E2E_MAIN(TestCalcE2e)

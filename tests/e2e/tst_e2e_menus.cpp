@@ -27,9 +27,10 @@ void TestMenusE2e::keyboardMenusActOnTheActiveCalc_data() {
   QTest::newRow("Move Up") << QStringList{"alt+c", "m", "Down"} << "10";
   QTest::newRow("Undelete Calc") << QStringList{"ctrl+w", "alt+c", "u"} << "20";
   QTest::newRow("Cut") << QStringList{"shift+Home", "alt+e", "t", "type:3", "ctrl+v"} << "320";
-  QTest::newRow("Copy") << QStringList{"shift+Home", "alt+e", "c", "End", "ctrl+v"} << "2,020";
+  // "&Copy" and "&Clear" share their letter: it picks the first, again the second, Enter runs it.
+  QTest::newRow("Copy") << QStringList{"shift+Home", "alt+e", "c", "Return", "End", "ctrl+v"} << "2,020";
   QTest::newRow("Paste") << QStringList{"shift+Home", "ctrl+c", "End", "alt+e", "p"} << "2,020";
-  QTest::newRow("Clear") << QStringList{"shift+Home", "alt+e", "l", "type:4"} << "4";
+  QTest::newRow("Clear") << QStringList{"shift+Home", "alt+e", "c", "c", "Return", "type:4"} << "4";
   QTest::newRow("Select All") << QStringList{"alt+e", "a", "type:8"} << "8";
   QTest::newRow("Undo") << QStringList{"shift+Home", "BackSpace", "alt+e", "u"} << "20";
   QTest::newRow("Esc twice returns the keys") << QStringList{"alt+e", "Escape", "Escape", "type:5"} << "205";
