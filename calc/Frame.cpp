@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "main/Main.h"
+#include "platform/PaletteColors.h"
 #include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -27,9 +28,7 @@ class TSeparatorPanel : public QWidget {
   explicit TSeparatorPanel(TFrame1* Frame) : QWidget(Frame), m_frame(Frame) {
     setFixedHeight(SeparatorHeight);
     setAutoFillBackground(true);
-    QPalette P = palette();
-    P.setColor(QPalette::Window, WindowColor());
-    setPalette(P);
+    setBackgroundRole(QPalette::Base);  // the system window colour, also after a palette change
   }
 
  protected:
@@ -114,6 +113,7 @@ TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
   SyntaxMemo1->OnExecuteCommand = [this](TEditorCommand Command, bool& Handled) {
     SyntaxMemo1ExecuteCommand(Command, Handled);
   };
+  SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
 
   // Out-of-range indexes append.
   const int Count = Form1->FrameCount();
@@ -144,6 +144,7 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnCheckChar = nullptr;
   SyntaxMemo1->OnBeforeInsert = nullptr;
   SyntaxMemo1->OnExecuteCommand = nullptr;
+  SyntaxMemo1->OnDirectKeys = nullptr;
 }
 
 int TFrame1::Index() const { return Form1 ? Form1->ScrollBox1->IndexOfChild(const_cast<TFrame1*>(this)) : -1; }
@@ -223,6 +224,17 @@ void TFrame1::SyntaxMemo1Exit() {
   if (Form1) Form1->ScheduleRefresh();
 }
 
+bool TFrame1::event(QEvent* Event) {
+  const bool Result = QFrame::event(Event);
+  // A Calc holds its colour as its own; a new palette brings a new window colour, and the
+  // active Calc gets its highlight back at the next refresh.
+  if (Event->type() == QEvent::ApplicationPaletteChange) {
+    SetCalcColor(WindowColor());
+    if (Form1) Form1->ScheduleRefresh();
+  }
+  return Result;
+}
+
 void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   FrameDblClick();
@@ -242,7 +254,7 @@ void TFrame1::SpTBXPanel1DblClick() {
 
 void TFrame1::SpTBXPanel1DrawBackground(QPainter& Canvas, const QRect& Rect) {
   // The panel's own background is already painted (autoFillBackground).
-  Canvas.setPen(QApplication::palette().color(QPalette::Active, QPalette::Dark));
+  Canvas.setPen(ButtonShadowColor());
   const int Margin = SyntaxMemo1->LeftMargin();
   const int Y = Rect.bottom();
   for (int X = Rect.left() + Margin; X < Rect.right() + 1 - Margin; X += 4)

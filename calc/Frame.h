@@ -50,8 +50,12 @@ class TFrame1 : public QFrame {
   void SyntaxMemo1CheckChar(char16_t C, bool& IsWord);
   void SyntaxMemo1BeforeInsert(int& Pos, QString& S, bool& Accept);
   void SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled);
+  // While the digit-row layout is in force the editor takes its keys before any dead-key or
+  // input-method composition, which would swallow them or merge them with the next key.
+  bool TakesDigitRowKeys() const;
 
  protected:
+  bool event(QEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:

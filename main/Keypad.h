@@ -56,6 +56,7 @@ class TKeypad : public QObject {
 
  private:
   void createButtons();
+  void applyCaptionColors();  // the designed colours, or lighter ones under a dark palette
   void placeButtons();
   void applyClientSize();
   void applyClientSize(bool floating);
@@ -67,6 +68,11 @@ class TKeypad : public QObject {
   QWidget* m_floatingTitle = nullptr;  // a strip to drag the floating keypad by
   int m_clientWidth = 0;
   int m_clientHeight = 0;
+  void moveFloating(const QPoint& p);
+  void floatingMoved();  // the floating window has moved, by us, the user or the window manager
+  void dragEnded();
+
   QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
-  bool m_placing = false;
+  QVector<QPoint> m_requested;  // moves asked of the window manager, not yet confirmed
+  bool m_dragging = false;      // the user is dragging the floating keypad
 };

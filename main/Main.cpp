@@ -86,6 +86,7 @@ TForm1::~TForm1() {
 void TForm1::CreateHighlighter() {
   SyntAnalyzer1 = new TSyntAnalyzer(this);
   SyntStyles1 = new TSyntStyles(this);
+  ApplyPaletteColors();
 }
 
 void TForm1::CreateActions() {
@@ -279,6 +280,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && SyntAnalyzer1) ApplyPaletteColors();
   // The first activation gives the focus to the first Calc.
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ActiveFrame())
     if (TFrame1* First = FrameByIndex(0)) First->Activate();

@@ -90,6 +90,8 @@ class TForm1 : public QMainWindow {
   // The highlighter's hooks for the custom character classes "\v" and "\o".
   static bool IsCalcClass(char16_t Letter);
   static bool CalcClassContains(char16_t Letter, char16_t C, bool& Member);
+  // The highlighter's colours from the palette in force (main/Highlight.cpp).
+  void ApplyPaletteColors();
 
   // Helpers of the Calcs.
   bool IsWindowShortcut(const class QKeyEvent* Key) const;  // an enabled command's shortcut
