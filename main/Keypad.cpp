@@ -5,10 +5,10 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include "calc/Frame.h"
@@ -78,6 +78,14 @@ QColor captionColor(TKeyTint Tint) {
 // Buttons (0-based) that use Tahoma and the smaller font size: minus, "¶" and the operators.
 bool isOperatorButton(int i) { return i == 11 || i == 12 || (i >= 22 && i <= 26); }
 
+// No drag handle while docked. A plain widget has no size hint, which the dock takes as a
+// title one pixel high less than nothing, cutting off the pad's bottom row of pixels.
+class TNoTitle : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return QSize(0, 0); }
+};
+
 // The floating keypad's title strip: something to grab, so it can be dragged onto a dock.
 class TKeypadTitle : public QWidget {
  public:
@@ -110,7 +118,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   windowFont.setPointSize(8);
   SpTBXToolWindow1->setFont(windowFont);
 
-  m_dockedTitle = new QWidget(SpTBXToolWindow1);
+  m_dockedTitle = new TNoTitle(SpTBXToolWindow1);
   m_floatingTitle = new TKeypadTitle(SpTBXToolWindow1);
   SpTBXToolWindow1->setTitleBarWidget(m_dockedTitle);
 
@@ -285,23 +293,20 @@ void TKeypad::floatingMoved() {
     m_requested.remove(0, ours + 1);
     return;
   }
-  // While a button is held the user is dragging the keypad, maybe onto a dock: only where it
-  // comes to rest counts.
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-    m_dragging = true;
-    return;
-  }
+  // While the user drags the keypad, maybe onto a dock, only where it comes to rest counts.
+  if (m_dragging) return;
   m_requested.clear();
   m_pos = now;
 }
 
 void TKeypad::dragEnded() {
-  if (!m_dragging) return;
   m_dragging = false;
-  if (SpTBXToolWindow1->isFloating() && SpTBXToolWindow1->isVisible()) {
+  // The dock widget handles the release after this filter and may dock the keypad then.
+  QTimer::singleShot(0, this, [this] {
+    if (m_dragging || !SpTBXToolWindow1->isFloating() || !SpTBXToolWindow1->isVisible()) return;
     m_requested.clear();
     m_pos = SpTBXToolWindow1->pos();
-  }
+  });
 }
 
 int TKeypad::KeypadX() const { return m_pos.x(); }
@@ -356,12 +361,13 @@ void TKeypad::SpTBXToolWindow1DockChanging(bool Floating) {
 void TKeypad::applyClientSize() { applyClientSize(SpTBXToolWindow1->isFloating()); }
 
 void TKeypad::applyClientSize(bool floating) {
-  // Docked, the pad spans the whole dock; floating, it is exactly its client size.
+  // Docked, the pad spans the whole dock, and a row wider than the window widens the window;
+  // floating, it is exactly its client size.
   m_pad->setFixedHeight(m_clientHeight);
   if (floating) {
     m_pad->setFixedWidth(m_clientWidth);
   } else {
-    m_pad->setMinimumWidth(0);
+    m_pad->setMinimumWidth(m_clientWidth);
     m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
   }
   if (SpTBXToolWindow1->isFloating()) SpTBXToolWindow1->adjustSize();
@@ -411,7 +417,10 @@ bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && SpTBXToolWindow1->isFloating() &&
       SpTBXToolWindow1->isVisible())
     floatingMoved();
-  if (event->type() == QEvent::MouseButtonRelease && (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
+  // The user drags the floating keypad by its title strip.
+  if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) m_dragging = true;
+  if (event->type() == QEvent::MouseButtonRelease && m_dragging &&
+      (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
     dragEnded();
   if (watched == SpTBXToolWindow1 && event->type() == QEvent::ApplicationPaletteChange) applyCaptionColors();
   return QObject::eventFilter(watched, event);
