@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "main/Main.h"
 #include "platform/PaletteColors.h"
 #include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
@@ -48,27 +47,31 @@ class TSeparatorPanel : public QWidget {
 // Main-window shortcuts beat the editor's own keys, except keys with Delete.
 class TShortcutFilter : public QObject {
  public:
-  using QObject::QObject;
+  TShortcutFilter(QObject* Parent, const TCalcHost* Host) : QObject(Parent), m_host(Host) {}
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() != QEvent::ShortcutOverride || !Form1) return QObject::eventFilter(Watched, Event);
+    if (Event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);
     if (Key->key() == Qt::Key_Delete) {
       Event->accept();
       return true;
     }
-    if (Form1->IsWindowShortcut(Key)) {
+    if (m_host->IsWindowShortcut(Key)) {
       Event->ignore();
       return true;
     }
     return false;
   }
+
+ private:
+  const TCalcHost* m_host;
 };
 
 }  // namespace
 
-TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
+TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
+    : QFrame(Host->CalcArea()), m_host(Host) {
   setFrameShape(QFrame::NoFrame);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
@@ -77,9 +80,9 @@ TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
   Layout->setSpacing(0);
 
   SyntaxMemo1 = new TSyntaxMemo(this);
-  SyntaxMemo1->SetSyntAnalyzer(Form1->SyntAnalyzer1);
-  SyntaxMemo1->SetSyntStyles(Form1->SyntStyles1);
-  SyntaxMemo1->installEventFilter(new TShortcutFilter(this));
+  SyntaxMemo1->SetSyntAnalyzer(m_host->SharedAnalyzer());
+  SyntaxMemo1->SetSyntStyles(m_host->SharedStyles());
+  SyntaxMemo1->installEventFilter(new TShortcutFilter(this, m_host));
   QFont EditorFont(QStringLiteral("Courier"));
   EditorFont.setStyleHint(QFont::TypeWriter);
   EditorFont.setPixelSize(24);
@@ -116,12 +119,11 @@ TFrame1::TFrame1(const QString& AText, int AIndex) : QFrame(Form1) {
   SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
 
   // Out-of-range indexes append.
-  const int Count = Form1->FrameCount();
+  const int Count = m_host->FrameCount();
   if (AIndex < 0 || AIndex > Count - 1) AIndex = Count;
-  Form1->BeginUpdate();
-  Form1->ScrollBox1->InsertChild(this, AIndex);
-  Form1->EndUpdate();
-  Form1->UpdateTabOrder();
+  m_host->BeginUpdate();
+  m_host->CalcArea()->InsertChild(this, AIndex);
+  m_host->EndUpdate();
 
   // The editor starts empty; an empty text is evaluated without touching it.
   if (AText.isEmpty())
@@ -147,14 +149,25 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnDirectKeys = nullptr;
 }
 
-int TFrame1::Index() const { return Form1 ? Form1->ScrollBox1->IndexOfChild(const_cast<TFrame1*>(this)) : -1; }
+// The position in the list; the list's order is also the Tab order (focusNextPrevChild).
+int TFrame1::Index() const { return m_host->CalcArea()->IndexOfChild(const_cast<TFrame1*>(this)); }
 
 void TFrame1::SetIndex(int v) {
-  const int Last = Form1->FrameCount() - 1;
+  // No lower clamp: the callers never pass a negative index.
+  const int Last = m_host->FrameCount() - 1;
   if (v > Last) v = Last;
   if (v == Index()) return;
-  Form1->ScrollBox1->MoveChild(this, v);
-  Form1->UpdateTabOrder();
+  m_host->CalcArea()->MoveChild(this, v);
+}
+
+bool TFrame1::focusNextPrevChild(bool Next) {
+  // Tab and Shift+Tab walk the Calcs in display order, whatever order they were created in.
+  const int Count = m_host->FrameCount();
+  const int I = Index();
+  if (I < 0) return QFrame::focusNextPrevChild(Next);
+  TFrame1* Target = m_host->FrameByIndex((I + (Next ? 1 : Count - 1)) % Count);
+  Target->SyntaxMemo1->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void TFrame1::SetCalcColor(const QColor& c) {
@@ -184,16 +197,16 @@ void TFrame1::SyntaxMemo1Resize() {
   setFixedHeight(TopStrip + H + SeparatorHeight);
   // The Calc area learns of the new height only at its next layout pass; the caret may have to
   // be scrolled into view before that.
-  if (Form1 && Index() >= 0) Form1->SyncScrollRange();
+  if (Index() >= 0) m_host->CalcArea()->UpdateLayout();
 }
 
 void TFrame1::SyntaxMemo1CaretPosChanged() {
-  if (!Form1 || Index() < 0) return;
-  TScrollBox* Box = Form1->ScrollBox1;
+  if (Index() < 0) return;
+  TScrollBox* Box = m_host->CalcArea();
   long long Top = 0, Range = 0;
   const int Own = Index();
-  for (int I = 0; I < Form1->FrameCount(); ++I) {
-    const int H = Form1->FrameByIndex(I)->height();
+  for (int I = 0; I < m_host->FrameCount(); ++I) {
+    const int H = m_host->FrameByIndex(I)->height();
     if (I < Own) Top += H;
     Range += H;
   }
@@ -206,13 +219,13 @@ void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Top < Pos) NewPos = int(Top);
   if (VisibleBottom < Bottom) NewPos = int(NewPos + Bottom - VisibleBottom + 9);
   if (NewPos == Pos) return;
-  Form1->SyncScrollRange();  // heights may have changed in this very event
+  Box->UpdateLayout();  // heights may have changed in this very event
   Box->SetScrollPos(NewPos);
 }
 
 void TFrame1::SyntaxMemo1Enter() {
   SyntaxMemo1CaretPosChanged();
-  if (Form1) Form1->ScheduleRefresh();
+  m_host->ScheduleRefresh();
 }
 
 void TFrame1::SyntaxMemo1Exit() {
@@ -221,18 +234,13 @@ void TFrame1::SyntaxMemo1Exit() {
   if (SyntaxMemo1->window()->focusWidget() == SyntaxMemo1) return;
   SetCalcColor(WindowColor());
   SyntaxMemo1->ResetSelection();
-  if (Form1) Form1->ScheduleRefresh();
+  m_host->ScheduleRefresh();
 }
 
-bool TFrame1::event(QEvent* Event) {
-  const bool Result = QFrame::event(Event);
-  // A Calc holds its colour as its own; a new palette brings a new window colour, and the
+void TFrame1::PaletteChanged() {
+  // The Calc holds its colour as its own: a new palette brings a new window colour. The
   // active Calc gets its highlight back at the next refresh.
-  if (Event->type() == QEvent::ApplicationPaletteChange) {
-    SetCalcColor(WindowColor());
-    if (Form1) Form1->ScheduleRefresh();
-  }
-  return Result;
+  SetCalcColor(WindowColor());
 }
 
 void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -241,15 +249,15 @@ void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TFrame1::FrameDblClick() {
-  auto* Frame = new TFrame1(QString(), Index());
+  auto* Frame = new TFrame1(m_host, QString(), Index());
   Frame->Activate();
-  Form1->ScheduleRefresh();
+  m_host->ScheduleRefresh();
 }
 
 void TFrame1::SpTBXPanel1DblClick() {
-  auto* Frame = new TFrame1(QString(), Index() + 1);
+  auto* Frame = new TFrame1(m_host, QString(), Index() + 1);
   Frame->Activate();
-  Form1->ScheduleRefresh();
+  m_host->ScheduleRefresh();
 }
 
 void TFrame1::SpTBXPanel1DrawBackground(QPainter& Canvas, const QRect& Rect) {

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 
+#include "calc/CalcHost.h"
 #include "engine/Parser.h"
 #include "platform/SyntaxMemo.h"
 
@@ -16,7 +17,8 @@ class QRect;
 class TFrame1 : public QFrame {
   Q_OBJECT
  public:
-  TFrame1(const QString& AText, int AIndex);  // = Create(AText, AIndex), owner Form1
+  // Create(AText, AIndex) in the list of Host, which outlives the Calc.
+  TFrame1(TCalcHost* Host, const QString& AText, int AIndex);
   ~TFrame1() override;
 
   TSyntaxMemo* SyntaxMemo1 = nullptr;
@@ -29,6 +31,7 @@ class TFrame1 : public QFrame {
   int Index() const;
   void SetIndex(int v);
   void SetCalcColor(const QColor& c);
+  void PaletteChanged();  // the application palette changed
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
@@ -55,10 +58,11 @@ class TFrame1 : public QFrame {
   bool TakesDigitRowKeys() const;
 
  protected:
-  bool event(QEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool Next) override;
 
  private:
   void RelayoutLastLine();
+  TCalcHost* m_host;
   bool m_inEditorChange = false;
 };

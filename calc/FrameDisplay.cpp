@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QtMath>
 
-#include "main/Main.h"
 #include "platform/PaletteColors.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -27,7 +26,6 @@ QString FromEngine(const Parser::String& S) {
 }  // namespace
 
 void TFrame1::SyntaxMemo1Change() {
-  if (!Form1) return;
   Message.clear();
   SyntaxMemo1->ClearUserRanges();
   // One code unit per line break: each becomes "+", so the engine's spans are editor offsets.
@@ -35,7 +33,8 @@ void TFrame1::SyntaxMemo1Change() {
   Text.replace(QLatin1Char('\r'), QLatin1Char('+'));
   try {
     Value = Parser::Evaluate(Parser::ParserState, ToEngine(Text));
-    Output = FromEngine(Parser::FormatValue(Value, Form1->Decimals, Form1->Currency, Form1->Metric));
+    const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
+    Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true));
   } catch (const Parser::ECalcError& E) {
     Message = QString::fromLatin1(E.Message.c_str());
@@ -46,7 +45,7 @@ void TFrame1::SyntaxMemo1Change() {
   RelayoutLastLine();
   SyntaxMemo1Resize();
   SyntaxMemo1->viewport()->update();
-  Form1->ScheduleRefresh();
+  m_host->ScheduleRefresh();
 }
 
 void TFrame1::RelayoutLastLine() {
@@ -56,25 +55,23 @@ void TFrame1::RelayoutLastLine() {
 }
 
 void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
-  if (!Form1) return;
   // Runs for every line of a pasted block: the analyzer's cached widths avoid shaping text.
-  const TSyntAnalyzer* Analyzer = Form1->SyntAnalyzer1;
+  const TSyntAnalyzer* Analyzer = m_host->SharedAnalyzer();
   const QString& Mark = LineInfo.Line < SyntaxMemo1->LineCount() - 1 ? SumMarkCounted : ResultMark + Output;
   LineInfo.AddWidth(qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Mark)));
 }
 
 void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line) {
-  if (!Form1) return;
   const QPoint P = SyntaxMemo1->TextPosToPixels(SyntaxMemo1->LineText(Line).size(), Line);
   const int Baseline = P.y() + SyntaxMemo1->Baseline();
   Canvas.save();
   if (!SyntaxMemo1->hasFocus() && SyntaxMemo1->IsTextEmpty()) {
-    Form1->SyntStyles1->Style(TSyntStyles::Empty).ApplyTo(Canvas);
+    m_host->SharedStyles()->Style(TSyntStyles::Empty).ApplyTo(Canvas);
     Canvas.drawText(QPoint(P.x(), Baseline), QStringLiteral("Drop a line here"));
     Canvas.restore();
     return;
   }
-  Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Value).ApplyTo(Canvas);
+  m_host->SharedAnalyzer()->Format(TSyntAnalyzer::Value).ApplyTo(Canvas);
   Canvas.setPen(ButtonShadowColor());
   Canvas.setBackgroundMode(Qt::TransparentMode);
   if (Line < SyntaxMemo1->LineCount() - 1) {

@@ -1,12 +1,8 @@
 // Keyboard and text input of a Calc: word characters, Comment Mode, the digit-row keypad
 // layout, caret movement across Calcs and the editor commands a Calc does not want.
-#include <QAction>
-#include <QCheckBox>
 #include <QKeyEvent>
 
 #include "calc/Frame.h"
-#include "main/Main.h"
-#include "options/Options.h"
 #include "platform/DigitRow.h"
 
 namespace {
@@ -27,11 +23,7 @@ char16_t digitRowChar(int Place, bool Shift) {
   return shifted[Place];
 }
 
-bool commentMode() { return Form1 && Form1->Action12 && Form1->Action12->isChecked(); }
-
-bool digitRowLayoutOn() {
-  return Form2 && Form2->CheckBox7 && Form2->CheckBox7->isChecked() && !commentMode();
-}
+bool digitRowLayoutOn(const TCalcHost* Host) { return Host->DigitRowLayout() && !Host->CommentMode(); }
 
 }  // namespace
 
@@ -40,7 +32,7 @@ void TFrame1::SyntaxMemo1CheckChar(char16_t C, bool& IsWord) { IsWord = Parser::
 void TFrame1::SyntaxMemo1BeforeInsert(int& Pos, QString& S, bool& Accept) {
   Q_UNUSED(Pos);
   Q_UNUSED(Accept);
-  if (!Form1 || Form1->KeypadPressed || !commentMode()) return;
+  if (m_host->IsKeypadPressed() || !m_host->CommentMode()) return;
   // Value and operator characters become look-alikes outside those sets: comment text.
   for (QChar& c : S) {
     const char16_t u = c.unicode();
@@ -55,17 +47,17 @@ void TFrame1::SyntaxMemo1BeforeInsert(int& Pos, QString& S, bool& Accept) {
 void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   SkipChar = false;
   if (Key->key() == Qt::Key_Escape) {
-    if (commentMode()) Form1->Action12->setChecked(false);
+    if (m_host->CommentMode()) m_host->SetCommentMode(false);
     return;
   }
   if (Key->key() == Qt::Key_Left && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     // At the start, step into the previous Calc. The editor's own move left is disabled at
     // offset 0, so the caret moves only once.
-    if (SyntaxMemo1->CaretStrPos() == 0 && Form1) Form1->SetCaretStrPos(Form1->CaretStrPos() - 1);
+    if (SyntaxMemo1->CaretStrPos() == 0) m_host->SetCaretStrPos(m_host->CaretStrPos() - 1);
     return;
   }
 
-  if (!digitRowLayoutOn()) return;
+  if (!digitRowLayoutOn(m_host)) return;
   const Qt::KeyboardModifiers mods = Key->modifiers();
   // AltGr (group switch here, Ctrl+Alt on Windows) counts as Alt.
   if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier | Qt::KeypadModifier))
@@ -91,7 +83,7 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   SkipChar = true;
 }
 
-bool TFrame1::TakesDigitRowKeys() const { return digitRowLayoutOn(); }
+bool TFrame1::TakesDigitRowKeys() const { return digitRowLayoutOn(m_host); }
 
 void TFrame1::SyntaxMemo1KeyPress(char16_t& Key) {
   if (SkipChar) Key = 0;
@@ -102,22 +94,22 @@ void TFrame1::SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled) {
     case TEditorCommand::CharLeft:
       if (SyntaxMemo1->CaretStrPos() != 0) return;
       Handled = true;
-      if (Form1) Form1->SetCaretStrPos(Form1->CaretStrPos() - 1);
+      m_host->SetCaretStrPos(m_host->CaretStrPos() - 1);
       return;
     case TEditorCommand::CharRight:
       if (SyntaxMemo1->CaretStrPos() != SyntaxMemo1->TextLength()) return;
       Handled = true;
-      if (Form1) Form1->SetCaretStrPos(Form1->CaretStrPos() + 1);
+      m_host->SetCaretStrPos(m_host->CaretStrPos() + 1);
       return;
     case TEditorCommand::LineUp:
       if (SyntaxMemo1->CaretLine() != 0) return;
       Handled = true;
-      if (Form1) Form1->SetCurrentLine(Form1->CurrentLine() - 1);
+      m_host->SetCurrentLine(m_host->CurrentLine() - 1);
       return;
     case TEditorCommand::LineDown:
       if (SyntaxMemo1->CaretLine() < SyntaxMemo1->LineCount() - 1) return;
       Handled = true;
-      if (Form1) Form1->SetCurrentLine(Form1->CurrentLine() + 1);
+      m_host->SetCurrentLine(m_host->CurrentLine() + 1);
       return;
     case TEditorCommand::PageDown:
     case TEditorCommand::SelPageDown:

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "calc/Frame.h"
 #include "engine/Parser.h"
+#include "main/Keypad.h"
 #include "platform/PaletteColors.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -51,4 +53,10 @@ void TForm1::ApplyPaletteColors() {
     Empty.FontColor = ButtonShadowColor(P);
     SyntStyles1->SetStyle(TSyntStyles::Empty, Empty);
   }
+  // The Calcs and the keypad hold derived colours of their own.
+  for (int I = 0; I < FrameCount(); ++I) FrameByIndex(I)->PaletteChanged();
+  if (UndoBox)
+    for (TFrame1* Frame : UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly)) Frame->PaletteChanged();
+  if (Keypad) Keypad->ApplyCaptionColors();
+  ScheduleRefresh();
 }

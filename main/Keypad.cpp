@@ -212,7 +212,7 @@ void TKeypad::createButtons() {
   }
 }
 
-void TKeypad::applyCaptionColors() {
+void TKeypad::ApplyCaptionColors() {
   for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
 }
 
@@ -422,6 +422,5 @@ bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease && m_dragging &&
       (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
     dragEnded();
-  if (watched == SpTBXToolWindow1 && event->type() == QEvent::ApplicationPaletteChange) applyCaptionColors();
   return QObject::eventFilter(watched, event);
 }

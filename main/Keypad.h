@@ -39,6 +39,7 @@ class TKeypad : public QObject {
   void SetKeypadY(int y);
 
   void Refresh();                             // the main window's idle refresh
+  void ApplyCaptionColors();  // the designed colours, or lighter ones under a dark palette
   void MainWindowMoved(const QPoint& delta);  // from TForm1::moveEvent
   void SpTBXSpeedButton1Click(TSpeedButton* Sender);
 
@@ -56,7 +57,6 @@ class TKeypad : public QObject {
 
  private:
   void createButtons();
-  void applyCaptionColors();  // the designed colours, or lighter ones under a dark palette
   void placeButtons();
   void applyClientSize();
   void applyClientSize(bool floating);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QIcon>
@@ -78,8 +79,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
-  // The Calcs' hooks call back into the window while they are torn down; Form1 tells them
-  // it is gone.
+  // The Calcs go first, while the window they call back into is still whole.
+  const auto Calcs = findChildren<TFrame1*>();
+  for (TFrame1* Frame : Calcs) delete Frame;
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -269,7 +271,7 @@ void TForm1::FormCreate() {
   SyntClassMemberHook = &TForm1::CalcClassContains;
 }
 
-void TForm1::FormShow() { new TFrame1(QString(), -1); }
+void TForm1::FormShow() { new TFrame1(this, QString(), -1); }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -302,6 +304,19 @@ void TForm1::Action11Execute() {
 }
 
 void TForm1::Action12Execute() { ScheduleRefresh(); }
+
+bool TForm1::CommentMode() const { return Action12->isChecked(); }
+
+void TForm1::SetCommentMode(bool On) { Action12->setChecked(On); }
+
+// The Calcs read the check box at every key press; it is no option the dialog applies.
+bool TForm1::DigitRowLayout() const { return Form2 && Form2->CheckBox7->isChecked(); }
+
+void TForm1::SetDisplaySettings(int ADecimals, char16_t ACurrency, char16_t AMetric) {
+  Decimals = ADecimals;
+  Currency = ACurrency;
+  Metric = AMetric;
+}
 
 void TForm1::SpTBXItem52Click() {
   TAboutBox Box(this);

@@ -5,8 +5,12 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include "calc/CalcHost.h"
+#include "options/OptionsTarget.h"
+
 class QAction;
 class QDockWidget;
+class QKeyEvent;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -18,7 +22,7 @@ class TSyntAnalyzer;
 class TSyntStyles;
 class TStatusLabel;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   Q_OBJECT
  public:
   enum class TKeypadState { ksNone = 0, ksBottom = 1, ksTop = 2, ksFloat = 3 };
@@ -32,17 +36,17 @@ class TForm1 : public QMainWindow {
   char16_t Metric = 0;
   bool KeypadPressed = false;
 
-  int FrameCount() const;
-  TFrame1* FrameByIndex(int Index) const;
+  int FrameCount() const override;
+  TFrame1* FrameByIndex(int Index) const override;
   TFrame1* ActiveFrame() const;
-  void BeginUpdate();
-  void EndUpdate();
+  void BeginUpdate() override;
+  void EndUpdate() override;
   void MoveFrame(int NewIndex);
 
   int FontSize() const;
-  void SetFontSize(int v);
+  void SetFontSize(int v) override;
   int KeypadSize() const;  // forwards to the keypad
-  void SetKeypadSize(int v);
+  void SetKeypadSize(int v) override;
   TKeypadState KeypadState() const;
   void SetKeypadState(TKeypadState s);
   QPoint KeypadPos() const;
@@ -51,10 +55,10 @@ class TForm1 : public QMainWindow {
   void SetKeypadX(int x);
   int KeypadY() const;
   void SetKeypadY(int y);
-  int CurrentLine() const;
-  void SetCurrentLine(int v);
-  int CaretStrPos() const;
-  void SetCaretStrPos(int v);
+  int CurrentLine() const override;
+  void SetCurrentLine(int v) override;
+  int CaretStrPos() const override;
+  void SetCaretStrPos(int v) override;
 
   TSyntAnalyzer* SyntAnalyzer1 = nullptr;
   TSyntStyles* SyntStyles1 = nullptr;
@@ -83,8 +87,8 @@ class TForm1 : public QMainWindow {
   void Action11Execute();
   void Action12Execute();
   void SpTBXItem52Click();
-  void ActionList1Update();  // the idle refresh
-  void ScheduleRefresh();    // runs ActionList1Update once the pending events are processed
+  void ActionList1Update();        // the idle refresh
+  void ScheduleRefresh() override;  // runs ActionList1Update once the pending events are processed
   void ScrollBox1DblClick();
 
   // The highlighter's hooks for the custom character classes "\v" and "\o".
@@ -93,9 +97,17 @@ class TForm1 : public QMainWindow {
   // The highlighter's colours from the palette in force (main/Highlight.cpp).
   void ApplyPaletteColors();
 
-  // Helpers of the Calcs.
-  bool IsWindowShortcut(const class QKeyEvent* Key) const;  // an enabled command's shortcut
-  void UpdateTabOrder();   // Tab walks the Calcs in display order
+  // The rest of what the Calcs and the Options dialog ask of the window.
+  TScrollBox* CalcArea() const override { return ScrollBox1; }
+  TSyntAnalyzer* SharedAnalyzer() const override { return SyntAnalyzer1; }
+  TSyntStyles* SharedStyles() const override { return SyntStyles1; }
+  TDisplaySettings DisplaySettings() const override { return {Decimals, Currency, Metric}; }
+  void SetDisplaySettings(int ADecimals, char16_t ACurrency, char16_t AMetric) override;
+  bool CommentMode() const override;
+  void SetCommentMode(bool On) override;
+  bool IsKeypadPressed() const override { return KeypadPressed; }
+  bool DigitRowLayout() const override;
+  bool IsWindowShortcut(const QKeyEvent* Key) const override;  // an enabled command's shortcut
   void SyncScrollRange();  // lays the Calc area out now, so its scroll range is current
 
  protected:

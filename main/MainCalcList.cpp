@@ -28,19 +28,11 @@ void TForm1::BeginUpdate() {
   ScrollBox1->BeginUpdate();
 }
 
-// Not counted: every EndUpdate resumes drawing and repaints the whole area.
+// Deliberately not counted: every EndUpdate resumes drawing and repaints the whole area, even
+// inside an outer bracket (the apply of the Options dialog relies on one repaint at its end).
 void TForm1::EndUpdate() {
   if (m_updateDepth == 0) BeginUpdate();
   for (; m_updateDepth > 0; --m_updateDepth) ScrollBox1->EndUpdate();
-}
-
-void TForm1::UpdateTabOrder() {
-  TFrame1* Previous = nullptr;
-  for (int I = 0; I < FrameCount(); ++I) {
-    TFrame1* Frame = FrameByIndex(I);
-    if (Previous) QWidget::setTabOrder(Previous->SyntaxMemo1, Frame->SyntaxMemo1);
-    Previous = Frame;
-  }
 }
 
 void TForm1::SyncScrollRange() { ScrollBox1->UpdateLayout(); }
@@ -57,18 +49,20 @@ void TForm1::MoveFrame(int NewIndex) {
 }
 
 void TForm1::ScrollBox1DblClick() {
-  (new TFrame1(QString(), -1))->Activate();
+  (new TFrame1(this, QString(), -1))->Activate();
   ScheduleRefresh();
 }
 
 void TForm1::Action1Execute(QAction* Sender) {
+  // There is no active Calc only before the window is first activated; then the commands
+  // on the active Calc do nothing.
   TFrame1* Active = ActiveFrame();
   if (Sender == Action1) {
-    (new TFrame1(QString(), -1))->Activate();
+    (new TFrame1(this, QString(), -1))->Activate();
   } else if (Sender == Action6) {
-    if (Active) (new TFrame1(QString(), Active->Index()))->Activate();
+    if (Active) (new TFrame1(this, QString(), Active->Index()))->Activate();
   } else if (Sender == Action7) {
-    if (Active) (new TFrame1(QString(), Active->Index() + 1))->Activate();
+    if (Active) (new TFrame1(this, QString(), Active->Index() + 1))->Activate();
   } else if (Sender == Action2) {
     if (!Active) return;
     const int I = Active->Index();
@@ -80,9 +74,8 @@ void TForm1::Action1Execute(QAction* Sender) {
       Active->hide();
       Active->setParent(UndoBox);
     }
-    UpdateTabOrder();
     if (FrameCount() == 0)
-      (new TFrame1(QString(), -1))->Activate();
+      (new TFrame1(this, QString(), -1))->Activate();
     else
       FrameByIndex(std::min(I, FrameCount() - 1))->Activate();
   } else if (Sender == Action5) {
@@ -92,7 +85,6 @@ void TForm1::Action1Execute(QAction* Sender) {
     BeginUpdate();
     ScrollBox1->InsertChild(Frame, -1);
     EndUpdate();
-    UpdateTabOrder();
     Frame->Activate();
     MoveFrame(Frame->LastIndex);
   } else if (Sender == Action3) {

@@ -13,7 +13,7 @@ void StartUp() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.svg")));
   Form1 = new TForm1;
   Form1->show();
-  Form2 = new TForm2(Form1);
+  Form2 = new TForm2(Form1, Form1);
 }
 
 void ShutDown() {

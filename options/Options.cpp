@@ -15,7 +15,6 @@
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
-#include "main/Main.h"
 #include "options/Controls.h"
 #include "options/RatesEditor.h"
 #include "platform/SystemLocale.h"
@@ -48,7 +47,7 @@ QLabel* NewLabel(const QString& caption, QWidget* buddy) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+TForm2::TForm2(QWidget* parent, TOptionsTarget* Target) : QDialog(parent), m_target(Target) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Options"));
 
@@ -255,12 +254,9 @@ void TForm2::FormCreate() {
 
 void TForm2::OptionsExecute() {
   using namespace Parser;
-  if (Form1) Form1->BeginUpdate();
-
-  if (Form1) {
-    Form1->SetFontSize(10 + 2 * ComboBox4->currentIndex());
-    Form1->SetKeypadSize(20 + 2 * ComboBox5->currentIndex());
-  }
+  m_target->BeginUpdate();
+  m_target->SetFontSize(10 + 2 * ComboBox4->currentIndex());
+  m_target->SetKeypadSize(20 + 2 * ComboBox5->currentIndex());
 
   // The locale is read afresh on each apply, so a changed locale shows with "System".
   const TFormatSettings system = SystemFormatSettings();
@@ -302,20 +298,16 @@ void TForm2::OptionsExecute() {
 
   SpinEdit1->setEnabled(!CheckBox9->isChecked());
   ComboBox9->setEnabled(!CheckBox10->isChecked());
-  if (Form1) {
-    Form1->Decimals = CheckBox9->isChecked() ? -1 : SpinEdit1->Value();
-    const int sign = ComboBox9->currentIndex();
-    Form1->Currency = CheckBox10->isChecked() || sign < 0 ? u'A' : CurrencySigns[size_t(sign)];
-    const QAbstractButton* metric = RadioGroup1Items->checkedButton();
-    Form1->Metric = metric ? metric->text().at(0).unicode() : u'N';
-  }
+  const int sign = ComboBox9->currentIndex();
+  const QAbstractButton* metric = RadioGroup1Items->checkedButton();
+  m_target->SetDisplaySettings(CheckBox9->isChecked() ? -1 : SpinEdit1->Value(),
+                               CheckBox10->isChecked() || sign < 0 ? u'A' : CurrencySigns[size_t(sign)],
+                               metric ? metric->text().at(0).unicode() : u'N');
 
   if (isVisible()) OKBtn->setEnabled(true);
 
-  if (Form1) {
-    for (int i = 0; i < Form1->FrameCount(); ++i) Form1->FrameByIndex(i)->SyntaxMemo1Change();
-    Form1->EndUpdate();
-  }
+  for (int i = 0; i < m_target->FrameCount(); ++i) m_target->FrameByIndex(i)->SyntaxMemo1Change();
+  m_target->EndUpdate();
 }
 
 void TForm2::ShowOptions() {

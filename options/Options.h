@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "options/OptionsTarget.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -18,7 +20,8 @@ class TSpinEdit;
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm2(QWidget* parent);  // created hidden at start-up; FormCreate applies the defaults
+  // Created hidden at start-up; FormCreate applies the defaults to the engine and to Target.
+  TForm2(QWidget* parent, TOptionsTarget* Target);
   ~TForm2() override;
 
   QTabWidget* PageControl1 = nullptr;
@@ -69,6 +72,8 @@ class TForm2 : public QDialog {
   void BuildInputTab();
   void BuildOutputTab();
   void BuildMoneyTab();
+
+  TOptionsTarget* m_target;
 };
 
 extern TForm2* Form2;

@@ -83,6 +83,6 @@ QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P) {
   if (!IsDarkPalette(P)) return Designed;
   return lightenToContrast(Designed, TextContrast,
                            {P.color(QPalette::Active, QPalette::Button),
-                            P.color(QPalette::Active, QPalette::Button).lighter(120),  // a raised or hovered button
+                            P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
                             P.color(QPalette::Active, QPalette::Window)});
 }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -244,7 +245,7 @@ class TestGui : public QObject {
     QFETCH(int, index);
     QFETCH(QString, texts);
     MakeCalcs({QStringLiteral("a"), QStringLiteral("b")});
-    new TFrame1(QStringLiteral("new"), index);
+    new TFrame1(Form1, QStringLiteral("new"), index);
     QCOMPARE(Texts(), texts);
   }
 
@@ -258,11 +259,13 @@ class TestGui : public QObject {
   void deletingTheOnlyCalc() {
     QFETCH(QString, text);
     QFETCH(bool, undoable);
-    TFrame1* Old = Calc(0);
+    // A deleted Calc's memory may hold the new one: only a guarded pointer tells them apart.
+    QPointer<TFrame1> Old = Calc(0);
     Old->SyntaxMemo1->SetText(text);
     Command(Form1->Action2);
     QCOMPARE(Form1->FrameCount(), 1);
-    QVERIFY(Calc(0) != Old);
+    QCOMPARE(Old.isNull(), !undoable);  // an empty Calc is destroyed, one with text is kept
+    QVERIFY(Calc(0) != Old.data());
     QVERIFY(Calc(0)->IsEmpty());
     QCOMPARE(Form1->ActiveFrame(), Calc(0));
     QCOMPARE(Form1->Action5->isEnabled(), undoable);

@@ -24,7 +24,7 @@ inline bool startWith(const QStringList& texts, int active = 0) {
   QApplication::setActiveWindow(Form1);
   if (!texts.isEmpty() && !texts.first().isEmpty())
     Form1->FrameByIndex(0)->SyntaxMemo1->SetText(texts.first());
-  for (int i = 1; i < texts.size(); ++i) new TFrame1(texts[i], -1);
+  for (int i = 1; i < texts.size(); ++i) new TFrame1(Form1, texts[i], -1);
   QCoreApplication::processEvents();
   if (Form1->FrameCount() != qMax(1, int(texts.size()))) return false;
   Form1->FrameByIndex(active)->Activate();
