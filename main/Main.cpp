@@ -282,7 +282,11 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && SyntAnalyzer1) ApplyPaletteColors();
+  if (event->type() == QEvent::PaletteChange && SyntAnalyzer1) {
+    ApplyPaletteColors();
+    // A style sheet keeps the palette it was polished with.
+    if (SpTBXToolbar1) SpTBXToolbar1->setStyleSheet(SpTBXToolbar1->styleSheet());
+  }
   // The first activation gives the focus to the first Calc.
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ActiveFrame())
     if (TFrame1* First = FrameByIndex(0)) First->Activate();
