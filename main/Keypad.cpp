@@ -294,7 +294,9 @@ void TKeypad::floatingMoved() {
     return;
   }
   // While the user drags the keypad, maybe onto a dock, only where it comes to rest counts.
-  if (m_dragging) return;
+  // (0,0) stands for a position never set; a window system reporting it in the middle of a
+  // change says nothing about where the keypad rests.
+  if (m_dragging || now.isNull()) return;
   m_requested.clear();
   m_pos = now;
 }
