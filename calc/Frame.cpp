@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int TopStrip = 4;        // the frame's own surface above the editor
 constexpr int SeparatorHeight = 5;
-constexpr int HorzBarHeight = 16;
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
@@ -73,6 +73,9 @@ class TShortcutFilter : public QObject {
 TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     : QFrame(Host->CalcArea()), m_host(Host) {
   setFrameShape(QFrame::NoFrame);
+  // The strip above the editor shows CalcColor; without its own role the frame would take
+  // the Calc area's.
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
   auto* Layout = new QVBoxLayout(this);
@@ -105,6 +108,9 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   };
   SyntaxMemo1->OnResize = [this] { SyntaxMemo1Resize(); };
   SyntaxMemo1->OnCaretPosChanged = [this] { SyntaxMemo1CaretPosChanged(); };
+  SyntaxMemo1->OnEnsureVisible = [this](const QRect& Rect) {
+    if (Index() >= 0) m_host->CalcArea()->EnsureVisible(SyntaxMemo1, Rect);
+  };
   SyntaxMemo1->OnEnter = [this] { SyntaxMemo1Enter(); };
   SyntaxMemo1->OnExit = [this] { SyntaxMemo1Exit(); };
   SyntaxMemo1->OnKeyDown = [this](QKeyEvent* Key, bool& Consumed) { SyntaxMemo1KeyDown(Key, Consumed); };
@@ -117,6 +123,8 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     SyntaxMemo1ExecuteCommand(Command, Handled);
   };
   SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
+
+  connect(m_host->CalcArea(), &TScrollBox::ChildrenChanged, this, &TFrame1::UpdateAccessibleName);
 
   // Out-of-range indexes append.
   const int Count = m_host->FrameCount();
@@ -139,6 +147,7 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnAfterLineDraw = nullptr;
   SyntaxMemo1->OnResize = nullptr;
   SyntaxMemo1->OnCaretPosChanged = nullptr;
+  SyntaxMemo1->OnEnsureVisible = nullptr;
   SyntaxMemo1->OnEnter = nullptr;
   SyntaxMemo1->OnExit = nullptr;
   SyntaxMemo1->OnKeyDown = nullptr;
@@ -170,6 +179,13 @@ bool TFrame1::focusNextPrevChild(bool Next) {
   return true;
 }
 
+void TFrame1::UpdateAccessibleName() {
+  const int I = Index();
+  if (I < 0) return;  // in the undo store: named again when it comes back
+  const QString Name = QStringLiteral("Calc %1").arg(I + 1);
+  if (SyntaxMemo1->accessibleName() != Name) SyntaxMemo1->setAccessibleName(Name);
+}
+
 void TFrame1::SetCalcColor(const QColor& c) {
   if (SyntaxMemo1->Color() == c && palette().color(QPalette::Window) == c) return;
   QPalette P = palette();
@@ -186,12 +202,9 @@ bool TFrame1::IsEmpty() const {
 void TFrame1::Activate() { SyntaxMemo1->setFocus(Qt::OtherFocusReason); }
 
 void TFrame1::SyntaxMemo1Resize() {
-  const long long Lines = std::max(SyntaxMemo1->LineCount(), 1);
-  long long Height = Lines * SyntaxMemo1->LineHeight();
-  if (SyntaxMemo1->HorzScrollBarVisible()) Height += HorzBarHeight;
-  // A widget cannot be taller than this; lines beyond it are out of reach but safe.
-  Height = std::min<long long>(Height, QWIDGETSIZE_MAX - TopStrip - SeparatorHeight);
-  const int H = int(Height);
+  // Lines × line height, plus the scroll bar when it shows; a Calc too tall for a widget
+  // gets the height of the window of lines its editor shows.
+  const int H = SyntaxMemo1->ContentHeight();
   if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
   SyntaxMemo1->setFixedHeight(H);
   setFixedHeight(TopStrip + H + SeparatorHeight);
@@ -229,9 +242,11 @@ void TFrame1::SyntaxMemo1Enter() {
 }
 
 void TFrame1::SyntaxMemo1Exit() {
-  // A menu or another window takes the focus only for a while; the Calc stays the window's
-  // active control and keeps its highlight and selection, so that Edit > Cut still has one.
-  if (SyntaxMemo1->window()->focusWidget() == SyntaxMemo1) return;
+  // A menu, the menu bar or another window takes the focus only for a while; the Calc stays
+  // the window's active control and keeps its highlight and selection, so that Edit > Cut
+  // still has one.
+  const QWidget* Now = SyntaxMemo1->window()->focusWidget();
+  if (Now == SyntaxMemo1 || qobject_cast<const QMenuBar*>(Now)) return;
   SetCalcColor(WindowColor());
   SyntaxMemo1->ResetSelection();
   m_host->ScheduleRefresh();

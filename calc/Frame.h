@@ -62,6 +62,8 @@ class TFrame1 : public QFrame {
   bool focusNextPrevChild(bool Next) override;
 
  private:
+  // Names the editor for screen readers after its place in the list ("Calc 1" first).
+  void UpdateAccessibleName();
   void RelayoutLastLine();
   TCalcHost* m_host;
   bool m_inEditorChange = false;

@@ -7,6 +7,7 @@
 #include <QtMath>
 
 #include "platform/PaletteColors.h"
+#include "platform/StatusLabel.h"
 #include "platform/SyntAnalyzer.h"
 
 namespace {
@@ -35,12 +36,17 @@ void TFrame1::SyntaxMemo1Change() {
     Value = Parser::Evaluate(Parser::ParserState, ToEngine(Text));
     const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
-    Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true));
+    // Only the status bar shows the formula: one character more than it can show is enough
+    // for it to end the text in "…", and writing all of a long Calc's would cost every key.
+    Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true, TStatusLabel::MaxShown + 1));
   } catch (const Parser::ECalcError& E) {
     Message = QString::fromLatin1(E.Message.c_str());
     SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
     Output = QStringLiteral("?");
   }
+  // A screen reader hears what follows the last line: the result, or why there is none.
+  const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
+  if (SyntaxMemo1->accessibleDescription() != Description) SyntaxMemo1->setAccessibleDescription(Description);
   // The result mark widens the last line.
   RelayoutLastLine();
   SyntaxMemo1Resize();

@@ -3,19 +3,19 @@
 #include "cli/EvalSettings.h"
 #include "cli/Utf8.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <QString>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace {
+
+// Requests are read strictly by RFC 8259; a line that is not valid JSON is a bad request.
+using Json = nlohmann::json;
 
 struct Request {
   EvalSettings settings;
@@ -27,134 +27,113 @@ struct BadRequest {
   std::string reason;
 };
 
-std::u16string toU16(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+// The parser has checked that strings are UTF-8; a failure here is a surrogate escape that
+// decodes to no character.
+std::u16string toU16(const std::string& s) {
+  std::u16string out;
+  size_t bad = 0;
+  if (!decodeUtf8(s.data(), s.size(), out, bad)) throw BadRequest{"invalid UTF-8 in a string"};
+  return out;
 }
 
+std::string quoted(const char* field) { return std::string("\"") + field + "\""; }
+
 // A character field: a string of exactly one UTF-16 unit (or none, when allowEmpty).
-char16_t charField(const QJsonValue& v, const char* field, bool allowEmpty) {
-  if (v.isString()) {
-    const QString s = v.toString();
-    if (s.size() == 1) return char16_t(s.at(0).unicode());
-    if (s.isEmpty() && allowEmpty) return 0;
+char16_t charField(const Json& v, const char* field, bool allowEmpty) {
+  if (v.is_string()) {
+    const std::u16string s = toU16(v.get_ref<const std::string&>());
+    if (s.size() == 1) return s[0];
+    if (s.empty() && allowEmpty) return 0;
   }
-  throw BadRequest{std::string("\"") + field + "\" must be a string of " +
+  throw BadRequest{quoted(field) + " must be a string of " +
                    (allowEmpty ? "zero or one character" : "one character")};
 }
 
-int intField(const QJsonValue& v, const char* field, int low, int high) {
-  const double d = v.toDouble(std::nan(""));
-  if (!v.isDouble() || d != std::floor(d) || d < low || d > high)
-    throw BadRequest{std::string("\"") + field + "\" must be an integer from " +
-                     std::to_string(low) + " to " + std::to_string(high)};
+// A whole number; 2.0 counts as 2.
+int intField(const Json& v, const char* field, int low, int high) {
+  double d = std::nan("");
+  if (v.is_number_unsigned())
+    d = v.get<uint64_t>() > uint64_t(high) ? double(high) + 1 : double(v.get<uint64_t>());
+  else if (v.is_number_integer())
+    d = v.get<int64_t>() < int64_t(low) ? double(low) - 1 : double(v.get<int64_t>());
+  else if (v.is_number_float())
+    d = v.get<double>();
+  if (!(d == std::floor(d) && d >= low && d <= high))
+    throw BadRequest{quoted(field) + " must be an integer from " + std::to_string(low) + " to " +
+                     std::to_string(high)};
   return int(d);
 }
 
-Request parseRequest(const QJsonObject& o) {
+Request parseRequest(const Json& o) {
   Request r;
   r.settings = EvalSettings::defaults();
   r.settings.format.DecimalSeparator = u'.';
   r.settings.format.ThousandSeparator = u',';
   r.settings.format.CurrencyFormat = 1;
 
-  const QJsonValue text = o.value(QLatin1String("text"));
-  if (!text.isString()) throw BadRequest{"\"text\" must be a string"};
-  r.text = toU16(text.toString());
+  const auto text = o.find("text");
+  if (text == o.end() || !text->is_string()) throw BadRequest{"\"text\" must be a string"};
+  r.text = toU16(text->get_ref<const std::string&>());
 
-  if (o.contains(QLatin1String("decimals")))
-    r.settings.decimals = intField(o.value(QLatin1String("decimals")), "decimals", -1, 18);
-  if (o.contains(QLatin1String("currency")))
-    r.settings.currency = charField(o.value(QLatin1String("currency")), "currency", false);
-  if (o.contains(QLatin1String("metric"))) {
-    const QString m = o.value(QLatin1String("metric")).toString();
-    if (m != QLatin1String("N") && m != QLatin1String("A") && m != QLatin1String("k") &&
-        m != QLatin1String("M"))
-      throw BadRequest{"\"metric\" must be \"N\", \"A\", \"k\" or \"M\""};
-    r.settings.metric = char16_t(m.at(0).unicode());
+  if (const auto v = o.find("decimals"); v != o.end())
+    r.settings.decimals = intField(*v, "decimals", -1, 18);
+  if (const auto v = o.find("currency"); v != o.end())
+    r.settings.currency = charField(*v, "currency", false);
+  if (const auto v = o.find("metric"); v != o.end()) {
+    const bool valid = v->is_string() && v->get_ref<const std::string&>().size() == 1 &&
+                       std::string("NAkM").find(v->get_ref<const std::string&>()[0]) !=
+                           std::string::npos;
+    if (!valid) throw BadRequest{"\"metric\" must be \"N\", \"A\", \"k\" or \"M\""};
+    r.settings.metric = char16_t(v->get_ref<const std::string&>()[0]);
   }
-  if (o.contains(QLatin1String("decimalSeparator")))
-    r.settings.format.DecimalSeparator =
-        charField(o.value(QLatin1String("decimalSeparator")), "decimalSeparator", false);
-  if (o.contains(QLatin1String("thousandSeparator")))
-    r.settings.format.ThousandSeparator =
-        charField(o.value(QLatin1String("thousandSeparator")), "thousandSeparator", true);
-  if (o.contains(QLatin1String("currencyFormat")))
-    r.settings.format.CurrencyFormat =
-        uint8_t(intField(o.value(QLatin1String("currencyFormat")), "currencyFormat", 0, 3));
+  if (const auto v = o.find("decimalSeparator"); v != o.end())
+    r.settings.format.DecimalSeparator = charField(*v, "decimalSeparator", false);
+  if (const auto v = o.find("thousandSeparator"); v != o.end())
+    r.settings.format.ThousandSeparator = charField(*v, "thousandSeparator", true);
+  if (const auto v = o.find("currencyFormat"); v != o.end())
+    r.settings.format.CurrencyFormat = uint8_t(intField(*v, "currencyFormat", 0, 3));
 
-  if (o.contains(QLatin1String("rates"))) {
-    const QJsonValue rates = o.value(QLatin1String("rates"));
-    if (!rates.isObject()) throw BadRequest{"\"rates\" must be an object"};
-    const QJsonObject table = rates.toObject();
-    for (auto it = table.begin(); it != table.end(); ++it) {
-      const std::u16string sign = toU16(it.key());
+  if (const auto rates = o.find("rates"); rates != o.end()) {
+    if (!rates->is_object()) throw BadRequest{"\"rates\" must be an object"};
+    for (const auto& item : rates->items()) {
+      const std::u16string sign = toU16(item.key());
       const int index = sign.size() == 1 ? currencyIndex(sign[0]) : -1;
       if (index < 0) throw BadRequest{"\"rates\" has a key that is not a currency sign"};
       Parser::Float rate = 0;
-      if (!it.value().isString() || !Parser::ParseDecimal(toU16(it.value().toString()), rate))
+      if (!item.value().is_string() ||
+          !Parser::ParseDecimal(toU16(item.value().get_ref<const std::string&>()), rate))
         throw BadRequest{"each rate must be a decimal number in a string"};
       r.settings.rates[size_t(index)] = rate;
     }
   }
 
-  if (o.contains(QLatin1String("rules"))) {
-    const QJsonValue rules = o.value(QLatin1String("rules"));
-    if (!rules.isObject()) throw BadRequest{"\"rules\" must be an object"};
-    const QJsonObject table = rules.toObject();
-    for (auto it = table.begin(); it != table.end(); ++it) {
+  if (const auto rules = o.find("rules"); rules != o.end()) {
+    if (!rules->is_object()) throw BadRequest{"\"rules\" must be an object"};
+    for (const auto& item : rules->items()) {
       size_t index = 0;
-      while (index < inputRules().size() && it.key() != QLatin1String(inputRules()[index].name))
-        ++index;
-      if (index == inputRules().size())
-        throw BadRequest{"unknown rule \"" + it.key().toStdString() + "\""};
-      if (!it.value().isBool())
-        throw BadRequest{"rule \"" + it.key().toStdString() + "\" must be true or false"};
-      r.settings.rules[index] = it.value().toBool();
+      while (index < inputRules().size() && item.key() != inputRules()[index].name) ++index;
+      if (index == inputRules().size()) throw BadRequest{"unknown rule \"" + item.key() + "\""};
+      if (!item.value().is_boolean())
+        throw BadRequest{"rule \"" + item.key() + "\" must be true or false"};
+      r.settings.rules[index] = item.value().get<bool>();
     }
   }
 
-  if (o.contains(QLatin1String("showImplied"))) {
-    const QJsonValue v = o.value(QLatin1String("showImplied"));
-    if (!v.isBool()) throw BadRequest{"\"showImplied\" must be true or false"};
-    r.showImplied = v.toBool();
+  if (const auto v = o.find("showImplied"); v != o.end()) {
+    if (!v->is_boolean()) throw BadRequest{"\"showImplied\" must be true or false"};
+    r.showImplied = v->get<bool>();
   }
   return r;
 }
 
-void appendJsonString(std::string& out, const std::u16string& s) {
-  out += '"';
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = s[i];
-    const bool high = c >= 0xD800 && c <= 0xDBFF;
-    const bool pairs = high && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
-    char escape[8];
-    if (c == u'"') {
-      out += "\\\"";
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else if (c == u'\n') {
-      out += "\\n";
-    } else if (c == u'\r') {
-      out += "\\r";
-    } else if (c == u'\t') {
-      out += "\\t";
-    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF && !pairs)) {
-      // Controls and lone surrogates have no UTF-8 form of their own; JSON escapes keep them.
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-      out += escape;
-    } else if (pairs) {
-      appendUtf8(out, s.substr(i, 2));
-      ++i;
-    } else {
-      appendUtf8(out, std::u16string(1, c));
-    }
-  }
-  out += '"';
+void appendJsonString(std::string& out, const std::string& utf8) {
+  out += Json(utf8).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void appendJsonString(std::string& out, const std::string& utf8) {
-  appendJsonString(out, toU16(QString::fromStdString(utf8)));
+void appendJsonString(std::string& out, const std::u16string& s) {
+  std::string utf8;
+  appendUtf8(utf8, s);  // a lone surrogate becomes U+FFFD
+  appendJsonString(out, utf8);
 }
 
 std::u16string tagText(char16_t tag) {
@@ -246,14 +225,19 @@ std::string answerLine(const char* line, size_t size) {
   std::u16string decoded;
   size_t bad = 0;
   if (!decodeUtf8(line, size, decoded, bad)) return badRequest("invalid UTF-8");
-  QJsonParseError parseError;
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray::fromRawData(line, qsizetype(size)), &parseError);
-  if (parseError.error != QJsonParseError::NoError)
-    return badRequest("not JSON: " + parseError.errorString().toStdString());
-  if (!doc.isObject()) return badRequest("not a JSON object");
+  Json doc;
   try {
-    return answer(parseRequest(doc.object()));
+    doc = Json::parse(line, line + size);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to a user.
+    std::string what = e.what();
+    const size_t tagEnd = what.find("] ");
+    if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+    return badRequest("not JSON: " + what);
+  }
+  if (!doc.is_object()) return badRequest("not a JSON object");
+  try {
+    return answer(parseRequest(doc));
   } catch (const BadRequest& b) {
     return badRequest(b.reason);
   }

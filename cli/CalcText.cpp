@@ -1,6 +1,7 @@
 #include "cli/CalcText.h"
 
 #include "cli/Utf8.h"
+#include "engine/Parser.h"
 
 #include <cstring>
 
@@ -9,10 +10,11 @@ namespace {
 constexpr uint64_t ones = 0x0101010101010101ULL;
 constexpr uint64_t highs = 0x8080808080808080ULL;
 
-// True when one of the eight bytes is non-ASCII or an LF.
+// True when one of the eight bytes is non-ASCII, an LF or a CR.
 inline bool needsCare(uint64_t block) {
   const uint64_t lf = block ^ (ones * '\n');
-  return ((block | ((lf - ones) & ~lf)) & highs) != 0;
+  const uint64_t cr = block ^ (ones * '\r');
+  return ((block | ((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) != 0;
 }
 
 }  // namespace
@@ -23,6 +25,7 @@ bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t&
   char16_t* const first = text.data();
   char16_t* d = first;
   size_t i = 0;
+  size_t lastBreak = 0;  // units written for the break that ends the input, if it does
   while (i < size) {
     // Mostly digits: copy eight bytes at a time while none needs a closer look.
     while (i + 8 <= size) {
@@ -34,31 +37,32 @@ bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t&
       i += 8;
     }
     if (i >= size) break;
-    const unsigned char b = s[i];
-    if (b == '\n') {
-      if (d > first && d[-1] == u'\r') {
-        d[-1] = u'+';
-        *d++ = u'\n';
-      } else {
-        *d++ = u'+';
-      }
-      ++i;
-    } else if (b < 0x80) {
-      *d++ = b;
-      ++i;
-    } else {
-      uint32_t c = 0;
-      const size_t n = decodeUtf8Sequence(s + i, size - i, c);
+    uint32_t c = s[i];
+    size_t n = 1;
+    if (c >= 0x80) {
+      n = decodeUtf8Sequence(s + i, size - i, c);
       if (n == 0) {
         badOffset = i;
         return false;
       }
+    }
+    if (Parser::IsLineBreak(c)) {
+      // The break becomes "+"; the LF of a CR LF stays, as in the Calc's own text, where the
+      // engine skips it. So positions equal those of the plainly decoded input.
+      *d++ = u'+';
+      lastBreak = 1;
+      if (c == '\r' && i + 1 < size && s[i + 1] == '\n') {
+        *d++ = u'\n';
+        ++n;
+        lastBreak = 2;
+      }
+      i += n;
+      if (i == size) d -= lastBreak;  // the break at the very end only ends the last line
+    } else {
       d = putUtf16(d, c);
       i += n;
     }
   }
-  // The break at the very end: "+" for an LF, "+" LF for a CR LF.
-  if (size >= 1 && s[size - 1] == '\n') d -= (size >= 2 && s[size - 2] == '\r') ? 2 : 1;
   text.resize(size_t(d - first));
   return true;
 }
@@ -74,7 +78,11 @@ LineColumn lineColumnAt(const char* data, size_t size, int64_t pos) {
       n = decodeUtf8Sequence(s + i, size - i, c);
       if (n == 0) break;  // not reached for input that decoded
     }
-    if (c == '\n') {
+    if (Parser::IsLineBreak(c)) {
+      if (c == '\r' && i + 1 < size && s[i + 1] == '\n') {
+        ++n;
+        ++unit;
+      }
       ++result.line;
       result.column = 1;
     } else {

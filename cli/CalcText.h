@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 
-// Decodes UTF-8 input into the text of one Calc in a single pass. Every line break (LF or
-// CR LF) acts as "+": an LF becomes "+"; of a CR LF the CR becomes "+" and the LF stays, as
-// in the Calc's own text, where the engine skips it. So positions in the text equal those of
-// the plainly decoded input. A line break at the very end only ends the last line and is
-// dropped. On invalid UTF-8 returns false with the offset of the first bad byte.
+// Decodes UTF-8 input into the text of one Calc in a single pass. Every line break (the
+// engine's rule: LF, CR, CR LF, U+2028, U+2029) acts as "+": the break becomes "+", and of a
+// CR LF the LF stays, as in the Calc's own text, where the engine skips it. So positions in
+// the text equal those of the plainly decoded input. A line break at the very end only ends
+// the last line and is dropped. On invalid UTF-8 returns false with the offset of the first
+// bad byte.
 bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t& badOffset);
 
 struct LineColumn {

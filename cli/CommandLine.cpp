@@ -107,9 +107,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
       c = 0;
     else if (!parseChar(value, c))
       return wrong("one character or none");
-    // As in the Options dialog: a space-like separator is drawn as a thin space.
-    if (c == u' ' || c == u'\u00A0') c = u'\u2009';
-    s.format.ThousandSeparator = c;
+    s.format.ThousandSeparator = Parser::ShownThousandSeparator(c);
   } else if (name == "currency-format") {
     int f = 0;
     if (!parseInt(value, 0, 3, f)) return wrong("0 to 3");
@@ -149,6 +147,18 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
     }
     if (arg == "--") {
       optionsEnded = true;
+      continue;
+    }
+    if (arg.compare(0, 2, "-e") == 0) {
+      if (arg.size() > 2) {
+        inv.expressions.push_back(arg.substr(2));
+      } else if (i + 1 < argc) {
+        inv.expressions.push_back(argv[++i]);
+      } else {
+        error = "option '-e' needs a value";
+        return false;
+      }
+      settingsGiven = true;
       continue;
     }
     if (arg.compare(0, 2, "--") != 0) {
@@ -208,12 +218,25 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
     error = "--batch reads its requests from standard input and takes no other options";
     return false;
   }
+  if (!inv.expressions.empty() && !files.empty()) {
+    error = "-e and an input file cannot be given together";
+    return false;
+  }
   if (!files.empty()) inv.file = files[0];
   return true;
 }
 
 std::string helpText() {
+  std::string defaults;
+  for (size_t i = 0; i < Parser::CurrencySigns.size(); ++i) {
+    appendUtf8(defaults, Parser::String(1, Parser::CurrencySigns[i]) + u" " +
+                             Parser::DefaultRates[i] + (i + 1 < Parser::CurrencySigns.size()
+                                                            ? (i == 2 ? u",\n" : u", ")
+                                                            : u")\n"));
+    if (i == 2) defaults += "                                ";
+  }
   return "Usage: ventrel-eval [OPTIONS] [FILE]\n"
+         "       ventrel-eval [OPTIONS] -e TEXT [-e TEXT]...\n"
          "       ventrel-eval --batch\n"
          "\n"
          "Evaluates the text of one Calc from FILE, or from standard input when FILE is absent\n"
@@ -222,6 +245,8 @@ std::string helpText() {
          "Usage errors, unreadable input and invalid UTF-8 exit 2.\n"
          "\n"
          "Options:\n"
+         "  -e TEXT                       evaluate TEXT instead of reading input; each -e is\n"
+         "                                one line of the Calc: -e 1200 -e 350.50 sums them\n"
          "  --decimals N|auto             decimal digits of the result, 0 to 18 (default auto)\n"
          "  --currency SIGN|auto          result currency: $ \xE2\x82\xAC \xC2\xA3 \xC2\xA5 "
          "\xE2\x82\xBD (default auto)\n"
@@ -231,9 +256,7 @@ std::string helpText() {
          "  --currency-format N           0 sign before, 1 after, 2 before with a space,\n"
          "                                3 after with a space (default: the locale's)\n"
          "  --rate SIGN=DECIMAL           rate of one currency, e.g. --rate '$=38.72'\n"
-         "                                (repeatable; defaults $ 38.72, \xE2\x82\xAC 49.34, "
-         "\xC2\xA3 63.17,\n"
-         "                                \xC2\xA5 3.00, \xE2\x82\xBD 1.00)\n"
+         "                                (repeatable; defaults " + defaults +
          "  --both-arguments-required     input rules, all off by default\n"
          "  --disable-unmatched-brackets\n"
          "  --disable-implicit-multiplication\n"
@@ -242,7 +265,24 @@ std::string helpText() {
          "  --strict-currency-format\n"
          "  --formula                     also print the formula on a second line\n"
          "  --batch                       JSON-lines mode: one request object per input line,\n"
-         "                                one answer object per output line\n"
+         "                                one answer object per output line (below)\n"
          "  --help                        show this help and exit\n"
-         "  --version                     show the version and exit\n";
+         "  --version                     show the version and exit\n"
+         "\n"
+         "Batch requests: one JSON object per line (RFC 8259; anything else is answered with a\n"
+         "\"bad request\" error). Settings start from these defaults for every object:\n"
+         "  text               string, required: evaluated as given, line breaks not joined\n"
+         "  decimals           integer -1..18 (-1 automatic; default -1)\n"
+         "  currency           one character: a currency sign, or \"A\" automatic (default)\n"
+         "  metric             \"N\" none (default), \"A\" automatic, \"k\" or \"M\"\n"
+         "  decimalSeparator   one character (default \".\")\n"
+         "  thousandSeparator  zero or one character, \"\" for none (default \",\")\n"
+         "  currencyFormat     integer 0..3 (default 1)\n"
+         "  rates              object: sign -> decimal string, e.g. {\"$\": \"38.72\"}\n"
+         "  rules              object: rule name -> boolean; names BothArgumentsRequired,\n"
+         "                     DisableUnmatchedBrackets, DisableImplicitMultiplication,\n"
+         "                     MandatoryNumber, StrictDecimalSeparator, StrictCurrencyFormat\n"
+         "  showImplied        boolean: show implied operands in the formula (default true)\n"
+         "Each answer holds value ({\"tag\", \"float\"}), output, formula, error\n"
+         "({\"message\", \"pos\", \"len\"}) and tokens ([{\"tag\", \"pos\", \"len\"}]).\n";
 }

@@ -3,6 +3,7 @@
 #include "cli/EvalSettings.h"
 
 #include <string>
+#include <vector>
 
 struct Invocation {
   enum class Mode { Plain, Batch, Help, Version };
@@ -10,6 +11,7 @@ struct Invocation {
   EvalSettings settings;  // plain mode only; batch objects start from their own defaults
   bool showFormula = false;
   std::string file;  // empty or "-": standard input
+  std::vector<std::string> expressions;  // -e TEXT, one line of the Calc each; used instead of a file
 };
 
 // Fills inv from the arguments, starting plain-mode settings from the dialog's defaults and

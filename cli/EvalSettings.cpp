@@ -2,9 +2,7 @@
 
 EvalSettings EvalSettings::defaults() {
   EvalSettings s;
-  // Read the way the Options dialog reads its rate lines, so both start from the same values.
-  const char16_t* defaultRates[] = {u"38.72", u"49.34", u"63.17", u"3.00", u"1.00"};
-  for (size_t i = 0; i < s.rates.size(); ++i) Parser::ParseDecimal(defaultRates[i], s.rates[i]);
+  for (size_t i = 0; i < s.rates.size(); ++i) Parser::ParseDecimal(Parser::DefaultRates[i], s.rates[i]);
   return s;
 }
 

@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,11 @@ class InputBytes {
       }
     }
     return readAll(fd, S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : size_t(1) << 16);
+  }
+
+  // Lines given on the command line; each ends with a break, so an empty last one still counts.
+  void assignLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) m_buffer += line + '\n';
   }
 
   const char* data() const { return m_map ? static_cast<const char*>(m_map) : m_buffer.data(); }
@@ -80,12 +86,16 @@ bool writeOut(const std::string& text) {
 }  // namespace
 
 int runPlain(const Invocation& inv) {
-  const bool fromStdin = inv.file.empty() || inv.file == "-";
-  const std::string name = fromStdin ? std::string("standard input") : inv.file;
+  const bool fromArguments = !inv.expressions.empty();
+  const bool fromStdin = !fromArguments && (inv.file.empty() || inv.file == "-");
+  const std::string name =
+      fromArguments ? std::string("-e") : fromStdin ? std::string("standard input") : inv.file;
 
   InputBytes bytes;
   int err = 0;
-  if (fromStdin) {
+  if (fromArguments) {
+    bytes.assignLines(inv.expressions);
+  } else if (fromStdin) {
     err = bytes.load(STDIN_FILENO);
   } else {
     const int fd = open(inv.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -104,7 +114,7 @@ int runPlain(const Invocation& inv) {
   std::u16string text;
   size_t bad = 0;
   if (!decodeCalcText(bytes.data(), bytes.size(), text, bad)) {
-    const auto line = 1 + std::count(bytes.data(), bytes.data() + bad, '\n');
+    const auto line = lineColumnAt(bytes.data(), bad, std::numeric_limits<int64_t>::max()).line;
     printError(name + ": invalid UTF-8 on line " + std::to_string(line) + " (byte offset " +
                std::to_string(bad) + ")");
     return 2;

@@ -4,6 +4,7 @@
 #include "engine/Parser.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Parser {
@@ -28,7 +29,12 @@ inline bool IsOperator(char16_t C) {
 }
 inline bool IsCurrency(char16_t C) { return CurrencyIndex(C) >= 0; }
 inline bool IsValue(char16_t C) {
-  if (C < 0x80) return IsDigit(C) || C == u'.' || C == u',' || C == u'%' || C == u'k' || C == u'M' || C == u'$';
+  // ASCII value characters as bits: digits . , % $ and k, M.
+  constexpr uint64_t Low = (uint64_t{0x3FF} << '0') | (uint64_t{1} << '.') | (uint64_t{1} << ',') |
+                           (uint64_t{1} << '%') | (uint64_t{1} << '$');
+  constexpr uint64_t High = (uint64_t{1} << ('k' - 64)) | (uint64_t{1} << ('M' - 64));
+  if (C < 64) return (Low >> C) & 1;
+  if (C < 128) return (High >> (C - 64)) & 1;
   return C == u'\u20AC' || C == u'\u00A3' || C == u'\u00A5' || C == u'\u20BD';
 }
 inline TValue Value(char16_t Tag, Float X) {
@@ -49,6 +55,33 @@ inline int Rank(char16_t Tag) {
 // A value token is one whose tag is not an operator or bracket; the empty tag never occurs
 // on a token.
 inline bool IsValueTag(char16_t Tag) { return !IsOperator(Tag); }
+
+// The buffers of one evaluation that grow with the Calc. They are kept from one evaluation to
+// the next: taken afresh on every key press, tens of megabytes would be faulted in page by page
+// each time. Never destroyed, as ParserState's destructor may still use them at exit.
+struct TScratch {
+  std::vector<TToken> SpareTokens;  // the token list of the evaluation before, emptied
+  std::vector<uintptr_t> EvalPending;
+  std::vector<TValue> EvalValues;
+  std::vector<uintptr_t> FormulaPending;
+  std::vector<TNode*> FreePending;
+  std::vector<std::pair<TNode*, int>> TreeStack;
+  std::vector<size_t> TreeLevels;
+  size_t Expected = 0;  // tokens of the current evaluation
+};
+TScratch& Scratch();
+
+// Gives back the node pool's blocks when no tree is alive and they were grown for a text much
+// longer than one of Needed tokens.
+void TrimNodePool(size_t Needed);
+
+// An emptied buffer; one grown for a text much longer than the current one is given back.
+template <typename T>
+std::vector<T>& Reuse(std::vector<T>& V) {
+  V.clear();
+  if (V.capacity() > 4 * Scratch().Expected + 65536) std::vector<T>().swap(V);
+  return V;
+}
 
 // Raises an error without a span; callers with a token re-raise it on that token.
 [[noreturn]] void Fail(const char* Message);

@@ -27,8 +27,9 @@ TValue EvaluateNode(const TNode* Node) {
   // Trees can be as deep as a Calc is long, so the walk keeps its own stack: one entry per
   // pending operator, its next step packed into the low bits of the node's address.
   enum : uintptr_t { LeftNext = 0, RightNext = 1, ApplyNext = 2 };
-  std::vector<uintptr_t> Pending{reinterpret_cast<uintptr_t>(Node) | LeftNext};
-  std::vector<TValue> Values;
+  std::vector<uintptr_t>& Pending = detail::Reuse(detail::Scratch().EvalPending);
+  std::vector<TValue>& Values = detail::Reuse(detail::Scratch().EvalValues);
+  Pending.push_back(reinterpret_cast<uintptr_t>(Node) | LeftNext);
   while (!Pending.empty()) {
     uintptr_t& Entry = Pending.back();
     const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
@@ -76,6 +77,7 @@ TValue EvaluateNode(const TNode* Node) {
 TValue Evaluate(TParserState& State, const String& Text) {
   State.Clear();
   detail::TokenizeInto(State, Text);
+  detail::TrimNodePool(detail::Scratch().Expected);
   if (State.Tokens)
     State.Root = detail::BuildTreeOver(*State.Tokens, 0, static_cast<int>(State.Tokens->size()) - 1);
   return EvaluateNode(State.Root);

@@ -131,11 +131,16 @@ namespace {
 // entry per pending node, the step packed into the low bits of the node's address.
 class TFormulaWriter {
  public:
-  TFormulaWriter(String& Out, bool ShowImplied) : m_out(Out), m_showImplied(ShowImplied) {}
+  TFormulaWriter(String& Out, bool ShowImplied, size_t Limit)
+      : m_out(Out),
+        m_showImplied(ShowImplied),
+        m_limit(Limit),
+        m_stack(detail::Reuse(detail::Scratch().FormulaPending)) {}
 
+  // Writes the text in order, so it can stop once Limit characters are there.
   void Write(const TNode* Root) {
     Push(Root, Begin);
-    while (!m_stack.empty()) {
+    while (!m_stack.empty() && m_out.size() < m_limit) {
       const uintptr_t Entry = m_stack.back();
       m_stack.pop_back();
       const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
@@ -197,7 +202,8 @@ class TFormulaWriter {
 
   String& m_out;
   const bool m_showImplied;
-  std::vector<uintptr_t> m_stack;
+  const size_t m_limit;
+  std::vector<uintptr_t>& m_stack;
 };
 
 }  // namespace
@@ -211,7 +217,16 @@ String FormulaText(const TParserState& State, bool ShowImplied) {
     for (const TToken& T : *State.Tokens) Estimate += static_cast<size_t>(T.Len) + 2;
     Out.reserve(Estimate);
   }
-  TFormulaWriter(Out, ShowImplied).Write(State.Root);
+  TFormulaWriter(Out, ShowImplied, Out.max_size()).Write(State.Root);
+  return Out;
+}
+
+String FormulaText(const TParserState& State, bool ShowImplied, size_t MaxLength) {
+  String Out;
+  if (!State.Root || MaxLength == 0) return Out;
+  Out.reserve(MaxLength + 64);  // the last token may run past the limit before it is cut
+  TFormulaWriter(Out, ShowImplied, MaxLength).Write(State.Root);
+  if (Out.size() > MaxLength) Out.resize(MaxLength);
   return Out;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,16 @@ bool IsValueChar(char16_t C);
 bool IsTokenChar(char16_t C);
 bool IsCurrencySign(char16_t C);
 
+// Line breaks of a Calc's text: LF, CR, U+2028 and U+2029 each end a line, and a CR directly
+// followed by an LF is one break. Typed, pasted and piped text all follow this one rule.
+constexpr bool IsLineBreak(char32_t C) {
+  return C == u'\n' || C == u'\r' || C == 0x2028 || C == 0x2029;
+}
+// Code units of the line break that starts at S[I] (2 for CR LF), or 0 when none starts there.
+std::size_t LineBreakLength(const char16_t* S, std::size_t N, std::size_t I);
+// Text with every line break made one LF.
+String NormalizeLineBreaks(const String& Text);
+
 // A calculation fault with the span of text it concerns. Messages are ASCII.
 class ECalcError : public std::exception {
  public:
@@ -47,6 +59,29 @@ class ECalcError : public std::exception {
   std::string Message;
   int32_t Pos = 0;
   int32_t Len = 0;
+};
+
+// A token's value as the token keeps it: Tag and the Float's significant bytes, without the
+// padding a long double carries in memory. A Calc of a million lines has two million tokens,
+// so this takes a token from 48 bytes to 20. Converts to and from TValue.
+class TTokenValue {
+ public:
+  TTokenValue() = default;
+  TTokenValue(const TValue& V) : Tag(V.Tag) { std::memcpy(m_float, &V.Float, FloatBytes); }
+  operator TValue() const {
+    TValue V;
+    V.Tag = Tag;
+    std::memcpy(&V.Float, m_float, FloatBytes);
+    return V;
+  }
+
+  char16_t Tag = EmptyTag;
+
+ private:
+  // The x87 extended format uses 10 of its 16 bytes; other formats use all of them.
+  static constexpr std::size_t FloatBytes =
+      std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  unsigned char m_float[FloatBytes] = {};
 };
 
 class TToken {
@@ -61,7 +96,7 @@ class TToken {
 
   int32_t Pos = 0;
   int32_t Len = 0;
-  TValue Value;
+  TTokenValue Value;
 };
 
 // One node of the expression tree. Token points into ParserState.Tokens (not owned);
@@ -110,6 +145,13 @@ extern bool BothArgumentsRequired;
 extern bool DisableUnmatchedBrackets;
 extern bool DisableImplicitMultiplication;
 
+// The rates every run starts with, as the rates editor shows them, in the order of
+// CurrencySigns.
+extern const char16_t* const DefaultRates[5];
+// A thousand separator as it is drawn: a space, no-break space or narrow no-break space
+// becomes a thin space (U+2009), so that a grouped number never breaks or looks gappy.
+char16_t ShownThousandSeparator(char16_t C);
+
 void SetRate(char16_t Sign, Float Rate);
 Float GetRate(char16_t Sign);
 
@@ -117,6 +159,9 @@ Float GetRate(char16_t Sign);
 TValue Evaluate(TParserState& State, const String& Text);
 String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
 String FormulaText(const TParserState& State, bool ShowImplied);
+// The first MaxLength characters of the formula, or all of it when it is shorter; costs what
+// those characters cost, not what the whole formula would.
+String FormulaText(const TParserState& State, bool ShowImplied, std::size_t MaxLength);
 
 // Stages, public for tests and tools.
 void Tokenize(const String& Text);  // fills ParserState.Tokens

@@ -143,19 +143,25 @@ void Trim(std::vector<TToken>& List, TKeep Keep) {
 }  // namespace
 
 void TokenizeInto(TParserState& State, const String& Text) {
+  TScratch& Kept = Scratch();
+  Kept.Expected = 0;
   if (Text.empty()) return;
-  State.Tokens = std::make_unique<std::vector<TToken>>();
+  // The list of the evaluation before, emptied: its memory is already faulted in.
+  State.Tokens = std::make_unique<std::vector<TToken>>(std::move(Kept.SpareTokens));
+  Kept.SpareTokens = std::vector<TToken>();
+  std::vector<TToken>& List = *State.Tokens;
+  List.clear();
   if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw ECalcError("Argument is too long", 0, 0);
-  std::vector<TToken>& List = *State.Tokens;
   const char16_t* S = Text.data();
   const int32_t N = static_cast<int32_t>(Text.size());
 
   const TShape Shape = ShapeOf(S, N);
   const bool InsertBrackets = !DisableUnmatchedBrackets;
   const bool InsertStars = !DisableImplicitMultiplication;
-  List.reserve(static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
-                                   (InsertStars ? Shape.Implied : 0)));
+  Kept.Expected = static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
+                                      (InsertStars ? Shape.Implied : 0));
+  Reuse(List).reserve(Kept.Expected);
   if (InsertBrackets)
     for (int64_t I = 0; I < Shape.MissingOpen; ++I) List.push_back(MakeToken(u'(', 0, 0));
 
@@ -184,13 +190,15 @@ void TokenizeInto(TParserState& State, const String& Text) {
       while (P < N && IsValue(S[P])) ++P;
       T.Pos = Start;
       T.Len = P - Start;
-      if (const char* Message = ParseValueInto(S + Start, P - Start, T.Value)) {
+      TValue V;
+      if (const char* Message = ParseValueInto(S + Start, P - Start, V)) {
         BadIndex = static_cast<int64_t>(List.size());
         BadMessage = Message;
-        T.Value = Value(NumberTag, 0);
-      } else if (NoRate < 0 && IsCurrency(T.Value.Tag) && GetRate(T.Value.Tag) == 0) {
+        V = Value(NumberTag, 0);
+      } else if (NoRate < 0 && IsCurrency(V.Tag) && GetRate(V.Tag) == 0) {
         NoRate = static_cast<int64_t>(List.size());
       }
+      T.Value = V;
     } else {
       ++P;
       continue;
@@ -245,6 +253,11 @@ void TokenizeInto(TParserState& State, const String& Text) {
   if (!InsertStars && LastImplied >= 0)
     List[static_cast<size_t>(LastImplied)].Error(
         LastImpliedKind == 1 ? "No operator before bracket" : "No operator after bracket");
+}
+
+TScratch& Scratch() {
+  static TScratch* Kept = new TScratch;  // never destroyed: see TScratch
+  return *Kept;
 }
 
 }  // namespace detail

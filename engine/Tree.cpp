@@ -24,8 +24,11 @@ struct TNodePool {
   TSlot* FreshEnd = nullptr;
   std::vector<std::unique_ptr<TSlot[]>> Blocks;
   size_t NextBlockSize = 256;
+  size_t Slots = 0;  // in all blocks
+  size_t Live = 0;   // taken and not given back
 
   void* Take() {
+    ++Live;
     if (Free) {
       TSlot* S = Free;
       Free = S->Next;
@@ -35,14 +38,24 @@ struct TNodePool {
       Blocks.emplace_back(new TSlot[NextBlockSize]);
       Fresh = Blocks.back().get();
       FreshEnd = Fresh + NextBlockSize;
+      Slots += NextBlockSize;
       if (NextBlockSize < (size_t{1} << 20)) NextBlockSize *= 2;
     }
     return Fresh++;
   }
   void Give(void* P) {
+    --Live;
     TSlot* S = static_cast<TSlot*>(P);
     S->Next = Free;
     Free = S;
+  }
+  // Gives the blocks back when no node is alive and they hold far more than Needed.
+  void Trim(size_t Needed) {
+    if (Live != 0 || Slots <= 4 * Needed + 65536) return;
+    Blocks.clear();
+    Free = Fresh = FreshEnd = nullptr;
+    NextBlockSize = 256;
+    Slots = 0;
   }
 };
 
@@ -74,8 +87,10 @@ void TNode::operator delete(void* P) noexcept {
 }
 
 TNode::~TNode() {
+  // The nodes freed below have no children left, so they return here and leave the stack be.
+  if (!Left && !Right) return;
   // A Calc of n lines is a tree n levels deep: free it with an explicit stack.
-  std::vector<TNode*> Pending;
+  std::vector<TNode*>& Pending = detail::Reuse(detail::Scratch().FreePending);
   if (Left) Pending.push_back(Left);
   if (Right) Pending.push_back(Right);
   while (!Pending.empty()) {
@@ -89,8 +104,12 @@ TNode::~TNode() {
 }
 
 namespace detail {
-namespace {
 
+void TrimNodePool(size_t Needed) {
+  if (UsePool) Pool().Trim(Needed);
+}
+
+namespace {
 
 // The fast build below relies on what Tokenize guarantees: the range is balanced and no "("
 // directly follows a value or ")".
@@ -115,22 +134,20 @@ bool IsTokenizeShaped(const std::vector<TToken>& Tokens, int First, int Last) {
 // Cartesian tree of each bracket level's elements keyed by (rank, -index), with every
 // bracket group standing in for the tree of its contents. A stack builds it in one pass.
 TNode* BuildFast(const std::vector<TToken>& Tokens, int First, int Last) {
-  struct TEntry {
-    TNode* Node;
-    int Rank;
-  };
-  std::vector<TEntry> Stack;
-  std::vector<size_t> LevelBase{0};
+  // (node, rank) pairs of the open right spine of each bracket level
+  std::vector<std::pair<TNode*, int>>& Stack = Reuse(Scratch().TreeStack);
+  std::vector<size_t>& LevelBase = Reuse(Scratch().TreeLevels);
+  LevelBase.push_back(0);
   auto Push = [&](TNode* Node, int R, bool Group) {
     size_t Base = LevelBase.back();
     TNode* Last = nullptr;
-    while (Stack.size() > Base && Stack.back().Rank >= R) {
-      Last = Stack.back().Node;
+    while (Stack.size() > Base && Stack.back().second >= R) {
+      Last = Stack.back().first;
       Stack.pop_back();
     }
     if (!Group) Node->Left = Last;  // a group never pops anything on shaped input
-    if (Stack.size() > Base) Stack.back().Node->Right = Node;
-    Stack.push_back({Node, R});
+    if (Stack.size() > Base) Stack.back().first->Right = Node;
+    Stack.emplace_back(Node, R);
   };
   for (int I = First; I <= Last; ++I) {
     const TToken& T = Tokens[static_cast<size_t>(I)];
@@ -140,14 +157,14 @@ TNode* BuildFast(const std::vector<TToken>& Tokens, int First, int Last) {
     } else if (Tag == u')') {
       size_t Base = LevelBase.back();
       LevelBase.pop_back();
-      TNode* Inner = Stack.size() > Base ? Stack[Base].Node : nullptr;
+      TNode* Inner = Stack.size() > Base ? Stack[Base].first : nullptr;
       Stack.resize(Base);
       Push(Inner, 3, true);
     } else {
       Push(new TNode(&T, nullptr, nullptr), Rank(Tag), false);
     }
   }
-  return Stack.empty() ? nullptr : Stack.front().Node;
+  return Stack.empty() ? nullptr : Stack.front().first;
 }
 
 // The splitting rule applied literally, for ranges that Tokenize cannot produce. It runs

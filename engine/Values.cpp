@@ -19,8 +19,14 @@ bool BothArgumentsRequired = false;
 bool DisableUnmatchedBrackets = false;
 bool DisableImplicitMultiplication = false;
 
+const char16_t* const DefaultRates[5] = {u"38.72", u"49.34", u"63.17", u"3.00", u"1.00"};
+
 namespace {
 Float Rates[5] = {0, 0, 0, 0, 0};
+}
+
+char16_t ShownThousandSeparator(char16_t C) {
+  return (C == u' ' || C == u'\u00A0' || C == u'\u202F') ? u'\u2009' : C;
 }
 
 bool IsOperatorChar(char16_t C) { return detail::IsOperator(C); }
@@ -74,7 +80,10 @@ TParserState::~TParserState() { Clear(); }
 void TParserState::Clear() {
   delete Root;
   Root = nullptr;
-  Tokens.reset();
+  if (Tokens) {
+    detail::Scratch().SpareTokens = std::move(*Tokens);  // the next evaluation reuses it
+    Tokens.reset();
+  }
 }
 
 }  // namespace Parser

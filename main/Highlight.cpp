@@ -4,24 +4,14 @@
 #include <cmath>
 
 #include "calc/Frame.h"
-#include "engine/Parser.h"
 #include "main/Keypad.h"
 #include "platform/PaletteColors.h"
 #include "platform/SyntAnalyzer.h"
 
-bool TForm1::IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
+bool TForm1::IsCalcClass(char16_t Letter) { return ::IsCalcClass(Letter); }
 
 bool TForm1::CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
-  switch (Letter) {
-    case u'o':
-      Member = Parser::OperatorChars.find(C) != Parser::String::npos;
-      return true;
-    case u'v':
-      Member = Parser::ValueChars.find(C) != Parser::String::npos;
-      return true;
-    default:
-      return false;
-  }
+  return ::CalcClassContains(Letter, C, Member);
 }
 
 int TForm1::FontSize() const { return SyntAnalyzer1->FontSize(TSyntAnalyzer::Operator); }

@@ -73,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ScheduleRefresh();
   });
   qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { FocusChanged(Now); });
 
   FormCreate();
 }
@@ -259,6 +260,7 @@ void TForm1::CreateStatusBar() {
   SpTBXLabelItem3 = Field("scale13", QStringLiteral("A"), QStringLiteral("Metric Prefix"), 0);
   Separator();
   SpTBXLabelItem5 = Field("fx13", QString(), QString(), 1);
+  SpTBXLabelItem5->SetElided(true);
 
   connect(StatusbarAction, &QAction::toggled, Bar, &QWidget::setVisible);
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 
 #include "calc/CalcHost.h"
 #include "options/OptionsTarget.h"
@@ -125,13 +126,15 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void CreateToolBar();
   void CreateStatusBar();
   void CreateHighlighter();
+  void FocusChanged(QWidget* Now);
+  void RelayoutCalcArea();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
 
+  QPointer<TFrame1> m_lastCalc;  // the Calc whose editor had the focus last
   bool m_shown = false;
   bool m_refreshPending = false;
   bool m_clipboardHasText = false;
-  int m_updateDepth = 0;
 };
 
 extern TForm1* Form1;

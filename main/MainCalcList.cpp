@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLayout>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -16,23 +17,45 @@ TFrame1* TForm1::FrameByIndex(int Index) const {
   return qobject_cast<TFrame1*>(ScrollBox1->ChildAt(Index));
 }
 
+// The Calc whose editor has the window's focus. While the menu bar holds the keyboard that
+// Calc stays the active one: the window's focus is then on the menu bar.
 TFrame1* TForm1::ActiveFrame() const {
-  auto* Editor = qobject_cast<TSyntaxMemo*>(focusWidget());
-  if (!Editor) return nullptr;
-  auto* Frame = qobject_cast<TFrame1*>(Editor->parentWidget());
+  TFrame1* Frame = m_lastCalc;
+  if (auto* Editor = qobject_cast<TSyntaxMemo*>(focusWidget()))
+    Frame = qobject_cast<TFrame1*>(Editor->parentWidget());
   return Frame && ScrollBox1->IndexOfChild(Frame) >= 0 ? Frame : nullptr;
 }
 
-void TForm1::BeginUpdate() {
-  ++m_updateDepth;
-  ScrollBox1->BeginUpdate();
+void TForm1::FocusChanged(QWidget* Now) {
+  if (auto* Editor = qobject_cast<TSyntaxMemo*>(Now))
+    if (auto* Frame = qobject_cast<TFrame1*>(Editor->parentWidget()); Frame && Frame->window() == this)
+      m_lastCalc = Frame;
 }
+
+// Nothing is drawn while an event handler runs, so the bracket needs no switch on every widget
+// (that would cost a walk over all Calcs): EndUpdate lays the area out and has it redrawn once.
+void TForm1::BeginUpdate() {}
 
 // Deliberately not counted: every EndUpdate resumes drawing and repaints the whole area, even
 // inside an outer bracket (the apply of the Options dialog relies on one repaint at its end).
 void TForm1::EndUpdate() {
-  if (m_updateDepth == 0) BeginUpdate();
-  for (; m_updateDepth > 0; --m_updateDepth) ScrollBox1->EndUpdate();
+  RelayoutCalcArea();
+  ScrollBox1->viewport()->update();
+  ScrollBox1->update();
+}
+
+void TForm1::RelayoutCalcArea() {
+  // A Calc whose height changes while the area is being laid out (a narrower area brings its
+  // horizontal scroll bar, a wider one takes it away) is missed by that very pass, and so is
+  // the vertical scroll bar coming or going: lay out again until nothing changes.
+  QLayout* Layout = ScrollBox1->ContentLayout();
+  for (int Pass = 0; Pass < 4; ++Pass) {
+    const int Width = ScrollBox1->viewport()->width();
+    const int Height = Layout->sizeHint().height();
+    Layout->invalidate();
+    ScrollBox1->UpdateLayout();
+    if (ScrollBox1->viewport()->width() == Width && Layout->sizeHint().height() == Height) break;
+  }
 }
 
 void TForm1::SyncScrollRange() { ScrollBox1->UpdateLayout(); }
@@ -73,6 +96,7 @@ void TForm1::Action1Execute(QAction* Sender) {
       ScrollBox1->RemoveChild(Active);
       Active->hide();
       Active->setParent(UndoBox);
+      Active->SyntaxMemo1->ReleaseCaches();  // kept at the cost of its text
     }
     if (FrameCount() == 0)
       (new TFrame1(this, QString(), -1))->Activate();

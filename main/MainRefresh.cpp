@@ -52,7 +52,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SetStatusText(TStatusLabel* Field, const QString& Text) {
   // The formula of a pasted column can run to megabytes; laying out more than the status bar
   // can show would cost every refresh dearly.
-  constexpr int MaxShown = 512;
+  constexpr int MaxShown = TStatusLabel::MaxShown;
   const QString Shown = Text.size() > MaxShown ? Text.left(MaxShown - 1) + QChar(0x2026) : Text;
   if (Field->Caption() != Shown) Field->SetCaption(Shown);
 }

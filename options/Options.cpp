@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,9 +42,12 @@ QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, b
   return box;
 }
 
+// The label's caption is also the list's spoken name: on Linux a list would otherwise be
+// announced by its current item alone.
 QLabel* NewLabel(const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption, buddy->parentWidget());
   label->setBuddy(buddy);
+  buddy->setAccessibleName(caption);
   return label;
 }
 
@@ -54,6 +60,7 @@ TForm2::TForm2(QWidget* parent, TOptionsTarget* Target) : QDialog(parent), m_tar
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setUsesScrollButtons(false);  // the dialog is as wide as all five tabs
+  PageControl1->tabBar()->setAccessibleName(QStringLiteral("Option pages"));
   BuildGeneralTab();
   BuildFormatTab();
   BuildInputTab();
@@ -176,6 +183,10 @@ void TForm2::BuildOutputTab() {
   SpinEdit1 = new TSpinEdit(0, 18, digits);
   SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
   SpinEdit1->setValue(4);
+  // Two boxes read "Auto": their spoken names say which group they belong to.
+  CheckBox9->setAccessibleName(QStringLiteral("Auto decimal digits"));
+  SpinEdit1->setAccessibleName(QStringLiteral("Decimal digits"));
+  SpinEdit1->setAccessibleDescription(QStringLiteral("Number of decimal digits, 0 to 18, used when Auto is off"));
   auto* digitsRow = new QHBoxLayout(digits);
   digitsRow->addWidget(CheckBox9);
   digitsRow->addWidget(SpinEdit1);
@@ -184,6 +195,9 @@ void TForm2::BuildOutputTab() {
   auto* currency = new QGroupBox(QStringLiteral("Result Currency"), page);
   CheckBox10 = NewCheck(currency, "CheckBox10", QStringLiteral("Auto"), true);
   ComboBox9 = NewList(currency, "ComboBox9", {}, -1);  // filled by FormCreate
+  CheckBox10->setAccessibleName(QStringLiteral("Auto result currency"));
+  ComboBox9->setAccessibleName(QStringLiteral("Result currency"));
+  ComboBox9->setAccessibleDescription(QStringLiteral("Currency of every result, used when Auto is off"));
   auto* currencyRow = new QHBoxLayout(currency);
   currencyRow->addWidget(CheckBox10);
   currencyRow->addWidget(ComboBox9);
@@ -195,8 +209,11 @@ void TForm2::BuildOutputTab() {
   RadioGroup1Items = new QButtonGroup(RadioGroup1);
   auto* grid = new QGridLayout(RadioGroup1);
   const QString items[] = {QStringLiteral("None"), QStringLiteral("Auto"), QStringLiteral("k"), QStringLiteral("M")};
+  const QString descriptions[] = {QStringLiteral("No metric prefix"), QStringLiteral("Metric prefix chosen by size"),
+                                  QStringLiteral("Results in thousands"), QStringLiteral("Results in millions")};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(items[i], RadioGroup1);
+    item->setAccessibleDescription(descriptions[i]);
     RadioGroup1Items->addButton(item, i);
     grid->addWidget(item, i % 2, i / 2);
   }
@@ -279,8 +296,7 @@ void TForm2::OptionsExecute() {
     case 5: thousands = u'\''; break;
     default: thousands = system.ThousandSeparator; break;
   }
-  if (thousands == u' ' || thousands == u'\u00A0') thousands = u'\u2009';
-  FormatSettings.ThousandSeparator = thousands;
+  FormatSettings.ThousandSeparator = ShownThousandSeparator(thousands);
 
   // Every line converts: "Set" accepts only text that does.
   const QStringList rates = RatesEditor->Lines();
@@ -310,10 +326,55 @@ void TForm2::OptionsExecute() {
   m_target->EndUpdate();
 }
 
+QPoint TForm2::BesidePosition(const QRect& mainFrame, const QSize& dialogFrame, const QRect& available) {
+  const int gap = 4;
+  const int w = dialogFrame.width(), h = dialogFrame.height();
+  // Top aligned with the main window, slid up when it would leave the screen.
+  const int top = qMax(available.top(), qMin(mainFrame.top(), available.bottom() + 1 - h));
+  if (mainFrame.right() + gap + w <= available.right())
+    return {mainFrame.right() + 1 + gap, top};
+  if (mainFrame.left() - gap - w >= available.left())
+    return {mainFrame.left() - gap - w, top};
+  // Below, or as low as the screen allows when even that does not fit.
+  const int left = qMax(available.left(), qMin(mainFrame.left(), available.right() + 1 - w));
+  return {left, qMax(available.top(), qMin(mainFrame.bottom() + 1 + gap, available.bottom() + 1 - h))};
+}
+
+void TForm2::PlaceBesideMainWindow() {
+  QWidget* main = parentWidget();
+  if (!main) return;
+  adjustSize();
+  // Before its first showing the dialog knows no frame of its own; the main window's
+  // decoration is the best guess for it.
+  const QSize decoration = frameGeometry() != geometry() ? frameGeometry().size() - size()
+                                                         : main->frameGeometry().size() - main->size();
+  const QScreen* screen = main->screen();
+  const QRect available = screen ? screen->availableGeometry() : main->frameGeometry();
+  m_placedAt = BesidePosition(main->frameGeometry(), size() + decoration, available);
+  // Once the window has a frame, move() lands it a title bar too high under some window
+  // managers (openbox); the frame position lands it where asked.
+  if (testAttribute(Qt::WA_WState_Created) && windowHandle())
+    windowHandle()->setFramePosition(m_placedAt);
+  else
+    move(m_placedAt);
+  m_placed = true;
+}
+
 void TForm2::ShowOptions() {
+  const bool place = !isVisible() && !m_userPlaced;
+  // A hidden window that was shown before ignores a new frame position: place it once shown.
+  const bool shownBefore = testAttribute(Qt::WA_WState_Created);
+  if (place && !shownBefore) PlaceBesideMainWindow();
   show();
+  if (place && shownBefore) PlaceBesideMainWindow();
   raise();
   activateWindow();
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // A minimised dialog is hidden spontaneously; only a real closing tells where it was left.
+  if (!event->spontaneous() && m_placed && pos() != m_placedAt) m_userPlaced = true;
 }
 
 void TForm2::OKBtnClick() {

@@ -59,13 +59,24 @@ class TForm2 : public QDialog {
 
   void OptionsExecute();
   void ShowOptions();  // show non-modal, or raise if shown
+  // Where the dialog opens so that it covers none of the Calcs it changes: right of the main
+  // window, else left of it, else below it, kept inside the available area. Frame rectangles
+  // in screen coordinates; the result is the dialog frame's top left corner.
+  static QPoint BesidePosition(const QRect& mainFrame, const QSize& dialogFrame, const QRect& available);
   void OKBtnClick();
   void CancelBtnClick();
 
  public slots:
   void reject() override;  // Esc and closing the window only hide the dialog
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private:
+  void PlaceBesideMainWindow();
+  QPoint m_placedAt;           // where the dialog was last opened beside the main window
+  bool m_placed = false;
+  bool m_userPlaced = false;   // moved by the user: reopens where they left it, for this run
   void FormCreate();
   void BuildGeneralTab();
   void BuildFormatTab();

@@ -16,7 +16,6 @@ namespace {
 
 // "$€£¥₽": the order of the lines, the gutter and the rates.
 QString Signs() { return QString::fromStdU16String(Parser::CurrencySigns); }
-const char* const DefaultRates[] = {"38.72", "49.34", "63.17", "3.00", "1.00"};
 
 bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
@@ -48,7 +47,7 @@ class TRatesGutter : public QWidget {
 TRatesMemo::TRatesMemo(TRatesEditor* editor) : QPlainTextEdit(editor), m_editor(editor) {
   setObjectName(QStringLiteral("SyntaxMemo1"));
   QStringList lines;
-  for (const char* rate : DefaultRates) lines << QString::fromLatin1(rate);
+  for (const char16_t* rate : Parser::DefaultRates) lines << QString::fromUtf16(rate);
   setPlainText(lines.join(QLatin1Char('\n')));
   setReadOnly(true);
   // The caret must show and follow keys and clicks over read-only text.
@@ -250,6 +249,9 @@ TRatesEditor::TRatesEditor(TForm2* form, QWidget* parent) : QWidget(parent), m_f
   Button1 = new QPushButton(QStringLiteral("Set"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setEnabled(false);
+  SyntaxMemo1->setAccessibleName(QStringLiteral("Money rates"));
+  SyntaxEdit1->setAccessibleDescription(QStringLiteral("Rate of the chosen line, written with a period"));
+  Button1->setAccessibleDescription(QStringLiteral("Sets the rate of the chosen line"));
 
   auto* entryRow = new QHBoxLayout;
   entryRow->addWidget(SyntaxEdit1, 1);
@@ -295,6 +297,17 @@ QString TRatesEditor::SyntaxMemo1GetLineNumberStr(int Line) const {
 void TRatesEditor::SyntaxMemo1CaretPosChanged() {
   if (!SyntaxEdit1) return;  // the memo reports caret moves while it is being built
   SyntaxEdit1->setText(SyntaxMemo1->LineText(SyntaxMemo1->CurrentLine()));
+  UpdateSpokenNames();
+}
+
+// The signs are drawn in the gutter only, so a screen reader would read bare numbers: the
+// memo's description reads every line with its sign, and the entry names its line's sign.
+void TRatesEditor::UpdateSpokenNames() {
+  QStringList lines;
+  const QStringList rates = Lines();
+  for (int i = 0; i < rates.size(); ++i) lines << SyntaxMemo1GetLineNumberStr(i) + QLatin1Char(' ') + rates[i];
+  SyntaxMemo1->setAccessibleDescription(lines.join(QStringLiteral(", ")));
+  SyntaxEdit1->setAccessibleName(QStringLiteral("Rate of ") + SyntaxMemo1GetLineNumberStr(SyntaxMemo1->CurrentLine()));
 }
 
 void TRatesEditor::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Handled) {
@@ -332,6 +345,7 @@ void TRatesEditor::Button1Click() {
   while (last > first && IsBlankOrControl(text[last - 1])) --last;
   text = text.mid(first, last - first);
   SyntaxMemo1->ReplaceLine(SyntaxMemo1->CurrentLine(), text);
+  UpdateSpokenNames();
   SyntaxEdit1Change();
   m_form->OptionsExecute();
   m_form->PageControl1->setFocus(Qt::OtherFocusReason);

@@ -82,5 +82,6 @@ class TRatesEditor : public QWidget {
   void Button1Click();
 
  private:
+  void UpdateSpokenNames();
   TForm2* m_form;
 };

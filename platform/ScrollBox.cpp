@@ -32,9 +32,13 @@ void TScrollBox::InsertChild(QWidget* Child, int Index) {
   if (Index < 0 || Index > Count) Index = Count;
   m_layout->insertWidget(Index, Child);
   Child->show();
+  emit ChildrenChanged();
 }
 
-void TScrollBox::RemoveChild(QWidget* Child) { m_layout->removeWidget(Child); }
+void TScrollBox::RemoveChild(QWidget* Child) {
+  m_layout->removeWidget(Child);
+  emit ChildrenChanged();
+}
 
 int TScrollBox::ChildCount() const { return m_layout->count() - 1; }
 
@@ -75,6 +79,17 @@ void TScrollBox::SetScrollPos(int Pos) {
   verticalScrollBar()->setValue(Pos);
 }
 
+void TScrollBox::EnsureVisible(const QWidget* Widget, const QRect& Rect) {
+  syncLayout();
+  const int Top = Widget->mapTo(m_content, Rect.topLeft()).y();
+  const int Bottom = Top + Rect.height();
+  const int Pos = ScrollPos();
+  if (Top < Pos)
+    SetScrollPos(Top);
+  else if (Bottom > Pos + ClientHeight())
+    SetScrollPos(Bottom - ClientHeight());
+}
+
 int TScrollBox::ScrollRange() const {
   syncLayout();
   return m_content->height();
@@ -109,6 +124,9 @@ void TScrollBox::wheelEvent(QWheelEvent* Event) {
 }
 
 bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
+  // A child destroyed leaves the layout only after this filter has seen the event.
+  if (Watched == m_content && Event->type() == QEvent::ChildRemoved)
+    QMetaObject::invokeMethod(this, &TScrollBox::ChildrenChanged, Qt::QueuedConnection);
   if (Watched == m_content && Event->type() == QEvent::MouseButtonDblClick) {
     emit DblClicked();
     if (OnDblClick) OnDblClick();

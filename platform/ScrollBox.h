@@ -27,6 +27,9 @@ class TScrollBox : public QScrollArea {
 
   int ScrollPos() const;
   void SetScrollPos(int Pos);
+  // Scrolls as little as needed to show Rect, given in the coordinates of Widget (a child or
+  // one of its descendants).
+  void EnsureVisible(const QWidget* Widget, const QRect& Rect);
   int ScrollRange() const;   // height of the whole content (at least the client height)
   int ClientHeight() const;  // height of the visible part
   // Lays the content out now, so that height changes of children show in the range at once.
@@ -42,6 +45,8 @@ class TScrollBox : public QScrollArea {
 
  signals:
   void DblClicked();
+  // A child joined, left or moved: the positions of the children may have changed.
+  void ChildrenChanged();
 
  protected:
   bool focusNextPrevChild(bool Next) override;

@@ -1,6 +1,7 @@
 #include "platform/StatusLabel.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 
 TStatusLabel::TStatusLabel(QWidget* Parent) : QWidget(Parent) {
@@ -16,8 +17,38 @@ TStatusLabel::TStatusLabel(QWidget* Parent) : QWidget(Parent) {
   L->addWidget(m_text);
 }
 
-QString TStatusLabel::Caption() const { return m_text->text(); }
-void TStatusLabel::SetCaption(const QString& Text) { m_text->setText(Text); }
+void TStatusLabel::SetCaption(const QString& Text) {
+  m_caption = Text;
+  UpdateShownText();
+}
+
+QString TStatusLabel::ShownText() const { return m_text->text(); }
+
+void TStatusLabel::SetElided(bool On) {
+  m_elided = On;
+  // The field takes the width the status bar gives it instead of asking for its text's.
+  m_text->setSizePolicy(On ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+  if (On)
+    m_text->installEventFilter(this);
+  else
+    m_text->removeEventFilter(this);
+  UpdateShownText();
+}
+
+void TStatusLabel::UpdateShownText() {
+  if (!m_elided) {
+    m_text->setText(m_caption);
+    return;
+  }
+  m_text->setText(m_text->fontMetrics().elidedText(m_caption, Qt::ElideRight, m_text->width()));
+  setToolTip(m_caption);
+}
+
+bool TStatusLabel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == m_text && (Event->type() == QEvent::Resize || Event->type() == QEvent::FontChange))
+    UpdateShownText();
+  return QWidget::eventFilter(Watched, Event);
+}
 
 void TStatusLabel::SetIcon(const QIcon& Icon) {
   if (Icon.isNull()) {

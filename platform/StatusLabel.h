@@ -1,5 +1,6 @@
 // TStatusLabel: a status-bar label field with an optional 13x13 icon before its text and a
-// hint shown as tool tip.
+// hint shown as tool tip. A field that may elide shortens its text with "…" to the width it
+// gets and, having no hint, shows the whole text as its tool tip.
 #pragma once
 
 #include <QIcon>
@@ -12,14 +13,25 @@ class TStatusLabel : public QWidget {
  public:
   explicit TStatusLabel(QWidget* Parent = nullptr);
 
-  QString Caption() const;
+  // The most characters a status text shows; a longer one is cut to end in "…".
+  static constexpr int MaxShown = 512;
+
+  QString Caption() const { return m_caption; }  // the whole text
   void SetCaption(const QString& Text);
+  QString ShownText() const;  // the text as drawn
+  void SetElided(bool On);
   void SetIcon(const QIcon& Icon);  // null icon: none
   QString Hint() const { return toolTip(); }
   void SetHint(const QString& Hint) { setToolTip(Hint); }
   void SetFontColor(const QColor& C);  // invalid: the palette's window text
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
+  void UpdateShownText();
+  QString m_caption;
+  bool m_elided = false;
   QLabel* m_icon = nullptr;
   QLabel* m_text = nullptr;
 };

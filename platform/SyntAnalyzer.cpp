@@ -8,8 +8,25 @@
 
 #include <cmath>
 
+#include "engine/Parser.h"
+
 TClassLetterHook SyntClassLetterHook = nullptr;
 TClassMemberHook SyntClassMemberHook = nullptr;
+
+bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
+
+bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
+  switch (Letter) {
+    case u'o':
+      Member = Parser::OperatorChars.find(C) != Parser::String::npos;
+      return true;
+    case u'v':
+      Member = Parser::ValueChars.find(C) != Parser::String::npos;
+      return true;
+    default:
+      return false;
+  }
+}
 
 namespace {
 
@@ -233,6 +250,12 @@ void TSyntAnalyzer::SetFormat(int Index, const TSyntFormat& F) {
 
 QVector<TSyntToken> TSyntAnalyzer::Tokens(const QString& Line) const {
   QVector<TSyntToken> Result;
+  Tokenize(Line, Result);
+  return Result;
+}
+
+void TSyntAnalyzer::Tokenize(const QString& Line, QVector<TSyntToken>& Out) const {
+  Out.clear();
   const int N = Line.size();
   int Pos = 0;
   while (Pos < N) {
@@ -247,19 +270,31 @@ QVector<TSyntToken> TSyntAnalyzer::Tokens(const QString& Line) const {
     }
     // Runs of the same format from a one-char rule stay separate tokens, as the rules make
     // them; the painter merges neighbours itself.
-    Result.append(T);
+    Out.append(T);
     Pos += T.Length;
   }
-  return Result;
+}
+
+void TSyntAnalyzer::Layout(const QString& Line, TSyntLine& Out) const {
+  Tokenize(Line, Out.Tokens);
+  Out.Xs.resize(Line.size() + 1);
+  Out.Xs[0] = 0;
+  qreal X = 0;
+  for (const TSyntToken& T : std::as_const(Out.Tokens))
+    X = advance(T.FormatIndex, Line.constData() + T.Start, T.Length, X, Out.Xs.data() + T.Start + 1);
 }
 
 void TSyntAnalyzer::updateMetrics() {
   m_charWidths = QVector<QVector<float>>(m_formats.size());
+  m_metrics.clear();
+  m_descents.clear();
   m_ascent = 0;
   m_descent = 0;
   for (int I = 0; I < m_formats.size(); ++I) {
-    if (I == MarkedBlock) continue;  // colour only: never changes a font
+    m_metrics.append(QFontMetricsF(m_formats.at(I).Font));
     const QFontMetrics Fm(m_formats.at(I).Font);
+    m_descents.append(Fm.descent());
+    if (I == MarkedBlock) continue;  // colour only: never changes a font
     m_ascent = std::max(m_ascent, Fm.ascent());
     m_descent = std::max(m_descent, Fm.descent());
   }
@@ -303,18 +338,27 @@ void TSyntStyles::SetStyle(int Index, const TSyntStyle& S) {
   emit Changed();
 }
 
-int TSyntAnalyzer::Descent(int Index) const { return QFontMetrics(m_formats.at(Index).Font).descent(); }
+int TSyntAnalyzer::Descent(int Index) const { return m_descents.at(Index); }
 
 qreal TSyntAnalyzer::CharWidth(int Index, char16_t C) const {
-  QVector<float>& Cache = m_charWidths[Index];
-  if (Cache.isEmpty()) Cache.fill(-1.0f, 0x10000);
-  float& W = Cache[C];
-  if (W < 0) W = float(QFontMetricsF(m_formats.at(Index).Font).horizontalAdvance(QChar(C)));
-  return W;
+  const QChar Ch(C);
+  return advance(Index, &Ch, 1, 0, nullptr);
 }
 
 qreal TSyntAnalyzer::TextWidth(int Index, const QString& Text) const {
-  qreal W = 0;
-  for (const QChar C : Text) W += CharWidth(Index, C.unicode());
-  return W;
+  return advance(Index, Text.constData(), int(Text.size()), 0, nullptr);
+}
+
+qreal TSyntAnalyzer::advance(int Index, const QChar* S, int N, qreal X, qreal* Xs) const {
+  QVector<float>& Cache = m_charWidths[Index];
+  if (Cache.isEmpty()) Cache.fill(-1.0f, 0x10000);
+  float* Widths = Cache.data();
+  const QFontMetricsF& Metrics = m_metrics.at(Index);
+  for (int I = 0; I < N; ++I) {
+    float& W = Widths[S[I].unicode()];
+    if (W < 0) W = float(Metrics.horizontalAdvance(S[I]));
+    X += W;
+    if (Xs) Xs[I] = X;
+  }
+  return X;
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -64,6 +65,12 @@ using TClassMemberHook = bool (*)(char16_t Letter, char16_t C, bool& Member);
 extern TClassLetterHook SyntClassLetterHook;
 extern TClassMemberHook SyntClassMemberHook;
 
+// The Calc rules' two custom classes, for those slots: "\v" holds the engine's value
+// characters and "\o" its operator characters, so the highlighter reads text as the engine
+// does.
+bool IsCalcClass(char16_t Letter);
+bool CalcClassContains(char16_t Letter, char16_t C, bool& Member);
+
 // A tiny anchored matcher: atoms "\x" (custom class via the hooks, else \d \s \w, else the
 // literal), ".", literal chars; quantifiers + * ? (greedy, no backtracking into the atom).
 class TSyntExpression {
@@ -96,6 +103,14 @@ struct TSyntToken {
   }
 };
 
+// One line as it is drawn: its tokens and where each character starts, from the line's left
+// edge. Xs has one entry more than the line has characters; the last is the line's width.
+struct TSyntLine {
+  QVector<TSyntToken> Tokens;
+  QVector<qreal> Xs;
+  qreal Width() const { return Xs.isEmpty() ? 0 : Xs.last(); }
+};
+
 class TSyntAnalyzer : public QObject {
   Q_OBJECT
  public:
@@ -123,6 +138,10 @@ class TSyntAnalyzer : public QObject {
 
   // Tokens of one line, covering it completely, in order.
   QVector<TSyntToken> Tokens(const QString& Line) const;
+  void Tokenize(const QString& Line, QVector<TSyntToken>& Out) const;
+  // Tokens and character positions of a line: what painting, hit testing and the line widths
+  // all measure with.
+  void Layout(const QString& Line, TSyntLine& Out) const;
 
   // Height and baseline shared by every line: the largest ascent plus the largest descent
   // of the token formats.
@@ -139,7 +158,12 @@ class TSyntAnalyzer : public QObject {
 
  private:
   void updateMetrics();
+  // Adds the advances of N characters of one format to X; Xs, when given, receives the x
+  // after each character. The one loop that measures text.
+  qreal advance(int FormatIndex, const QChar* S, int N, qreal X, qreal* Xs) const;
   QVector<TSyntFormat> m_formats;
+  QVector<QFontMetricsF> m_metrics;  // per format, built when a format changes
+  QVector<int> m_descents;
   mutable QVector<QVector<float>> m_charWidths;  // per format, per code unit; < 0: unknown
   QVector<TSyntRule> m_rules;
   int m_ascent = 0;

@@ -1,5 +1,7 @@
 #include "platform/SyntaxMemo.h"
 
+#include "engine/Parser.h"
+
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemoPrivate.h"
 
@@ -14,13 +16,9 @@
 
 namespace {
 
-// Every kind of line break in inserted text becomes the storage's '\n'.
-QString normalizeBreaks(QString Text) {
-  Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return Text;
+// Every kind of line break in inserted text becomes the storage's '\n', by the engine's rule.
+QString normalizeBreaks(const QString& Text) {
+  return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
 }
 
 struct TBinding {
@@ -132,6 +130,7 @@ QString TSyntaxMemoDocument::toPlainText() const { return m_memo->toPlainText();
 
 TSyntaxMemo::TSyntaxMemo(QWidget* Parent)
     : QAbstractScrollArea(Parent), d(new TPrivate), m_document(new TSyntaxMemoDocument(this)) {
+  installAccessibleFactory();
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -220,6 +219,13 @@ void TSyntaxMemo::setPlainText(const QString& Text) {
   endChange();
 }
 
+QString TSyntaxMemo::PlainText(int Start, int Length) const {
+  Start = std::clamp(Start, 0, TextLength());
+  return d->Lines.Mid(Start, std::clamp(Length, 0, TextLength() - Start), QLatin1Char('\n'));
+}
+
+int TSyntaxMemo::LineOf(int Offset) const { return d->Lines.LineOf(Offset); }
+
 QString TSyntaxMemo::LineText(int Line) const {
   return Line >= 0 && Line < LineCount() ? d->Lines.LineCopy(Line) : QString();
 }
@@ -271,7 +277,10 @@ void TSyntaxMemo::setCaretAndAnchor(int Caret, int Anchor) {
     d->LastSelFrom = From;
     d->LastSelTo = To;
     if (WasEmpty != (From == To)) emit copyAvailable(From != To);
-    if (!(WasEmpty && From == To)) emit selectionChanged();
+    if (!(WasEmpty && From == To)) {
+      emit selectionChanged();
+      notifyAccessibleSelection(From, To);
+    }
   }
 }
 
@@ -286,6 +295,7 @@ void TSyntaxMemo::moveCaret(int Offset, bool Select, bool KeepColumn) {
 
 void TSyntaxMemo::caretMoved() {
   const int Pos = d->Caret;
+  keepCaretInWindow();
   d->CaretOn = true;
   if (hasFocus()) {
     const int Flash = QApplication::cursorFlashTime();
@@ -303,6 +313,7 @@ void TSyntaxMemo::caretMoved() {
     viewport()->update(QRect(0, lineTop(Old), viewport()->width(), LineHeight()));
   }
   d->LastCaret = Pos;
+  notifyAccessibleCaret();
   emit cursorPositionChanged();
   if (OnCaretPosChanged) OnCaretPosChanged();
 }
@@ -363,6 +374,7 @@ void TSyntaxMemo::endChange() {
   if (!d->Changed) return;
   d->Changed = false;
   d->FollowCaret = true;
+  keepCaretInWindow();  // fewer lines may have left the window past the end
   scheduleWidths();
   viewport()->update();
   emitUndoState();
@@ -378,8 +390,12 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   Pos = std::clamp(Pos, 0, TextLength());
   Length = std::clamp(Length, 0, TextLength() - Pos);
   if (Length == 0 && Text.isEmpty()) return;
-  if (d->Recording) d->Open.Edits.push_back({Pos, d->Lines.Mid(Pos, Length, QLatin1Char('\n')), Text});
+  const bool Accessible = d->Accessible;
+  QString Removed;
+  if (d->Recording || Accessible) Removed = d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
+  if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
   d->linesChanged(d->Lines.Replace(Pos, Length, Text));
+  if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
   const int Delta = int(Text.size()) - Length;
   const auto shift = [&](int& Offset) {
     if (Offset >= Pos + Length)
@@ -541,16 +557,19 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     const int Target = std::clamp(Line + Lines, 0, LineCount() - 1);
     moveCaret(OffsetOf(d->DesiredCol, Target), Select, true);
   };
-  const auto pageLines = [&] {
-    const int Visible = visibleRegion().boundingRect().height();
-    return std::max(1, (Visible > 0 ? Visible : height()) / std::max(1, LineHeight()));
+  // What the owner shows of the editor: the viewport's region, since the editor's own is
+  // covered by its (opaque) viewport.
+  const auto visiblePart = [&] {
+    const QRect Visible = viewport()->visibleRegion().boundingRect().translated(viewport()->pos());
+    return Visible.isEmpty() ? rect() : Visible;
   };
-  const auto scrollOuter = [&](int Dy) {
-    for (QWidget* W = parentWidget(); W; W = W->parentWidget())
-      if (auto* Area = qobject_cast<QAbstractScrollArea*>(W)) {
-        Area->verticalScrollBar()->setValue(Area->verticalScrollBar()->value() + Dy);
-        return;
-      }
+  const auto pageLines = [&] { return std::max(1, visiblePart().height() / std::max(1, LineHeight())); };
+  // One line beyond the visible part, asked of whatever scrolls the editor.
+  const auto scrollLine = [&](bool Down) {
+    if (!OnEnsureVisible) return;
+    const QRect Visible = visiblePart();
+    const int Y = Down ? Visible.bottom() + 1 : Visible.top() - LineHeight();
+    OnEnsureVisible(QRect(0, Y, width(), LineHeight()));
   };
   const auto removeRange = [&](int From, int To, TEditKind Kind = TEditKind::Other) {
     if (From == To || isReadOnly()) return;
@@ -586,8 +605,8 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     case C::DocEnd: moveCaret(TextLength(), false); break;
     case C::SelDocStart: moveCaret(0, true); break;
     case C::SelDocEnd: moveCaret(TextLength(), true); break;
-    case C::ScrollUp: scrollOuter(-LineHeight()); break;
-    case C::ScrollDown: scrollOuter(LineHeight()); break;
+    case C::ScrollUp: scrollLine(false); break;
+    case C::ScrollDown: scrollLine(true); break;
     case C::DeleteLastChar:
       if (Sel)
         removeRange(SelFrom, SelTo);

@@ -19,6 +19,8 @@ class QKeyEvent;
 class QPainter;
 class TSyntAnalyzer;
 class TSyntStyles;
+struct TSyntLine;
+class TSyntaxMemoAccessible;
 
 enum class TEditorCommand {
   CharLeft,
@@ -116,6 +118,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // Before an enabled command runs; set Handled to keep the editor from running it.
   std::function<void(TEditorCommand Command, bool& Handled)> OnExecuteCommand;
   std::function<void()> OnCaretPosChanged;
+  // The editor wants Rect (its own coordinates) scrolled into view by whatever scrolls it:
+  // the one-line scroll commands ask this way.
+  std::function<void(const QRect& Rect)> OnEnsureVisible;
   std::function<void()> OnEnter;
   std::function<void()> OnExit;
   // True while the owner wants keys as they are pressed, before any dead-key or input-method
@@ -140,6 +145,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   QString Text() const;
   void SetText(const QString& Text);  // same as setPlainText; "\r\n", "\r" and "\n" break lines
   QString LineText(int Line) const;   // without its line break; empty when out of range
+  QString PlainText(int Start, int Length) const;  // a part of the text, breaks as "\n"
+  int LineOf(int Offset) const;       // the line holding the offset (a break is its line's)
   int LineCount() const;              // at least 1
   int TextLength() const;             // line breaks count one each
   bool IsTextEmpty() const { return TextLength() == 0; }
@@ -190,8 +197,16 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // added width changed without an edit (a new result after a settings change).
   void UpdateScrollRange() { updateHorzRange(); }
   int HorzScrollBarHeight() const;  // 16
-  // Lines × line height (at least one line) plus the scroll bar when it is shown.
+  // The height the editor asks for: its lines' height plus the scroll bar when it is shown.
+  // A Calc too tall for that (more than about a million pixels) gets a window of
+  // WindowLines() lines starting at FirstLine(), which moves to keep the caret inside.
   int ContentHeight() const;
+  int WindowLines() const;
+  int FirstLine() const;
+
+  // Frees what can be measured again (line index, widths, spare capacity) while the editor
+  // is put away, as a deleted Calc in the undo store is; the text and history stay.
+  void ReleaseCaches();
 
   QColor Color() const;
   void SetColor(const QColor& C);
@@ -255,6 +270,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   };
   struct TPrivate;
   friend struct TPrivate;
+  friend class TSyntaxMemoAccessible;
   friend class TSyntaxMemoDocument;
 
   // Edits: every change of the text goes through replaceText inside one change bracket,
@@ -273,19 +289,26 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void setCaretAndAnchor(int Caret, int Anchor);
   void caretMoved();
   void ensureCaretVisible();
+  void keepCaretInWindow();
   void ensureWidths() const;
   int measureLine(int Line) const;
   void scheduleWidths();
   void updateHorzRange();
-  void lineAdvances(const QString& Text, QVector<qreal>& Xs, qreal X0) const;
+  // The one measurement of a line (tokens and character x from the text's left edge).
+  void layoutLine(int Line, TSyntLine& Out) const;
   qreal columnX(int Line, int Col) const;
-  int lineTop(int Line) const { return Line * LineHeight(); }
+  int textLeft() const;  // viewport x of the text's left edge
+  int lineTop(int Line) const;
   QRect caretRect() const;
   int hitTest(const QPoint& Point) const;
   void paintLine(QPainter& Painter, int Line, const QRect& LineRect);
   void hidePointer();
   void showPointer();
   void emitUndoState();
+  static void installAccessibleFactory();
+  void notifyAccessibleEdit(int Pos, const QString& Removed, const QString& Inserted);
+  void notifyAccessibleCaret();
+  void notifyAccessibleSelection(int From, int To);
 
   TSyntAnalyzer* m_analyzer = nullptr;
   TSyntStyles* m_styles = nullptr;

@@ -1,6 +1,7 @@
 // State of TSyntaxMemo shared by its source files.
 #pragma once
 
+#include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
 #include <QBasicTimer>
@@ -8,27 +9,28 @@
 #include <string>
 #include <vector>
 
-// The editor's text as a vector of lines. Line starts are kept as a prefix that is valid up
-// to the first line an edit touched and extended on demand, so an edit never walks the lines
-// after it. Offsets count one code unit per line break. Lines are std::u16string, whose
-// short-string buffer holds a typical Calc line without an allocation of its own.
+// The editor's text: one buffer of UTF-16 code units with the lines joined by '\n', so a
+// line costs its characters and a few bytes of index. Line starts are kept as a prefix that
+// is valid up to the first line an edit touched and extended on demand, so an edit never
+// walks the lines after it.
 class TMemoLines {
  public:
   TMemoLines();
 
-  int Count() const { return int(m_lines.size()); }
-  int Length() const { return m_length; }
+  int Count() const { return m_count; }
+  int Length() const { return int(m_text.size()); }
   // A view of the line as a QString without copying: valid until the next edit.
   QString Line(int Index) const {
-    const std::u16string& L = m_lines[size_t(Index)];
-    return QString::fromRawData(reinterpret_cast<const QChar*>(L.data()), qsizetype(L.size()));
+    const int Start = LineStart(Index);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
   }
   QString LineCopy(int Index) const {
-    const std::u16string& L = m_lines[size_t(Index)];
-    return QString(reinterpret_cast<const QChar*>(L.data()), qsizetype(L.size()));
+    const int Start = LineStart(Index);
+    return QString(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
   }
-  int LineLength(int Index) const { return int(m_lines[size_t(Index)].size()); }
+  int LineLength(int Index) const { return LineEnd(Index) - LineStart(Index); }
   int LineStart(int Index) const;
+  int LineEnd(int Index) const;  // offset of the line's break, or the text's length
   int LineOf(int Offset) const;  // the line holding Offset (a break belongs to its line)
   QString Mid(int Pos, int Length, QChar Break) const;
 
@@ -40,14 +42,23 @@ class TMemoLines {
   };
   // Pos and Length must lie within the text; Text breaks lines at '\n'.
   TChange Replace(int Pos, int Length, const QString& Text);
+  // Gives back the line index and spare capacity; both come back on demand.
+  void Squeeze();
 
  private:
   void extendStarts(int Upto) const;
-  std::vector<std::u16string> m_lines;
+  std::vector<char16_t> m_text;
+  int m_count = 1;
   mutable std::vector<int> m_starts;
   mutable int m_validStarts = 1;
-  int m_length = 0;
 };
+
+// Grows a vector by an eighth rather than doubling it: a huge Calc's buffers are most of its
+// memory, and one more character must not double them.
+template <typename T>
+void reserveFor(std::vector<T>& V, size_t Size) {
+  if (Size > V.capacity()) V.reserve(Size + Size / 8 + 16);
+}
 
 struct TMemoEdit {
   int Pos = 0;
@@ -108,6 +119,17 @@ struct TSyntaxMemo::TPrivate {
   bool SettingRange = false;
   bool BarShown = false;
   bool FollowCaret = false;
+
+  // The line at the widget's top. A Calc taller than a widget may be shows a window of its
+  // lines and moves the window to follow the caret.
+  int FirstLine = 0;
+
+  // An accessible interface exists: edits, caret and selection moves are reported to it.
+  bool Accessible = false;
+
+  // Reused by the measurements that run for many lines in a row.
+  mutable TSyntLine Scratch;
+  QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter
 
   void forgetWidth(int Line) const {
     int& W = Widths[size_t(Line)];

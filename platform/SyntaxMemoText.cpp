@@ -3,13 +3,23 @@
 
 #include <algorithm>
 
-TMemoLines::TMemoLines() : m_lines(1), m_starts(1, 0) {}
+TMemoLines::TMemoLines() : m_starts(1, 0) {}
 
 void TMemoLines::extendStarts(int Upto) const {
   Upto = std::min(Upto, Count() - 1);
-  for (int I = m_validStarts; I <= Upto; ++I)
-    m_starts[size_t(I)] = m_starts[size_t(I - 1)] + int(m_lines[size_t(I - 1)].size()) + 1;
-  m_validStarts = std::max(m_validStarts, Upto + 1);
+  if (Upto < m_validStarts) return;
+  if (m_starts.size() < size_t(Count())) {
+    reserveFor(m_starts, size_t(Count()));
+    m_starts.resize(size_t(Count()));
+  }
+  const char16_t* Text = m_text.data();
+  const char16_t* End = Text + m_text.size();
+  const char16_t* P = Text + m_starts[size_t(m_validStarts - 1)];
+  for (int I = m_validStarts; I <= Upto; ++I) {
+    P = std::find(P, End, u'\n') + 1;
+    m_starts[size_t(I)] = int(P - Text);
+  }
+  m_validStarts = Upto + 1;
 }
 
 int TMemoLines::LineStart(int Index) const {
@@ -18,14 +28,16 @@ int TMemoLines::LineStart(int Index) const {
   return m_starts[size_t(Index)];
 }
 
+int TMemoLines::LineEnd(int Index) const {
+  Index = std::clamp(Index, 0, Count() - 1);
+  return Index + 1 < Count() ? LineStart(Index + 1) - 1 : Length();
+}
+
 int TMemoLines::LineOf(int Offset) const {
-  Offset = std::clamp(Offset, 0, m_length);
-  // Extend the known starts until they pass Offset, then search them.
-  while (m_validStarts < Count()) {
-    const int Last = m_validStarts - 1;
-    if (m_starts[size_t(Last)] + int(m_lines[size_t(Last)].size()) >= Offset) break;
-    extendStarts(std::min(Count() - 1, m_validStarts * 2));
-  }
+  Offset = std::clamp(Offset, 0, Length());
+  // Extend the known starts in growing steps until they pass Offset, then search them.
+  for (int Step = 64; m_validStarts < Count() && m_starts[size_t(m_validStarts - 1)] <= Offset; Step *= 2)
+    extendStarts(m_validStarts - 1 + Step);
   const auto End = m_starts.begin() + m_validStarts;
   return int(std::upper_bound(m_starts.begin(), End, Offset) - m_starts.begin()) - 1;
 }
@@ -33,69 +45,53 @@ int TMemoLines::LineOf(int Offset) const {
 QString TMemoLines::Mid(int Pos, int Length, QChar Break) const {
   QString S;
   if (Length <= 0) return S;
-  S.reserve(Length);
-  int Line = LineOf(Pos);
-  int Col = Pos - LineStart(Line);
-  while (Length > 0 && Line < Count()) {
-    const std::u16string& T = m_lines[size_t(Line)];
-    const int Take = std::min(Length, int(T.size()) - Col);
-    S.append(reinterpret_cast<const QChar*>(T.data()) + Col, Take);
-    Length -= Take;
-    if (Length > 0) {
-      S.append(Break);
-      --Length;
-    }
-    ++Line;
-    Col = 0;
-  }
+  S = QString(reinterpret_cast<const QChar*>(m_text.data()) + Pos, Length);
+  if (Break != QLatin1Char('\n')) S.replace(QLatin1Char('\n'), Break);
   return S;
 }
 
 TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text) {
   const int L1 = LineOf(Pos);
-  const int C1 = Pos - LineStart(L1);
-  const int L2 = LineOf(Pos + Length);
-  const int C2 = Pos + Length - LineStart(L2);
-  const char16_t* Src = reinterpret_cast<const char16_t*>(Text.constData());
+  const int L2 = Length > 0 ? LineOf(Pos + Length) : L1;
   const int Old = L2 - L1 + 1;
   const int New = int(Text.count(QLatin1Char('\n'))) + 1;
-
-  const std::u16string Tail = m_lines[size_t(L2)].substr(size_t(C2));
-  m_lines[size_t(L1)].resize(size_t(C1));
-  // Make room for the new lines (or drop the surplus) once, then fill them in place.
-  const auto At = m_lines.begin() + L1;
-  if (New > Old)
-    m_lines.insert(At + Old, size_t(New - Old), std::u16string());
-  else if (Old > New)
-    m_lines.erase(At + New, At + Old);
-  int From = 0;
-  for (int I = 0; I < New; ++I) {
-    int Break = I + 1 < New ? int(Text.indexOf(QLatin1Char('\n'), From)) : int(Text.size());
-    std::u16string& L = m_lines[size_t(L1 + I)];
-    if (I == 0)
-      L.append(Src + From, size_t(Break - From));
-    else
-      L.assign(Src + From, size_t(Break - From));
-    From = Break + 1;
+  const char16_t* Src = reinterpret_cast<const char16_t*>(Text.constData());
+  const size_t N = size_t(Text.size());
+  const auto At = m_text.begin() + Pos;
+  // Overwrite what both have, then insert or erase the difference.
+  const size_t Common = std::min(N, size_t(Length));
+  std::copy(Src, Src + Common, At);
+  if (N > Common) {
+    reserveFor(m_text, m_text.size() + N - Common);
+    m_text.insert(m_text.begin() + Pos + ptrdiff_t(Common), Src + Common, Src + N);
+  } else if (size_t(Length) > Common) {
+    m_text.erase(At + ptrdiff_t(Common), At + Length);
   }
-  m_lines[size_t(L1 + New - 1)] += Tail;
-  m_starts.resize(m_lines.size());
+  m_count += New - Old;
   m_validStarts = std::min(m_validStarts, L1 + 1);
-  m_length += int(Text.size()) - Length;
   return {L1, Old, New};
+}
+
+void TMemoLines::Squeeze() {
+  m_starts.assign(1, 0);
+  m_starts.shrink_to_fit();
+  m_validStarts = 1;
+  m_text.shrink_to_fit();
 }
 
 // Keeps the width cache parallel to the lines: the replaced lines become unknown and the
 // dirty range follows the lines that moved.
 void TSyntaxMemo::TPrivate::linesChanged(const TMemoLines::TChange& C) {
-  if (!AllDirty)
-    for (int I = C.First; I < C.First + C.Removed; ++I) forgetWidth(I);
-  const auto At = Widths.begin() + C.First;
-  if (C.Added > C.Removed)
-    Widths.insert(At + C.Removed, size_t(C.Added - C.Removed), -1);
-  else if (C.Removed > C.Added)
-    Widths.erase(At + C.Added, At + C.Removed);
-  std::fill(Widths.begin() + C.First, Widths.begin() + C.First + C.Added, -1);
+  if (AllDirty) return;  // everything is measured again, into a cache of the right size
+  for (int I = C.First; I < C.First + C.Removed; ++I) forgetWidth(I);
+  const auto First = ptrdiff_t(C.First);
+  if (C.Added > C.Removed) {
+    reserveFor(Widths, Widths.size() + size_t(C.Added - C.Removed));
+    Widths.insert(Widths.begin() + First + C.Removed, size_t(C.Added - C.Removed), -1);
+  } else if (C.Removed > C.Added) {
+    Widths.erase(Widths.begin() + First + C.Added, Widths.begin() + First + C.Removed);
+  }
+  std::fill(Widths.begin() + First, Widths.begin() + First + C.Added, -1);
 
   const int Diff = C.Added - C.Removed;
   const int OldEnd = C.First + C.Removed;  // first line after the replaced ones

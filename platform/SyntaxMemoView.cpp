@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int RightPadding = 4;
+// The tallest the editor makes itself; a Calc with more lines shows a window of them. Well
+// under Qt's widget height limit, so that several such Calcs still stack in one area.
+constexpr int MaxWindowHeight = 1 << 20;
 
 }  // namespace
 
@@ -30,49 +33,41 @@ int TSyntaxMemo::LineHeight() const {
 
 int TSyntaxMemo::Baseline() const { return m_analyzer ? m_analyzer->Ascent() : fontMetrics().ascent(); }
 
-// Character x positions of a line (Xs[i] is where character i starts), from the same
-// advances that hit testing and the width cache use.
-void TSyntaxMemo::lineAdvances(const QString& T, QVector<qreal>& Xs, qreal X0) const {
-  Xs.resize(T.size() + 1);
-  Xs[0] = X0;
-  if (!m_analyzer) {
-    const QFontMetricsF M(font());
-    for (int I = 0; I < T.size(); ++I) Xs[I + 1] = Xs[I] + M.horizontalAdvance(T.at(I));
+void TSyntaxMemo::layoutLine(int Line, TSyntLine& Out) const {
+  const QString T = d->Lines.Line(Line);
+  if (m_analyzer) {
+    m_analyzer->Layout(T, Out);
     return;
   }
-  for (const TSyntToken& Tok : m_analyzer->Tokens(T))
-    for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
-      Xs[I + 1] = Xs[I] + m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
+  Out.Tokens = {{0, int(T.size()), -1}};
+  Out.Xs.resize(T.size() + 1);
+  Out.Xs[0] = 0;
+  for (int I = 0; I < T.size(); ++I) Out.Xs[I + 1] = Out.Xs[I] + d->Metrics.horizontalAdvance(T.at(I));
 }
 
 qreal TSyntaxMemo::columnX(int Line, int Col) const {
-  const QString T = d->Lines.Line(Line);
-  Col = std::clamp(Col, 0, int(T.size()));
-  if (!m_analyzer) return QFontMetricsF(font()).horizontalAdvance(T.left(Col));
-  qreal X = 0;
-  for (const TSyntToken& Tok : m_analyzer->Tokens(T)) {
-    if (Tok.Start >= Col) break;
-    const int End = std::min(Col, Tok.Start + Tok.Length);
-    for (int I = Tok.Start; I < End; ++I) X += m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
-  }
-  return X;
+  layoutLine(Line, d->Scratch);
+  return d->Scratch.Xs[std::clamp(Col, 0, int(d->Scratch.Xs.size()) - 1)];
 }
+
+int TSyntaxMemo::textLeft() const { return LeftMargin() - horizontalScrollBar()->value(); }
 
 QPoint TSyntaxMemo::TextPosToPixels(int Col, int Line) const {
   Line = std::clamp(Line, 0, LineCount() - 1);
-  const qreal X = LeftMargin() - horizontalScrollBar()->value() + columnX(Line, Col);
-  return QPoint(int(std::lround(X)), lineTop(Line));
+  return QPoint(int(std::lround(textLeft() + columnX(Line, Col))), lineTop(Line));
 }
 
 int TSyntaxMemo::hitTest(const QPoint& Point) const {
-  const int Line = std::clamp(Point.y() / LineHeight(), 0, LineCount() - 1);
+  const int Row = Point.y() >= 0 ? Point.y() / LineHeight() : -1;
+  const int Line = std::clamp(d->FirstLine + Row, 0, LineCount() - 1);
   const int Start = d->Lines.LineStart(Line);
-  const QString T = d->Lines.Line(Line);
-  QVector<qreal> Xs;
-  lineAdvances(T, Xs, LeftMargin() - horizontalScrollBar()->value());
-  for (int I = 0; I < T.size(); ++I)
-    if (Point.x() < (Xs[I] + Xs[I + 1]) / 2) return Start + I;
-  return Start + int(T.size());
+  layoutLine(Line, d->Scratch);
+  const QVector<qreal>& Xs = d->Scratch.Xs;
+  const qreal X = Point.x() - textLeft();
+  const int Length = int(Xs.size()) - 1;
+  for (int I = 0; I < Length; ++I)
+    if (X < (Xs[I] + Xs[I + 1]) / 2) return Start + I;
+  return Start + Length;
 }
 
 QPoint TSyntaxMemo::PixelsToTextPos(const QPoint& Point) const {
@@ -83,8 +78,7 @@ QPoint TSyntaxMemo::PixelsToTextPos(const QPoint& Point) const {
 
 QRect TSyntaxMemo::caretRect() const {
   const int Line = CaretLine();
-  const int X = LeftMargin() - horizontalScrollBar()->value() +
-                int(std::lround(columnX(Line, d->Caret - d->Lines.LineStart(Line))));
+  const int X = int(std::lround(textLeft() + columnX(Line, d->Caret - d->Lines.LineStart(Line))));
   return QRect(X - 1, lineTop(Line), 3, LineHeight());
 }
 
@@ -100,6 +94,34 @@ void TSyntaxMemo::ensureCaretVisible() {
     Bar->setValue(X - LeftMargin());
   else if (X + RightPadding > Right)
     Bar->setValue(X + RightPadding - viewport()->width());
+}
+
+int TSyntaxMemo::WindowLines() const {
+  return std::clamp(MaxWindowHeight / LineHeight(), 1, LineCount());
+}
+
+int TSyntaxMemo::FirstLine() const { return d->FirstLine; }
+
+int TSyntaxMemo::lineTop(int Line) const { return (Line - d->FirstLine) * LineHeight(); }
+
+void TSyntaxMemo::ReleaseCaches() {
+  d->Lines.Squeeze();
+  std::vector<int>(1, -1).swap(d->Widths);
+  d->AllDirty = true;
+  d->Scratch = TSyntLine();
+}
+
+// Moves the window of a huge Calc so that the caret's line lies in it, with room on both
+// sides; a Calc that fits has its window at line 0 for good.
+void TSyntaxMemo::keepCaretInWindow() {
+  const int Window = WindowLines();
+  const int Last = LineCount() - Window;
+  int First = std::clamp(d->FirstLine, 0, Last);
+  const int Line = CaretLine();
+  if (Line < First || Line >= First + Window) First = std::clamp(Line - Window / 2, 0, Last);
+  if (First == d->FirstLine) return;
+  d->FirstLine = First;
+  viewport()->update();
 }
 
 // --- widths
@@ -118,18 +140,10 @@ void TSyntaxMemo::scheduleWidths() {
 }
 
 int TSyntaxMemo::measureLine(int Line) const {
-  const QString T = d->Lines.Line(Line);
-  qreal X = 0;
-  if (m_analyzer) {
-    for (const TSyntToken& Tok : m_analyzer->Tokens(T))
-      for (int I = Tok.Start; I < Tok.Start + Tok.Length; ++I)
-        X += m_analyzer->CharWidth(Tok.FormatIndex, T.at(I).unicode());
-  } else {
-    X = QFontMetricsF(font()).horizontalAdvance(T);
-  }
+  layoutLine(Line, d->Scratch);
   TLineInfo Info;
   Info.Line = Line;
-  Info.TextWidth = int(std::ceil(X));
+  Info.TextWidth = int(std::ceil(d->Scratch.Width()));
   if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
   const int W = std::max(0, Info.Width());
   d->setWidth(Line, W);
@@ -145,7 +159,7 @@ void TSyntaxMemo::ensureWidths() const {
     d->RescanMax = false;
     d->MaxWidth = 0;
     d->MaxCount = 0;
-    std::fill(d->Widths.begin(), d->Widths.end(), -1);
+    std::vector<int>(size_t(Count), -1).swap(d->Widths);
     for (int Line = 0; Line < Count; ++Line) measureLine(Line);
     d->DirtyFrom = 0;
     d->DirtyTo = -1;
@@ -212,8 +226,7 @@ bool TSyntaxMemo::HorzScrollBarVisible() const { return d->BarShown; }
 int TSyntaxMemo::HorzScrollBarHeight() const { return 16; }
 
 int TSyntaxMemo::ContentHeight() const {
-  const qint64 H = qint64(std::max(1, LineCount())) * LineHeight() + (d->BarShown ? HorzScrollBarHeight() : 0);
-  return int(std::min<qint64>(H, QWIDGETSIZE_MAX));
+  return WindowLines() * LineHeight() + (d->BarShown ? HorzScrollBarHeight() : 0);
 }
 
 QColor TSyntaxMemo::Color() const { return viewport()->palette().color(QPalette::Base); }
@@ -249,25 +262,28 @@ void TSyntaxMemo::paintEvent(QPaintEvent* Event) {
   QPainter P(viewport());
   const QRect R = Event->rect();
   const int Lh = LineHeight();
-  const int First = std::max(0, R.top() / Lh);
-  const int Last = std::min(LineCount() - 1, R.bottom() / Lh);
-  for (int Line = First; Line <= Last; ++Line) paintLine(P, Line, QRect(0, Line * Lh, viewport()->width(), Lh));
+  const int First = d->FirstLine + std::max(0, R.top() / Lh);
+  const int Last = std::min(LineCount() - 1, d->FirstLine + R.bottom() / Lh);
+  for (int Line = First; Line <= Last; ++Line)
+    paintLine(P, Line, QRect(0, lineTop(Line), viewport()->width(), Lh));
 }
 
 void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
   const QString T = d->Lines.Line(Line);
   const int Start = d->Lines.LineStart(Line);
+  const int Length = int(T.size());
   const int Top = LineRect.top();
-  QVector<qreal> Xs;
-  lineAdvances(T, Xs, LeftMargin() - horizontalScrollBar()->value());
-  const QVector<TSyntToken> Tokens =
-      m_analyzer ? m_analyzer->Tokens(T) : QVector<TSyntToken>{{0, int(T.size()), -1}};
+  TSyntLine Layout;
+  layoutLine(Line, Layout);
+  const qreal Left = textLeft();
+  const auto xAt = [&](int Col) { return Left + Layout.Xs[Col]; };
+  const QVector<TSyntToken>& Tokens = Layout.Tokens;
 
   // The selection shows only while the editor has the focus.
   int SelFrom = 0, SelTo = 0;
   if (hasFocus() && HasSelection()) {
-    SelFrom = std::clamp(SelStart() - Start, 0, int(T.size()) + 1);
-    SelTo = std::clamp(SelStart() + SelLength() - Start, 0, int(T.size()) + 1);
+    SelFrom = std::clamp(SelStart() - Start, 0, Length + 1);
+    SelTo = std::clamp(SelStart() + SelLength() - Start, 0, Length + 1);
   }
   QColor SelText = palette().color(QPalette::HighlightedText);
   QColor SelBack = palette().color(QPalette::Highlight);
@@ -278,8 +294,8 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
   }
   if (SelTo > SelFrom) {
     // A selected line break shows as a small block after the line's text.
-    const qreal Right = SelTo > T.size() ? Xs[T.size()] + 6 : Xs[SelTo];
-    P.fillRect(QRectF(Xs[SelFrom], Top, Right - Xs[SelFrom], LineRect.height()), SelBack);
+    const qreal Right = SelTo > Length ? xAt(Length) + 6 : xAt(SelTo);
+    P.fillRect(QRectF(xAt(SelFrom), Top, Right - xAt(SelFrom), LineRect.height()), SelBack);
   }
 
   const int Ascent = Baseline();
@@ -291,7 +307,7 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
     const int RunStart = Tokens.at(I).Start;
     int RunEnd = RunStart + Tokens.at(I).Length;
     while (++I < Tokens.size() && Tokens.at(I).FormatIndex == Format) RunEnd += Tokens.at(I).Length;
-    if (Xs[RunStart] > LineRect.right() || Xs[RunEnd] < LineRect.left()) continue;
+    if (xAt(RunStart) > LineRect.right() || xAt(RunEnd) < LineRect.left()) continue;
     QColor Color = palette().color(QPalette::Text);
     int Y = Top + Ascent;
     if (m_analyzer && Format >= 0) {
@@ -307,26 +323,27 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
     for (int K = 0; K < 3; ++K) {
       if (Cuts[K + 1] <= Cuts[K]) continue;
       P.setPen(K == 1 && SelTo > SelFrom ? SelText : Color);
-      P.drawText(QPointF(Xs[Cuts[K]], Y), T.mid(Cuts[K], Cuts[K + 1] - Cuts[K]));
+      P.drawText(QPointF(xAt(Cuts[K]), Y), T.mid(Cuts[K], Cuts[K + 1] - Cuts[K]));
     }
   }
 
   if (m_styles) {
     for (const TRange& Range : std::as_const(m_ranges)) {
-      if (Range.Style < 0) continue;
-      const int From = std::clamp(Range.Start - Start, 0, int(T.size()));
-      const int To = std::clamp(Range.End - Start, 0, int(T.size()) + 1);
+      // The line covers its characters and its break: [Start, Start + Length + 1).
+      if (Range.Style < 0 || Range.End <= Start || Range.Start > Start + Length) continue;
+      const int From = std::max(Range.Start - Start, 0);
+      const int To = std::min(Range.End - Start, Length + 1);
       if (To <= From) continue;
       // A range over the line break has no glyph there: it takes what the layout hook drew
       // after the text, or a small block as a selected break does.
-      qreal Right = To > T.size() ? Xs[T.size()] : Xs[To];
-      if (To > T.size()) Right += std::max<qreal>(6, LineWidth(Line) - (Xs[T.size()] - Xs[0]));
-      m_styles->Style(Range.Style).DrawRange(P, QRectF(Xs[From], Top, Right - Xs[From], LineRect.height()));
+      qreal Right = xAt(std::min(To, Length));
+      if (To > Length) Right += std::max<qreal>(6, LineWidth(Line) - Layout.Width());
+      m_styles->Style(Range.Style).DrawRange(P, QRectF(xAt(From), Top, Right - xAt(From), LineRect.height()));
     }
   }
 
-  if (hasFocus() && d->CaretOn && d->Caret >= Start && d->Caret <= Start + T.size()) {
-    const qreal X = Xs[d->Caret - Start];
+  if (hasFocus() && d->CaretOn && d->Caret >= Start && d->Caret <= Start + Length) {
+    const qreal X = xAt(d->Caret - Start);
     const int W = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
     P.fillRect(QRectF(X, Top, W, LineRect.height()), palette().color(QPalette::Text));
   }
@@ -497,5 +514,8 @@ void TSyntaxMemo::timerEvent(QTimerEvent* Event) {
 void TSyntaxMemo::changeEvent(QEvent* Event) {
   QAbstractScrollArea::changeEvent(Event);
   // Without a highlighter the editor's own font measures the lines.
-  if (Event->type() == QEvent::FontChange && !m_analyzer) onAnalyzerChanged();
+  if (Event->type() == QEvent::FontChange) {
+    d->Metrics = QFontMetricsF(font());
+    if (!m_analyzer) onAnalyzerChanged();
+  }
 }

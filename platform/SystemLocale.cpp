@@ -70,15 +70,7 @@ Parser::TFormatSettings SystemFormatSettings() {
     settings.ThousandSeparator = 0;
     if (decodeSeparator(group, c)) settings.ThousandSeparator = c;
   }
-  switch (settings.ThousandSeparator) {
-    case u' ':
-    case u'\u00A0':
-    case u'\u202F':
-      settings.ThousandSeparator = u'\u2009';
-      break;
-    default:
-      break;
-  }
+  settings.ThousandSeparator = Parser::ShownThousandSeparator(settings.ThousandSeparator);
 
   const CategoryLocale monetary(LC_MONETARY_MASK);
   if (monetary.isValid()) {

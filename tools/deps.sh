@@ -1,6 +1,10 @@
 # Sourced by ./run and ./test: installs what a fresh Debian machine lacks.
 ventrel_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-  qt6-qpa-plugins libgl-dev fonts-liberation locales xvfb xauth xdotool x11-utils)
+  qt6-qpa-plugins libgl-dev fonts-liberation locales xvfb xauth xdotool x11-utils
+  librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
+  nlohmann-json3-dev mawk
+  # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
+  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
 
 ventrel_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

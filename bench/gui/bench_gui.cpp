@@ -1,10 +1,15 @@
 // Times a paste of 10,000 lines into a Calc up to the drawn result, and the repaint of the
 // Calc area after scrolling it by one page. Both must stay under 16 ms.
+// With --scale: a key press in Calcs of 100,000 and 1,000,000 lines, a new Calc among 10 and
+// among 1,000 Calcs, and creating 1,000 and 2,000 Calcs one after another (./benchmark
+// compares them).
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QTextStream>
 
 #include <algorithm>
@@ -31,11 +36,105 @@ void PaintVisible() {
   View->render(&Image);
 }
 
+// Until the repaint and the idle refresh are done.
+void Settle() {
+  QApplication::processEvents();
+  PaintVisible();
+}
+
+// A key press at the end of a Calc of Lines typical amounts, one per line.
+double KeyPress(int Lines, int Runs) {
+  StartUp();
+  QApplication::processEvents();
+  QString Text;
+  Text.reserve(Lines * 9);
+  for (int I = 0; I < Lines; ++I) {
+    if (I > 0) Text += QLatin1Char('\n');
+    Text += QStringLiteral("12345.67");
+  }
+  TFrame1* Frame = Form1->FrameByIndex(0);
+  Frame->Activate();
+  Frame->SyntaxMemo1->SetText(Text);
+  Text.clear();
+  Frame->SyntaxMemo1->SetCaretStrPos(Frame->SyntaxMemo1->TextLength());
+  Settle();
+  std::vector<double> Times;
+  for (int Run = 0; Run < Runs; ++Run) {
+    // "1" then Backspace, so that every run sees the same text; only the "1" is timed.
+    QElapsedTimer Timer;
+    Timer.start();
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(Frame->SyntaxMemo1, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(Frame->SyntaxMemo1, &Release);
+    Settle();
+    Times.push_back(Ms(Timer));
+    QKeyEvent Back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(Frame->SyntaxMemo1, &Back);
+    Settle();
+  }
+  if (Frame->Output.isEmpty() || Frame->Output == QStringLiteral("?")) QTextStream(stderr) << "no result\n";
+  ShutDown();
+  return Median(Times);
+}
+
+// New Calc among Count Calcs, up to the drawn list; the new Calc is deleted after each run.
+double NewCalc(int Count, int Runs) {
+  StartUp();
+  for (int I = 1; I < Count; ++I) Form1->Action1->trigger();
+  Settle();
+  std::vector<double> Times;
+  for (int Run = 0; Run < Runs; ++Run) {
+    QElapsedTimer Timer;
+    Timer.start();
+    Form1->Action1->trigger();
+    Settle();
+    Times.push_back(Ms(Timer));
+    Form1->Action2->trigger();  // empty: destroyed
+    Settle();
+  }
+  if (Form1->FrameCount() != Count) QTextStream(stderr) << "wrong count\n";
+  ShutDown();
+  return Median(Times);
+}
+
+// Count Calcs created one after another, each drawn before the next.
+double CreateCalcs(int Count, int Runs) {
+  std::vector<double> Times;
+  for (int Run = 0; Run < Runs; ++Run) {
+    StartUp();
+    Settle();
+    QElapsedTimer Timer;
+    Timer.start();
+    for (int I = 1; I < Count; ++I) {
+      Form1->Action1->trigger();
+      Settle();
+    }
+    Times.push_back(Ms(Timer));
+    ShutDown();
+  }
+  return Median(Times);
+}
+
+int Scale() {
+  const int Runs = std::max(5, qEnvironmentVariableIntValue("BENCH_RUNS"));
+  QTextStream Out(stdout);
+  Out << "key 100000 lines: " << KeyPress(100000, Runs) << " ms\n" << Qt::flush;
+  Out << "key 1000000 lines: " << KeyPress(1000000, Runs) << " ms\n" << Qt::flush;
+  Out << "new calc with 10 calcs: " << NewCalc(10, Runs) << " ms\n" << Qt::flush;
+  Out << "new calc with 1000 calcs: " << NewCalc(1000, Runs) << " ms\n" << Qt::flush;
+  Out << "create 1000 calcs: " << CreateCalcs(1000, Runs) << " ms\n" << Qt::flush;
+  Out << "create 2000 calcs: " << CreateCalcs(2000, Runs) << " ms\n" << Qt::flush;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
+  if (App.arguments().contains(QStringLiteral("--scale"))) return Scale();
+  if (App.arguments().contains(QStringLiteral("--tmp-new"))) { QTextStream(stdout) << NewCalc(1000, 30) << " " << NewCalc(10, 30) << "\n"; return 0; }
   StartUp();
   QApplication::processEvents();
 

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <locale.h>
+
 namespace {
 
 const QChar hair(0x200A);
@@ -15,6 +17,12 @@ struct Result {
   QByteArray out;
   QByteArray err;
 };
+
+bool localeInstalled(const QString& name) {
+  const locale_t l = newlocale(LC_ALL_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+  if (l) freelocale(l);
+  return l != nullptr;
+}
 
 QProcessEnvironment environmentFor(const QString& locale) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,6 +76,8 @@ class TestCli : public QObject {
   void plainModeFollowsTheLocale_data();
   void plainModeFollowsTheLocale();
   void plainModeReadsAFile();
+  void expressionArgumentsAreLines_data();
+  void expressionArgumentsAreLines();
   void badInvocationsExitWithTwo_data();
   void badInvocationsExitWithTwo();
   void invalidUtf8ExitsWithTwo_data();
@@ -96,6 +106,13 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("last line without a break") << QStringList() << QByteArray("1\n2") << "3\n";
   QTest::newRow("CR LF breaks") << QStringList{"--formula"} << QByteArray("1\r\n2\r\n3\r\n")
                                 << "6\n1+2+3\n";
+  QTest::newRow("lone CR breaks") << QStringList{"--formula"} << QByteArray("5\r3") << "8\n5+3\n";
+  QTest::newRow("line and paragraph separators break")
+      << QStringList{"--formula"} << QByteArray("5\u20283\u20291") << "9\n5+3+1\n";
+  QTest::newRow("final lone CR only ends the last line")
+      << QStringList{"--both-arguments-required"} << QByteArray("1\r2\r") << "3\n";
+  QTest::newRow("final paragraph separator only ends the last line")
+      << QStringList{"--both-arguments-required"} << QByteArray("1\u2029") << "1\n";
   QTest::newRow("empty input") << QStringList() << QByteArray() << "\n";
   QTest::newRow("empty last line adds nothing") << QStringList() << QByteArray("1\n\n") << "1\n";
   QTest::newRow("final break only ends the last line")
@@ -149,6 +166,10 @@ void TestCli::plainModeReportsWhereTheErrorIs_data() {
                                << "Division by zero (line 2, column 2)";
   QTest::newRow("second line after CR LF") << QStringList() << QByteArray("1\r\n4/0\r\n")
                                            << "Division by zero (line 2, column 2)";
+  QTest::newRow("second line after a lone CR") << QStringList() << QByteArray("1\r4/0")
+                                              << "Division by zero (line 2, column 2)";
+  QTest::newRow("third line after a line separator")
+      << QStringList() << QByteArray("1\r\n2\u20284/0") << "Division by zero (line 3, column 2)";
   // The "+" that stands for a line break belongs to the line it ends.
   QTest::newRow("on a line break") << QStringList{"--both-arguments-required"}
                                    << QByteArray("1\n\n") << "Missing argument (line 1, column 2)";
@@ -228,6 +249,7 @@ void TestCli::plainModeFollowsTheLocale() {
   QFETCH(QStringList, args);
   QFETCH(QByteArray, input);
   QFETCH(QString, expected);
+  if (!localeInstalled(locale)) QSKIP(qPrintable("locale " + locale + " is not installed"));
   const Result r = runEval(args, input, locale);
   QCOMPARE(QString::fromUtf8(r.out), expected);
   QCOMPARE(r.exitCode, 0);
@@ -246,6 +268,37 @@ void TestCli::plainModeReadsAFile() {
   QCOMPARE(fromFile.exitCode, 0);
   const Result fromStdin = runEval({"--", "-"}, QByteArray("40\n2"));
   QCOMPARE(fromStdin.out, QByteArray("42\n"));
+}
+
+void TestCli::expressionArgumentsAreLines_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("out");
+  QTest::addColumn<QString>("err");
+
+  QTest::newRow("one line") << QStringList{"-e", "2(3+4)", "--formula"} << 0 << "14\n2*(3+4)\n"
+                            << "";
+  QTest::newRow("each -e is a line") << QStringList{"-e", "1200", "-e", "350.50"} << 0
+                                     << "1550.5\n" << "";
+  QTest::newRow("value joined to the option") << QStringList{"-e1", "-e-3"} << 0
+                                              << QString("\u2212") + hair + "2\n" << "";
+  QTest::newRow("an empty last line counts")
+      << QStringList{"--both-arguments-required", "-e", "1", "-e", ""} << 1 << "?\n"
+      << "ventrel-eval: Missing argument (line 1, column 2)\n";
+  QTest::newRow("error on the second line") << QStringList{"-e", "1", "-e", "4/0"} << 1 << "?\n"
+                                            << "ventrel-eval: Division by zero (line 2, column 2)\n";
+}
+
+// Standard input holds "40", which -e must not read.
+void TestCli::expressionArgumentsAreLines() {
+  QFETCH(QStringList, args);
+  QFETCH(int, exitCode);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  const Result r = runEval(args, QByteArray("40"));
+  QCOMPARE(QString::fromUtf8(r.out), out);
+  QCOMPARE(QString::fromUtf8(r.err), err);
+  QCOMPARE(r.exitCode, exitCode);
 }
 
 void TestCli::badInvocationsExitWithTwo_data() {
@@ -269,6 +322,9 @@ void TestCli::badInvocationsExitWithTwo_data() {
   QTest::newRow("two files") << QStringList{"a", "b"} << "more than one input file";
   QTest::newRow("batch with settings") << QStringList{"--batch", "--decimals", "2"} << "--batch";
   QTest::newRow("batch with a file") << QStringList{"--batch", "x"} << "--batch";
+  QTest::newRow("batch with -e") << QStringList{"--batch", "-e", "1"} << "--batch";
+  QTest::newRow("-e without text") << QStringList{"-e"} << "'-e' needs a value";
+  QTest::newRow("-e with a file") << QStringList{"-e", "1", "calc.txt"} << "-e and an input file";
   QTest::newRow("missing file") << QStringList{"/nonexistent/calc.txt"}
                                 << "cannot read /nonexistent/calc.txt";
   QTest::newRow("directory") << QStringList{"/"} << "cannot read /";
@@ -312,6 +368,11 @@ void TestCli::helpAndVersion() {
   QCOMPARE(version.exitCode, 0);
   const Result help = runEval({"--decimals", "2", "--help"}, QByteArray());
   QVERIFY(help.out.startsWith("Usage: ventrel-eval"));
+  // The README sends readers here for the batch request fields.
+  for (const char* field : {"-e TEXT", "text", "decimals", "currency", "metric",
+                            "decimalSeparator", "thousandSeparator", "currencyFormat", "rates",
+                            "rules", "showImplied", "BothArgumentsRequired", "StrictCurrencyFormat"})
+    QVERIFY2(help.out.contains(field), field);
   QCOMPARE(help.exitCode, 0);
 }
 
@@ -512,6 +573,13 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
       << QByteArray(R"j({"text": "1", "rules": {"MandatoryNumber": 1}})j");
   QTest::newRow("showImplied not a boolean") << QByteArray(R"j({"text": "1", "showImplied": 1})j");
   QTest::newRow("invalid UTF-8") << QByteArray("{\"text\": \"1\xff\"}");
+  // Invalid by RFC 8259, whatever a lenient reader would make of them.
+  QTest::newRow("unknown escape") << QByteArray(R"j({"text": "1\q2"})j");
+  QTest::newRow("hex escape") << QByteArray(R"j({"text": "1\x2"})j");
+  QTest::newRow("raw tab in a string") << QByteArray("{\"text\": \"1\t2\"}");
+  QTest::newRow("raw control character in a string") << QByteArray("{\"text\": \"1\x01" "2\"}");
+  QTest::newRow("number without integer part")
+      << QByteArray(R"j({"text": "1", "decimals": .5})j");
 }
 
 void TestCli::batchAnswersBadRequestsAndGoesOn() {

@@ -3,7 +3,10 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 using namespace Parser;
 using namespace EngineTest;
@@ -48,6 +51,8 @@ class BigInputTest : public QObject {
   void longCalcs();
   void deepTreeIsFreedWithTheState();
   void randomGarbage();
+  void keptBuffersStartClean();
+  void tokenKeepsItsValueExactly();
 };
 
 void BigInputTest::longCalcs_data() {
@@ -113,6 +118,59 @@ void BigInputTest::randomGarbage() {
     }
   }
   ParserState.Clear();
+}
+
+// The engine keeps its buffers from one evaluation to the next, including one that failed
+// half-way: nothing of an earlier run may show in a later one.
+void BigInputTest::keptBuffersStartClean() {
+  const String Long = Repeat(u"12345.67+", 199999) + u"12345.67";
+  const QString LongResult = RunCalc(Long);
+  QCOMPARE(LongResult, QStringLiteral("2,469,134,000 | 1799999"));
+  const struct {
+    String Text;
+    QString Expected;
+  } Steps[] = {
+      {u"1+2", "3 | 3"},
+      {Repeat(u"1+", 100000) + u"(4/0)+" + Repeat(u"1+", 100000) + u"1", "Division by zero"},
+      {u"5", "5 | 1"},
+      {Repeat(u"(2", 50000) + u"1.2.3", "Invalid argument"},
+      {u"(7", "7 | 1"},
+      {u"", " | 0"},
+      {Long, LongResult},
+      {u"2*3", "6 | 3"},
+  };
+  for (const auto& Step : Steps) {
+    QCOMPARE(RunCalc(Step.Text), Step.Expected);
+    if (Step.Text.empty()) QVERIFY(!ParserState.Tokens && !ParserState.Root);
+  }
+  QCOMPARE(static_cast<int>(ParserState.Tokens->size()), 3);
+}
+
+// Tokens keep their Float in fewer bytes than a long double takes in memory; every value must
+// come back bit for bit.
+void BigInputTest::tokenKeepsItsValueExactly() {
+  QVERIFY(sizeof(TToken) <= 24);
+  std::mt19937_64 Random(80);
+  std::vector<Float> Values = {0.0L, -0.0L, 1.0L, 12345.67L, 1e-4950L,
+                               std::numeric_limits<Float>::max(),
+                               std::numeric_limits<Float>::infinity(),
+                               -std::numeric_limits<Float>::infinity(),
+                               std::numeric_limits<Float>::quiet_NaN()};
+  for (int I = 0; I < 10000; ++I) {
+    const Float X = std::ldexp(static_cast<Float>(Random() | 1), static_cast<int>(Random() % 200) - 150);
+    Values.push_back(I % 2 ? X : -X);
+  }
+  for (const Float X : Values) {
+    TToken T;
+    T.Value = MakeValue(u'$', X);
+    const TValue Back = T.Value;
+    QCOMPARE(Back.Tag, u'$');
+    if (std::isnan(X))
+      QVERIFY(std::isnan(Back.Float));
+    else
+      QVERIFY2(Back.Float == X && std::signbit(Back.Float) == std::signbit(X),
+               qPrintable(QString::number(double(X))));
+  }
 }
 
 QTEST_APPLESS_MAIN(BigInputTest)

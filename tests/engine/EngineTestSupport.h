@@ -17,12 +17,13 @@ inline void ResetEngine() {
   BothArgumentsRequired = DisableUnmatchedBrackets = DisableImplicitMultiplication = false;
 }
 
+// The rates a run starts with: $ 38.72, € 49.34, £ 63.17, ¥ 3.00, ₽ 1.00.
 inline void SetUsualRates() {
-  Parser::SetRate(u'$', 38.72L);
-  Parser::SetRate(u'\u20AC', 49.34L);
-  Parser::SetRate(u'\u00A3', 63.17L);
-  Parser::SetRate(u'\u00A5', 3.00L);
-  Parser::SetRate(u'\u20BD', 1.00L);
+  for (size_t I = 0; I < Parser::CurrencySigns.size(); ++I) {
+    Parser::Float Rate = 0;
+    Parser::ParseDecimal(Parser::DefaultRates[I], Rate);
+    Parser::SetRate(Parser::CurrencySigns[I], Rate);
+  }
 }
 
 // Test tables write U+200A as "·" and U+2212 as "−" so that expectations stay readable.

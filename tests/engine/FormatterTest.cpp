@@ -30,6 +30,7 @@ class FormatterTest : public QObject {
   void tokenText_data();
   void tokenText();
   void digitsMatchTheLibrary();
+  void shownFormulaIsTheWholeOneCut();
 };
 
 void FormatterTest::displayText_data() {
@@ -237,6 +238,47 @@ void FormatterTest::digitsMatchTheLibrary() {
     const String Shown = TokenText(MakeValue(NumberTag, X));
     if (std::string(Shown.begin(), Shown.end()) != Expected) QFAIL(Buf);
   }
+}
+
+// The formula written up to a length is the whole formula cut there, on random texts with
+// every kind of token, implied operands and brackets.
+void FormatterTest::shownFormulaIsTheWholeOneCut() {
+  std::mt19937 Random(512);
+  // Numbers in most rounds, money in some: the two do not mix in sums. Long rounds leave out
+  // what mostly fails ("%" on the left, values side by side), so that they evaluate too.
+  static const char16_t* const Numbers[] = {u"1", u"12345.67", u"5k", u"2.5M", u"0.5", u"10%"};
+  static const char16_t* const Money[] = {u"$3", u"4\u20AC", u"2", u"10%"};
+  static const char16_t Operators[] = u"+-*/+- ";
+  const size_t Limits[] = {0, 1, 2, 7, 30, 511, 512, 513};
+  int Compared = 0, Long = 0;
+  for (int Round = 0; Round < 3000; ++Round) {
+    const bool IsLong = Round % 10 == 0;
+    const int Count = static_cast<int>(Random() % (IsLong ? 200 : 12));
+    String Text;
+    for (int I = 0; I < Count; ++I) {
+      if (Random() % 4 == 0) Text += u'(';
+      if (Round % 5 != 1)
+        Text += Numbers[Random() % (IsLong ? 5 : 6)];
+      else
+        Text += Money[Random() % (IsLong ? 3 : 4)];
+      if (Random() % 4 == 0) Text += u')';
+      Text += Operators[Random() % (IsLong ? 6 : 7)];
+    }
+    try {
+      Evaluate(ParserState, Text);
+    } catch (const ECalcError&) {
+      continue;
+    }
+    ++Compared;
+    for (const bool ShowImplied : {true, false}) {
+      const String Whole = FormulaText(ParserState, ShowImplied);
+      if (Whole.size() > 513) ++Long;
+      for (const size_t Limit : Limits)
+        QCOMPARE(Q(FormulaText(ParserState, ShowImplied, Limit)), Q(Whole.substr(0, Limit)));
+    }
+  }
+  // Random texts that seldom evaluate, or seldom run past the limits, would show little.
+  QVERIFY(Compared > 1000 && Long > 50);
 }
 
 QTEST_APPLESS_MAIN(FormatterTest)

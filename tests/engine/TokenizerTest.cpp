@@ -31,6 +31,10 @@ class TokenizerTest : public QObject {
   void readingIgnoresTheCLocale();
   void decimalTextReading_data();
   void decimalTextReading();
+  void lineBreaksFollowOneRule_data();
+  void lineBreaksFollowOneRule();
+  void spaceLikeThousandSeparatorsShowAsThinSpace();
+  void characterTestsMatchTheSets();
 };
 
 void TokenizerTest::tokensCarryTheirSpans_data() {
@@ -378,6 +382,42 @@ void TokenizerTest::decimalTextReading() {
   long double Want = 0;
   std::from_chars(E.data(), E.data() + E.size(), Want);
   QVERIFY(X == Want);
+}
+
+void TokenizerTest::lineBreaksFollowOneRule_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("normalized");
+
+  QTest::newRow("LF") << "5\n3" << "5\n3";
+  QTest::newRow("CR LF is one break") << "5\r\n3" << "5\n3";
+  QTest::newRow("lone CR") << "5\r3" << "5\n3";
+  QTest::newRow("CR CR LF") << "5\r\r\n3" << "5\n\n3";
+  QTest::newRow("LF CR") << "5\n\r3" << "5\n\n3";
+  QTest::newRow("line separator") << QString::fromUtf16(u"5\u20283") << "5\n3";
+  QTest::newRow("paragraph separator") << QString::fromUtf16(u"5\u2029") << "5\n";
+  QTest::newRow("other controls stay") << "5\v3\f" << "5\v3\f";
+}
+
+void TokenizerTest::lineBreaksFollowOneRule() {
+  QFETCH(QString, text);
+  QFETCH(QString, normalized);
+  QCOMPARE(QString::fromStdU16String(NormalizeLineBreaks(text.toStdU16String())), normalized);
+}
+
+void TokenizerTest::spaceLikeThousandSeparatorsShowAsThinSpace() {
+  for (char16_t C : {u' ', u'\u00A0', u'\u202F'}) QCOMPARE(ShownThousandSeparator(C), u'\u2009');
+  for (char16_t C : {u',', u'.', u'\'', u'\u2009', char16_t(0)}) QCOMPARE(ShownThousandSeparator(C), C);
+}
+
+// The character tests are bit tricks; the sets are the plain truth.
+void TokenizerTest::characterTestsMatchTheSets() {
+  for (uint32_t U = 0; U <= 0xFFFF; ++U) {
+    const char16_t C = static_cast<char16_t>(U);
+    QCOMPARE(IsValueChar(C), ValueChars.find(C) != String::npos);
+    QCOMPARE(IsOperatorChar(C), OperatorChars.find(C) != String::npos);
+    QCOMPARE(IsTokenChar(C), TokenChars.find(C) != String::npos);
+    QCOMPARE(IsCurrencySign(C), CurrencySigns.find(C) != String::npos);
+  }
 }
 
 QTEST_APPLESS_MAIN(TokenizerTest)

@@ -1,7 +1,9 @@
 // The main window and its Calcs, driven through the real start-up and real key events.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
 #include <QPointer>
@@ -42,6 +44,12 @@ void Paste(TFrame1* Frame, const QString& Text) {
   Frame->SyntaxMemo1->ExecCommand(TEditorCommand::Paste);
   Idle();
 }
+
+// Keys as the application routes them: to the open popup, the grabbing widget or the focus.
+void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Key, Modifiers);
+}
+void PressKeys(const QString& Text) { QTest::keyClicks(static_cast<QWidget*>(nullptr), Text); }
 
 void Command(QAction* Action) {
   Action->trigger();
@@ -113,6 +121,28 @@ class TestGui : public QObject {
     QCOMPARE(Form1->windowTitle(), output);
   }
 
+  // A screen reader hears each Calc by its place and what follows its last line.
+  void calcsAreNamedAndDescribedForScreenReaders() {
+    const auto reader = [](int Index) { return QAccessible::queryAccessibleInterface(Calc(Index)->SyntaxMemo1); };
+    Type(Calc(0), QStringLiteral("100\n200"));
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("= 300"));
+    QCOMPARE(reader(0)->textInterface()->text(0, 7), QStringLiteral("100\n200"));
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("/0"));
+    Idle();
+    QCOMPARE(Calc(0)->Output, QStringLiteral("?"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("Division by zero"));
+    // New Above: the first Calc becomes the second, and is named so.
+    Command(Form1->Action6);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+    QCOMPARE(reader(1)->text(QAccessible::Name), QStringLiteral("Calc 2"));
+    QCOMPARE(reader(0)->text(QAccessible::Description), QString());
+    // Deleting the new, empty Calc makes the old one the first again.
+    Command(Form1->Action2);
+    QCOMPARE(Form1->FrameCount(), 1);
+    QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
+  }
+
   void errorIsShownUntilFixed() {
     Type(Calc(0), QStringLiteral("1+2"));
     const QString Formula = Calc(0)->Formula;
@@ -134,6 +164,29 @@ class TestGui : public QObject {
     QCOMPARE(Field(Form1->SpTBXLabelItem5), Calc(0)->Formula);
   }
 
+  // The frame keeps only the part of the formula the status bar can show; what shows must be
+  // what the whole formula would show.
+  void statusBarShowsTheFormula_data() {
+    QTest::addColumn<QString>("text");
+    const QString Ones = QStringLiteral("1\n").repeated(600);
+    QTest::newRow("short") << "2(3+4)\n5";
+    QTest::newRow("511 characters") << Ones.left(2 * 256 - 1);
+    QTest::newRow("512 characters") << "10\n" + Ones.left(2 * 255 - 1);
+    QTest::newRow("513 characters") << Ones.left(2 * 257 - 1);
+    QTest::newRow("514 characters") << "10\n" + Ones.left(2 * 256 - 1);
+    QTest::newRow("1,000 lines") << "12345.67\n" + QStringLiteral("12345.67\n").repeated(999);
+  }
+  void statusBarShowsTheFormula() {
+    QFETCH(QString, text);
+    Paste(Calc(0), text);
+    QString Joined = text;
+    Joined.replace(QLatin1Char('\n'), QLatin1Char('+'));
+    Parser::Evaluate(Parser::ParserState, Joined.toStdU16String());
+    const QString Whole = QString::fromStdU16String(Parser::FormulaText(Parser::ParserState, true));
+    const QString Expected = Whole.size() > 512 ? Whole.left(511) + QChar(0x2026) : Whole;
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Expected);
+  }
+
   void newDisplaySettingsWidenTheResult() {
     Form1->SetFontSize(28);
     Form1->Decimals = 0;
@@ -149,10 +202,12 @@ class TestGui : public QObject {
     QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
   }
 
-  void emptyLastLineCarriesTheResultMark() {
+  void emptyLastLineLacksItsRightOperand() {
     Type(Calc(0), QStringLiteral("5\n"));
-    // "5+\n" lacks its right operand; whatever the engine's rule, the Calc shows an answer.
-    QVERIFY(!Calc(0)->Output.isEmpty());
+    // "5+\n": the missing right operand is taken as 0.
+    QCOMPARE(Calc(0)->Output, QStringLiteral("5"));
+    QCOMPARE(Calc(0)->Formula, QStringLiteral("5+0"));
+    QVERIFY(Calc(0)->Message.isEmpty());
   }
 
   void pastedLinesAreSummed() {
@@ -163,24 +218,35 @@ class TestGui : public QObject {
     QCOMPARE(Calc(0)->Output, QStringLiteral("50005000"));
   }
 
-  void oddTextDoesNotCrash_data() {
+  // Characters that are neither values nor operators only separate; values they separate
+  // lack an operator between them.
+  void oddTextIsEvaluatedLikeAnyOther_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("control characters") << QString::fromUtf16(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4");
-    QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600");
-    QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("message");
+    const QString Missing = QStringLiteral("Missing operator between values");
+    // A literal with its NUL kept whole: a plain char16_t* would end at the NUL.
+    const std::u16string Controls(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4", 11);
+    QTest::newRow("control characters") << QString::fromStdU16String(Controls)
+                                        << "?" << Missing;
+    QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600") << "?" << Missing;
+    QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00") << "3" << "";
   }
-  void oddTextDoesNotCrash() {
+  void oddTextIsEvaluatedLikeAnyOther() {
     QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
     Paste(Calc(0), text);
-    QVERIFY(!Calc(0)->Output.isEmpty());
-    Calc(0)->SyntaxMemo1->repaint();
+    QCOMPARE(Calc(0)->Output, output);
+    QCOMPARE(Calc(0)->Message, message);
+    Calc(0)->SyntaxMemo1->repaint();  // painting the odd text must not fail either
   }
 
   void millionLinesDoNotCrash() {
     const QString Text = QStringLiteral("1\n").repeated(1000000);
     Paste(Calc(0), Text);
     QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), 1000001);
-    QVERIFY(Calc(0)->height() <= QWIDGETSIZE_MAX);
+    QCOMPARE(Calc(0)->Output, QStringLiteral("1000000"));
     Form1->repaint();
   }
 
@@ -410,6 +476,65 @@ class TestGui : public QObject {
     QCOMPARE(Calc(0)->SyntaxMemo1->Color(), QColor(247, 247, 247));
   }
 
+  // After an apply every Calc is as tall as its lines, at the full width, and stacked
+  // without gaps, whether or not the vertical scroll bar came or went with it.
+  void fontSizeApplyLeavesNoStaleLayout_data() {
+    QTest::addColumn<int>("calcs");
+    QTest::addColumn<int>("height");
+    QTest::newRow("11 Calcs, scroll bar comes") << 11 << 600;
+    QTest::newRow("4 Calcs, no scroll bar") << 4 << 600;
+    QTest::newRow("8 Calcs, scroll bar comes and goes") << 8 << 700;
+  }
+  void fontSizeApplyLeavesNoStaleLayout() {
+    QFETCH(int, calcs);
+    QFETCH(int, height);
+    Form1->resize(700, height);
+    QStringList Texts;
+    for (int I = 0; I < calcs; ++I) Texts << QStringLiteral("8,000");
+    MakeCalcs(Texts);
+    Calc(calcs / 2)->Activate();
+    Idle();
+    auto Check = [&](int Size) {
+      Form2->ComboBox4->setCurrentIndex((Size - 10) / 2);
+      Idle();
+      QCOMPARE(Form1->FontSize(), Size);
+      TScrollBox* Box = Form1->ScrollBox1;
+      int Y = 0;
+      for (int I = 0; I < Form1->FrameCount(); ++I) {
+        TFrame1* F = Calc(I);
+        TSyntaxMemo* E = F->SyntaxMemo1;
+        const int Editor = E->LineHeight() + (E->HorzScrollBarVisible() ? 16 : 0);
+        QCOMPARE(E->height(), Editor);
+        QCOMPARE(F->height(), 4 + Editor + 5);
+        QCOMPARE(F->y(), Y);
+        QCOMPARE(F->width(), Box->viewport()->width());
+        QCOMPARE(E->width(), F->width());
+        Y += F->height();
+      }
+      // The scroll bar is there exactly when the Calcs do not fit.
+      QCOMPARE(Box->verticalScrollBar()->isVisible(), Y > Box->height());
+    };
+    for (int Size : {24, 10, 20, 18}) {
+      Check(Size);
+      if (QTest::currentTestFailed()) return;
+    }
+  }
+
+  void highlightCoversTheStripAboveTheTextButNotTheSeparator() {
+    MakeCalcs({QStringLiteral("1"), QStringLiteral("2")});
+    const QColor Window = QApplication::palette().color(QPalette::Base);
+    auto Pixel = [](QWidget* W, int X, int Y) {
+      const QImage Image = W->grab().toImage();
+      return Image.pixelColor(QPoint(X, Y) * Image.devicePixelRatio());
+    };
+    const int Separator = Calc(1)->height() - 3;
+    QCOMPARE(Pixel(Calc(1), 10, 1), QColor(247, 247, 247));
+    QCOMPARE(Pixel(Calc(1), 10, Separator), Window);
+    QCOMPARE(Pixel(Calc(0), 10, 1), Window);
+    Command(Form1->Action12);
+    QCOMPARE(Pixel(Calc(1), 10, 1), QColor(250, 255, 230));
+  }
+
   void doubleClicksAddCalcs() {
     MakeCalcs({QStringLiteral("a"), QStringLiteral("b")});
     QTest::mouseDClick(Calc(1), Qt::LeftButton, {}, QPoint(20, 1));  // the strip above b
@@ -435,6 +560,18 @@ class TestGui : public QObject {
     QCOMPARE(Box->ScrollPos() + Box->ClientHeight(), 31 * Line + 9);
     Calc(0)->SyntaxMemo1->SetCaretPos(0, 2);
     QCOMPARE(Box->ScrollPos(), 2 * Line);
+  }
+
+  void longMessageIsElidedWithTheWholeTextAsToolTip() {
+    Type(Calc(0), QStringLiteral("5 5"));
+    TStatusLabel* Message = Form1->SpTBXLabelItem5;
+    QCOMPARE(Message->Caption(), QStringLiteral("Missing operator between values"));
+    QVERIFY2(Message->ShownText().endsWith(QChar(0x2026)), qPrintable(Message->ShownText()));
+    QVERIFY(Message->ShownText().size() > 1);
+    QCOMPARE(Message->toolTip(), Message->Caption());
+    Form1->resize(1200, Form1->height());
+    Idle();
+    QCOMPARE(Message->ShownText(), Message->Caption());
   }
 
   void failedEvaluationKeepsTheLastGoodState() {
@@ -517,6 +654,45 @@ class TestGui : public QObject {
     QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(4, Button->height() / 2));
     QVERIFY(Form1->SpTBXToolWindow1->isVisible());
     QVERIFY(Button->isChecked());
+  }
+
+  void keyboardMenusActOnTheActiveCalc() {
+    MakeCalcs({QStringLiteral("10"), QStringLiteral("20")});
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Press(Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(Form1->CalcMenu->isVisible());
+    Idle();
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    for (QAction* A : {Form1->Action7, Form1->Action6, Form1->Action2, Form1->Action3})
+      QVERIFY2(A->isEnabled(), qPrintable(A->text()));
+    Press(Qt::Key_D);  // Delete Calc
+    Idle();
+    QCOMPARE(Texts(), QStringLiteral("10"));
+    QVERIFY(!Form1->CalcMenu->isVisible());
+    PressKeys(QStringLiteral("5"));  // into the Calc now active, at its caret
+    QCOMPARE(Texts(), QStringLiteral("510"));
+  }
+
+  void keyboardMenusKeepTheSelectionAndGiveTheKeysBack() {
+    MakeCalcs({QStringLiteral("10"), QString()});
+    Type(Calc(1), QStringLiteral("20"));
+    TSyntaxMemo* Editor = Calc(1)->SyntaxMemo1;
+    Editor->SetSelection(0, 1);
+    Idle();
+    Press(Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(Form1->EditMenu->isVisible());
+    Idle();
+    QVERIFY(Editor->HasSelection());
+    for (QAction* A : {Form1->ecUndo1, Form1->ecCut1, Form1->ecCopy1, Form1->ecClear1, Form1->ecSelectAll1})
+      QVERIFY2(A->isEnabled(), qPrintable(A->text()));
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->EditMenu->isVisible());
+    Press(Qt::Key_Escape);
+    Idle();
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    PressKeys(QStringLiteral("7"));
+    Idle();
+    QCOMPARE(Editor->Text(), QStringLiteral("70"));
   }
 
   void openingAMenuKeepsTheSelection() {

@@ -1,12 +1,20 @@
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <clocale>
+#include <locale.h>
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
@@ -14,6 +22,7 @@
 #include "main/Startup.h"
 #include "options/Controls.h"
 #include "options/Options.h"
+#include "options/RatesEditor.h"
 #include "platform/SyntaxMemo.h"
 #include "platform/SystemLocale.h"
 
@@ -24,6 +33,12 @@ namespace {
 void setLocale(const char* name) {
   qputenv("LC_ALL", name);
   qputenv("LANG", name);
+}
+
+bool localeInstalled(const char* name) {
+  const locale_t l = newlocale(LC_ALL_MASK, name, locale_t(nullptr));
+  if (l) freelocale(l);
+  return l != locale_t(nullptr);
 }
 
 TFrame1* calc(int i = 0) { return Form1->FrameByIndex(i); }
@@ -49,6 +64,19 @@ void change(const QString& name, int value) {
   } else {
     QFAIL(qPrintable(name));
   }
+}
+
+// What a screen reader calls a control. On Linux a list's own name is its current item, and
+// the label that names it comes through the label relation.
+QString spokenName(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  if (!a) return {};
+  if (qobject_cast<QComboBox*>(w)) {
+    for (const auto& label : a->relations(QAccessible::Label))
+      if (qobject_cast<QLabel*>(label.first->object())) return label.first->text(QAccessible::Name);
+    return w->accessibleName();
+  }
+  return w->accessibleName().isEmpty() ? a->text(QAccessible::Name) : w->accessibleName();
 }
 
 const QString Thin = QStringLiteral("\u2009");
@@ -308,6 +336,9 @@ class OptionsTest : public QObject {
     QFETCH(QString, decimal);
     QFETCH(QString, thousands);
     QFETCH(QString, money);
+    if (!localeInstalled(locale.constData()))
+      QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/deps.sh generates it)")
+                           .arg(QString::fromLatin1(locale))));
     setLocale(locale.constData());
     Form2->CheckBox1->click();  // any change applies everything again
     QCOMPARE(QString(QChar(FormatSettings.DecimalSeparator)), decimal);
@@ -321,6 +352,88 @@ class OptionsTest : public QObject {
     QCOMPARE(FormatSettings.ThousandSeparator, u'\u2009');
     Form2->ComboBox7->setCurrentIndex(0);
     QCOMPARE(FormatSettings.ThousandSeparator, u'\0');
+  }
+
+  // Right of the main window, else left, else below; never off the available area.
+  void opensBesideTheMainWindow_data() {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<bool>("clearOfMain");
+    const QRect screen(0, 0, 1280, 900);
+    QTest::newRow("right") << QRect(100, 100, 400, 300) << screen << QPoint(504, 100) << true;
+    QTest::newRow("left: no room on the right") << QRect(900, 100, 370, 300) << screen << QPoint(596, 100) << true;
+    QTest::newRow("below: no room at either side") << QRect(100, 50, 1100, 300) << screen << QPoint(100, 354) << true;
+    QTest::newRow("top slid up into the screen") << QRect(100, 800, 400, 300) << screen << QPoint(504, 700) << true;
+    QTest::newRow("no room anywhere: lowest corner") << screen << screen << QPoint(0, 700) << false;
+    QTest::newRow("second screen") << QRect(1300, 100, 400, 300) << QRect(1280, 0, 1920, 1080)
+                                   << QPoint(1704, 100) << true;
+  }
+  void opensBesideTheMainWindow() {
+    QFETCH(QRect, main);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QFETCH(bool, clearOfMain);
+    const QSize dialog(300, 200);
+    const QPoint at = TForm2::BesidePosition(main, dialog, screen);
+    QCOMPARE(at, expected);
+    QVERIFY(screen.contains(QRect(at, dialog)));
+    QCOMPARE(!QRect(at, dialog).intersects(main), clearOfMain);
+  }
+
+  void openingLeavesTheCalcsInView() {
+    const QRect available = Form1->screen()->availableGeometry();
+    Form1->move(available.topLeft());
+    Form2->ShowOptions();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    const QRect dialog = Form2->frameGeometry(), main = Form1->frameGeometry();
+    if (main.width() + dialog.width() + 4 > available.width() || dialog.height() > available.height())
+      QSKIP("the screen is too small for both windows side by side");
+    QVERIFY(available.contains(dialog));
+    QVERIFY(dialog.left() > main.right());
+    QVERIFY(!dialog.intersects(main));
+  }
+
+  // Until the user moves it the dialog follows the main window; after that it stays put.
+  void reopensWhereTheUserLeftIt() {
+    Form2->ShowOptions();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    Form2->CancelBtnClick();
+    Form1->move(Form1->pos() + QPoint(7, 5));
+    Form2->ShowOptions();
+    const QRect available = Form1->screen()->availableGeometry();
+    // A window shown before is moved through the platform, which reports back later.
+    QTRY_COMPARE(Form2->pos(), TForm2::BesidePosition(Form1->frameGeometry(), Form2->frameGeometry().size(), available));
+
+    const QPoint left = available.topLeft() + QPoint(3, 2);
+    Form2->move(left);  // as the window manager reports a drag
+    QTest::mouseClick(Form2->OKBtn, Qt::LeftButton);
+    Form1->move(Form1->pos() + QPoint(9, 4));
+    Form2->ShowOptions();
+    QCOMPARE(Form2->pos(), left);
+    Form2->reject();
+    Form2->ShowOptions();
+    QCOMPARE(Form2->pos(), left);
+  }
+
+  // A screen reader names every control; the two "Auto" boxes say which is which.
+  void everyControlHasASpokenName() {
+    QStringList names;
+    for (QWidget* w : Form2->findChildren<QWidget*>()) {
+      if (w->window() != Form2 || w->focusPolicy() == Qt::NoFocus || w->focusProxy()) continue;
+      // The spin box's own line edit; the tab bar's scroll buttons, switched off.
+      if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget())) continue;
+      const QString name = spokenName(w);
+      QVERIFY2(!name.isEmpty(), qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
+      names << name;
+    }
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QCOMPARE(spokenName(Form2->ComboBox4), QStringLiteral("Font Size"));
+    QCOMPARE(spokenName(Form2->ComboBox7), QStringLiteral("Thousand Separator"));
+    QCOMPARE(spokenName(Form2->SpinEdit1), QStringLiteral("Decimal digits"));
+    QCOMPARE(spokenName(Form2->CheckBox9), QStringLiteral("Auto decimal digits"));
+    QCOMPARE(spokenName(Form2->CheckBox10), QStringLiteral("Auto result currency"));
+    QCOMPARE(spokenName(Form2->RatesEditor->SyntaxMemo1), QStringLiteral("Money rates"));
   }
 };
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -30,6 +31,11 @@ QPushButton* setButton() { return editor()->Button1; }
 QString output(const QString& text) {
   Form1->FrameByIndex(0)->SyntaxMemo1->setPlainText(text);
   return Form1->FrameByIndex(0)->Output;
+}
+
+QString spoken(QWidget* w, QAccessible::Text what) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a ? a->text(what) : QString();
 }
 
 void retype(const QString& keys) {
@@ -201,6 +207,22 @@ class RatesTest : public QObject {
     QTest::keyClick(entry(), Qt::Key_Return);
     QCOMPARE(editor()->Lines().at(0), QStringLiteral("39.5"));
     QCOMPARE(GetRate(u'$'), 39.5L);
+  }
+
+  // The signs are painted in the gutter only; what is spoken must carry them.
+  void ratesAreSpokenWithTheirSigns() {
+    QCOMPARE(spoken(memo(), QAccessible::Name), QStringLiteral("Money rates"));
+    QCOMPARE(spoken(memo(), QAccessible::Description),
+             QStringLiteral("$ 38.72, € 49.34, £ 63.17, ¥ 3.00, ₽ 1.00"));
+    QCOMPARE(spoken(entry(), QAccessible::Name), QStringLiteral("Rate of $"));
+    QVERIFY(!spoken(entry(), QAccessible::Description).isEmpty());
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_Down);
+    QCOMPARE(spoken(entry(), QAccessible::Name), QStringLiteral("Rate of €"));
+    retype(QStringLiteral("50"));
+    QTest::keyClick(entry(), Qt::Key_Return);
+    QCOMPARE(spoken(memo(), QAccessible::Description),
+             QStringLiteral("$ 38.72, € 50, £ 63.17, ¥ 3.00, ₽ 1.00"));
   }
 };
 

@@ -29,6 +29,11 @@ QByteArray record(quint16 major, quint16 minor, quint16 release, quint16 build, 
   return bytes.left(size);
 }
 
+// The project version, as CMake passes it in.
+QString projectVersion() { return QStringLiteral(VENTREL_VERSION); }
+
+quint32 projectVersionPart(int i) { return projectVersion().split(QLatin1Char('.')).value(i).toUInt(); }
+
 }  // namespace
 
 class VersionTest : public QObject {
@@ -86,11 +91,11 @@ class VersionTest : public QObject {
     QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 6), 15),
              QStringLiteral("VS_VERSION_INFO"));
     QCOMPARE(wordAt(bytes, 40), 0xFEEF04BDu);            // signature
-    QCOMPARE(wordAt(bytes, 48), (0u << 16) | 9u);        // Major:Minor
-    QCOMPARE(wordAt(bytes, 52), (11u << 16) | 298u);     // Release:Build
+    QCOMPARE(wordAt(bytes, 48), projectVersionPart(0) << 16 | projectVersionPart(1));  // Major:Minor
+    QCOMPARE(wordAt(bytes, 52), projectVersionPart(2) << 16 | projectVersionPart(3));  // Release:Build
     TFileVersion version;
     ReadFileVersion(version);
-    QCOMPARE(FileVersionToStr(version), QStringLiteral("0.9.11.298"));
+    QCOMPARE(FileVersionToStr(version), projectVersion());
   }
 
   void aboutBoxShowsNameVersionAndIcon() {
@@ -98,7 +103,7 @@ class VersionTest : public QObject {
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.Label1->text(), QStringLiteral("Ventrel"));
     QVERIFY(box.Label1->font().bold());
-    QCOMPARE(box.Label2->text(), QStringLiteral("0.9.11.298"));
+    QCOMPARE(box.Label2->text(), projectVersion());
     const QPixmap icon = box.Image1->pixmap();
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(48, 48));

@@ -2,26 +2,6 @@
 
 #include <QtTest>
 
-namespace {
-
-// Installed the way the main window installs its class hooks.
-bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
-
-bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
-  static const QString Operators = QStringLiteral("+-*/()");
-  static const QString Values = QString::fromUtf8("0123456789.,%kM$€£¥₽");
-  if (Letter == u'o') {
-    Member = Operators.contains(QChar(C));
-    return true;
-  }
-  if (Letter == u'v') {
-    Member = Values.contains(QChar(C));
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 using Tokens = QVector<TSyntToken>;
 Q_DECLARE_METATYPE(Tokens)
@@ -29,6 +9,7 @@ Q_DECLARE_METATYPE(Tokens)
 class TestSyntAnalyzer : public QObject {
   Q_OBJECT
  private slots:
+  // Installed the way the main window installs them.
   void initTestCase() {
     SyntClassLetterHook = IsCalcClass;
     SyntClassMemberHook = CalcClassContains;

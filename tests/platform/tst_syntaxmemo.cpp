@@ -1,6 +1,9 @@
+#include "engine/Parser.h"
+#include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
@@ -10,14 +13,17 @@
 
 namespace {
 
-bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
-
-bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
-  static const QString Operators = QStringLiteral("+-*/()");
-  static const QString Values = QString::fromUtf8("0123456789.,%kM$€£¥₽");
-  if (Letter != u'o' && Letter != u'v') return false;
-  Member = (Letter == u'o' ? Operators : Values).contains(QChar(C));
-  return true;
+// Red pixels of a grab, in the widget's own (device-independent) coordinates.
+QList<QPoint> redPixels(const QPixmap& Grab) {
+  const QImage Img = Grab.toImage();
+  const qreal Ratio = Img.devicePixelRatio();
+  QList<QPoint> Red;
+  for (int Y = 0; Y < Img.height(); ++Y)
+    for (int X = 0; X < Img.width(); ++X) {
+      const QColor C = Img.pixelColor(X, Y);
+      if (C.red() > 150 && C.green() < 100 && C.blue() < 100) Red << QPoint(int(X / Ratio), int(Y / Ratio));
+    }
+  return Red;
 }
 
 }  // namespace
@@ -43,9 +49,7 @@ class TestSyntaxMemo : public QObject {
     m = new TSyntaxMemo;
     m->SetSyntAnalyzer(m_analyzer);
     m->SetSyntStyles(m_styles);
-    m->OnCheckChar = [](char16_t C, bool& IsWord) {
-      IsWord = QString::fromUtf8("0123456789.,%kM$€£¥₽").contains(QChar(C));
-    };
+    m->OnCheckChar = [](char16_t C, bool& IsWord) { IsWord = Parser::ValueChars.find(C) != Parser::String::npos; };
     m->resize(300, 200);
     m->show();
     m->activateWindow();
@@ -237,20 +241,42 @@ class TestSyntaxMemo : public QObject {
     m->SetText(QStringLiteral("12\n3"));
     m->clearFocus();
     m->AddUserRange(2, 3, QStringLiteral("Error"), false);
-    const QImage Img = m->viewport()->grab().toImage();
+    const QList<QPoint> Red = redPixels(m->viewport()->grab());
+    QVERIFY(!Red.isEmpty());
     const int TextEnd = m->TextPosToPixels(2, 0).x();
-    int Left = Img.width(), Right = -1, Below = 0;
-    for (int Y = 0; Y < Img.height(); ++Y)
-      for (int X = 0; X < Img.width(); ++X) {
-        const QColor C = Img.pixelColor(X, Y);
-        if (C.red() <= 150 || C.green() >= 100 || C.blue() >= 100) continue;
-        if (Y >= m->LineHeight()) ++Below;
-        Left = std::min(Left, X);
-        Right = std::max(Right, X);
-      }
-    QCOMPARE(Below, 0);
+    int Left = Red.first().x(), Right = Left;
+    for (const QPoint& P : Red) {
+      QVERIFY2(P.y() < m->LineHeight(), "red below the first line");
+      Left = std::min(Left, P.x());
+      Right = std::max(Right, P.x());
+    }
     QVERIFY2(Left >= TextEnd - 1 && Right > TextEnd + 30 && Right <= TextEnd + 41,
              qPrintable(QStringLiteral("red from %1 to %2, text ends at %3").arg(Left).arg(Right).arg(TextEnd)));
+  }
+
+  // A range is drawn on the lines it covers only, never clamped onto an earlier line's break.
+  void errorRangeUnderlinesOnlyItsLines_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QList<int>>("lines");
+    // "100$" / "5/0" / "7": the breaks are offsets 4 and 8.
+    QTest::newRow("operator on line 1") << 6 << 7 << QList<int>{1};
+    QTest::newRow("last line") << 9 << 10 << QList<int>{2};
+    QTest::newRow("break after line 0") << 4 << 5 << QList<int>{0};
+    QTest::newRow("across a break") << 2 << 6 << QList<int>{0, 1};
+    QTest::newRow("starts on line 0") << 0 << 2 << QList<int>{0};
+  }
+  void errorRangeUnderlinesOnlyItsLines() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QList<int>, lines);
+    m->OnAfterCalcLineInfo = [](TLineInfo& Info) { Info.AddWidth(30); };
+    m->SetText(QStringLiteral("100$\n5/0\n7"));
+    m->clearFocus();
+    m->AddUserRange(start, end, QStringLiteral("Error"), false);
+    QSet<int> Underlined;
+    for (const QPoint& P : redPixels(m->viewport()->grab())) Underlined << P.y() / m->LineHeight();
+    QCOMPARE(Underlined, QSet<int>(lines.cbegin(), lines.cend()));
   }
 
   void horizontalBarFollowsWidestLineWithHookWidth() {
@@ -286,22 +312,13 @@ class TestSyntaxMemo : public QObject {
     QFETCH(bool, underlined);
     m->SetText(QStringLiteral("123"));
     m->clearFocus();
-    const auto redPixels = [this] {
-      const QImage Img = m->viewport()->grab().toImage();
-      int Red = 0;
-      for (int Y = 0; Y < m->LineHeight(); ++Y)
-        for (int X = 0; X < Img.width(); ++X) {
-          const QColor C = Img.pixelColor(X, Y);
-          Red += C.red() > 150 && C.green() < 100 && C.blue() < 100;
-        }
-      return Red;
-    };
-    QCOMPARE(redPixels(), 0);
+    const auto red = [this] { return redPixels(m->viewport()->grab()).size(); };
+    QCOMPARE(red(), 0);
     m->AddUserRange(0, end, QStringLiteral("Error"), false);
     QCOMPARE(m->UserRangeCount(), 1);
-    QCOMPARE(redPixels() > 0, underlined);
+    QCOMPARE(red() > 0, underlined);
     m->ClearUserRanges();
-    QCOMPARE(redPixels(), 0);
+    QCOMPARE(red(), 0);
   }
 
   void afterLineDrawGetsEveryExposedLine() {
@@ -322,22 +339,63 @@ class TestSyntaxMemo : public QObject {
     int Enter = 0, Exit = 0;
     m->OnEnter = [&] { ++Enter; };
     m->OnExit = [&] { ++Exit; };
+    m->SetText(QStringLiteral("1234"));
+    m->SetSelection(0, 3);
+    const QColor Back = m_analyzer->Format(TSyntAnalyzer::MarkedBlock).BgColor;
+    const auto selectionPixels = [&] {
+      const QImage Img = m->viewport()->grab().toImage();
+      int N = 0;
+      for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X) N += Img.pixelColor(X, Y) == Back;
+      return N;
+    };
+    QVERIFY(selectionPixels() > 0);
     m->clearFocus();
-    m->setFocus();
     QCOMPARE(Exit, 1);
+    QCOMPARE(selectionPixels(), 0);
+    m->setFocus();
     QCOMPARE(Enter, 1);
+    QCOMPARE(m->SelText(), QStringLiteral("123"));  // hidden, not dropped
+    QVERIFY(selectionPixels() > 0);
   }
 
-  void hugeTextDoesNotCrash() {
-    QString Text;
-    for (int I = 0; I < 1000000; ++I) Text += QStringLiteral("1\n");
-    m->SetText(Text);
-    QCOMPARE(m->LineCount(), 1000001);
-    QCOMPARE(m->ContentHeight(), QWIDGETSIZE_MAX);
-    m->SetCaretStrPos(m->TextLength());
-    QCOMPARE(m->CaretLine(), 1000000);
+  // More lines than a widget can be tall: the editor shows a window of them that follows the
+  // caret, so the last line, its marks and its caret are where they belong.
+  void hugeTextReachesEveryLine() {
+    constexpr int Count = 2000000;
+    m->SetText(QStringLiteral("1\n").repeated(Count - 1) + QStringLiteral("1"));
+    QCOMPARE(m->LineCount(), Count);
+    const int Lh = m->LineHeight();
+    QVERIFY(m->ContentHeight() <= QWIDGETSIZE_MAX);
+    QVERIFY(m->WindowLines() < Count);
+    QCOMPARE(m->ContentHeight(), m->WindowLines() * Lh);
+    m->resize(300, m->ContentHeight());
+
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m->CaretLine(), Count - 1);
+    const int Top = m->TextPosToPixels(0, Count - 1).y();
+    QCOMPARE(Top, m->ContentHeight() - Lh);  // the window ends at the last line
+    QCOMPARE(m->cursorRect().top(), Top);
+    QList<int> Drawn;
+    m->OnAfterLineDraw = [&](QPainter&, const QRect& R, int Line) {
+      if (R.top() == m->TextPosToPixels(0, Line).y()) Drawn << Line;
+    };
+    m->viewport()->grab(QRect(0, Top - Lh, 300, 2 * Lh));
+    QCOMPARE(Drawn, (QList<int>{Count - 2, Count - 1}));
+
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(1, Top - Lh + 2));
+    QCOMPARE(m->CaretLine(), Count - 2);
+    QTest::keyClick(m, Qt::Key_End, Qt::ControlModifier);
     type(QStringLiteral("5"));
-    QCOMPARE(m->LineText(1000000), QStringLiteral("5"));
+    QCOMPARE(m->LineText(Count - 1), QStringLiteral("15"));
+    QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m->FirstLine(), 0);
+    QCOMPARE(m->cursorRect().top(), 0);
+    // Removing all but a few lines brings the whole Calc back into its window.
+    m->SetSelection(3, m->TextLength());
+    QTest::keyClick(m, Qt::Key_Delete);
+    QCOMPARE(m->LineCount(), 2);
+    QCOMPARE(m->ContentHeight(), 2 * Lh);
   }
 
   // Replacing Start..End with Insert, as a selection overwritten by an insertion.
@@ -601,6 +659,112 @@ class TestSyntaxMemo : public QObject {
     QTest::keyClick(m, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(Fired, 1);
     QCOMPARE(m->Text(), QStringLiteral("12"));
+  }
+
+  // A screen reader reads the text with its line breaks, the caret and the selection, and
+  // can set them.
+  void accessibleTextIsTheEditorsText() {
+    QAccessibleInterface* Iface = QAccessible::queryAccessibleInterface(m);
+    QVERIFY(Iface);
+    QCOMPARE(Iface->role(), QAccessible::EditableText);
+    QVERIFY(Iface->state().multiLine && Iface->state().editable);
+    QAccessibleTextInterface* Text = Iface->textInterface();
+    QVERIFY(Text);
+    m->SetText(QStringLiteral("100\n200"));
+    QCOMPARE(Text->characterCount(), 7);
+    QCOMPARE(Text->text(0, 7), QStringLiteral("100\n200"));
+    QCOMPARE(Text->text(2, 5), QStringLiteral("0\n2"));
+    QCOMPARE(Text->text(5, 99), QStringLiteral("00"));
+    QCOMPARE(Iface->text(QAccessible::Value), QStringLiteral("100\n200"));
+
+    m->SetCaretPos(1, 1);
+    QCOMPARE(Text->cursorPosition(), 5);
+    Text->setCursorPosition(2);
+    QCOMPARE(m->CaretPos(), QPoint(2, 0));
+
+    QCOMPARE(Text->selectionCount(), 0);
+    Text->setSelection(0, 4, 7);
+    QCOMPARE(m->SelText(), QStringLiteral("200"));
+    int Start = -1, End = -1;
+    Text->selection(0, &Start, &End);
+    QCOMPARE(QPoint(Start, End), QPoint(4, 7));
+    QCOMPARE(Text->selectionCount(), 1);
+    Text->removeSelection(0);
+    QCOMPARE(Text->selectionCount(), 0);
+
+    // Character boxes and hit testing agree, in screen coordinates.
+    const QRect Box = Text->characterRect(5);
+    QCOMPARE(Box.height(), m->LineHeight());
+    QCOMPARE(Box.topLeft(), m->viewport()->mapToGlobal(m->TextPosToPixels(1, 1)));
+    QCOMPARE(Text->offsetAtPoint(Box.topLeft() + QPoint(1, 2)), 5);
+  }
+
+  // The one-line scroll commands ask the owner to show the line beyond the visible part.
+  void scrollCommandsAskTheOwner() {
+    TScrollBox Box;
+    auto* Memo = new TSyntaxMemo;
+    Memo->SetSyntAnalyzer(m_analyzer);
+    Memo->SetText(QStringLiteral("1\n").repeated(49) + QStringLiteral("1"));
+    Memo->setFixedHeight(Memo->ContentHeight());
+    Box.InsertChild(Memo);
+    const int Lh = Memo->LineHeight();
+    Box.resize(200, 5 * Lh);
+    Box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Box));
+    QCOMPARE(Box.ClientHeight(), 5 * Lh);
+    Memo->OnEnsureVisible = [&](const QRect& R) { Box.EnsureVisible(Memo, R); };
+    for (const auto& [Command, Pos] : {std::pair{TEditorCommand::ScrollDown, Lh}, {TEditorCommand::ScrollDown, 2 * Lh},
+                                       {TEditorCommand::ScrollUp, Lh}, {TEditorCommand::ScrollUp, 0},
+                                       {TEditorCommand::ScrollUp, 0}}) {
+      Memo->ExecCommand(Command);
+      QCOMPARE(Box.ScrollPos(), Pos);
+    }
+    QCOMPARE(Memo->CaretStrPos(), 0);
+  }
+
+  // A Calc in the undo store keeps its text, not what can be measured again.
+  void releasedCachesComeBackOnDemand() {
+    m->SetText(QStringLiteral("1\n22222222\n3"));
+    const int Widest = m->MaxLineWidth();
+    const QPoint Third = m->TextPosToPixels(1, 2);
+    m->ReleaseCaches();
+    QCOMPARE(m->Text(), QStringLiteral("1\r22222222\r3"));
+    QCOMPARE(m->MaxLineWidth(), Widest);
+    QCOMPARE(m->TextPosToPixels(1, 2), Third);
+    QCOMPARE(m->OffsetOf(0, 2), 11);
+    m->SetCaretStrPos(12);
+    type(QStringLiteral("4"));
+    QCOMPARE(m->LineText(2), QStringLiteral("34"));
+    m->undo();
+    QCOMPARE(m->LineText(2), QStringLiteral("3"));
+  }
+
+  // The line store against a plain string on random edits: lines, offsets and widths agree.
+  void randomEditsMatchAPlainString() {
+    QRandomGenerator Random(7);
+    QString Plain;
+    const QString Pieces[] = {"", "1", "23", "\n", "4\n5", "\n\n", "678\n9"};
+    m->SetText(QString());
+    for (int Step = 0; Step < 400; ++Step) {
+      const int Pos = Random.bounded(Plain.size() + 1);
+      const int Length = Random.bounded(std::min<int>(6, Plain.size() - Pos) + 1);
+      const QString Insert = Pieces[Random.bounded(7)];
+      m->SetSelection(Pos, Pos + Length);
+      m->InsertText(Insert);
+      Plain.replace(Pos, Length, Insert);
+      QCOMPARE(m->toPlainText(), Plain);
+      const QStringList Lines = Plain.split(QLatin1Char('\n'));
+      QCOMPARE(m->LineCount(), Lines.size());
+      const int Probe = Random.bounded(Plain.size() + 1);
+      const int Line = int(Plain.left(Probe).count(QLatin1Char('\n')));
+      QCOMPARE(m->LineOf(Probe), Line);
+      QCOMPARE(m->LineText(Line), Lines.at(Line));
+      QCOMPARE(m->OffsetOf(0, Line), Probe - int(Plain.left(Probe).section(QLatin1Char('\n'), -1).size()));
+    }
+    int Widest = 0;
+    for (int Line = 0; Line < m->LineCount(); ++Line)
+      Widest = std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
+    QCOMPARE(m->MaxLineWidth(), Widest);
   }
 
   void readOnlyRefusesEdits() {

@@ -1,30 +1,32 @@
 // Times the editor the way a Calc uses it: 10,000 lines of numbers pasted through the
 // clipboard command into a TSyntaxMemo that sits in a scroll area and whose layout hook
 // adds a result mark, until the visible part is drawn; then a repaint after scrolling the
-// area up one page. Prints milliseconds (median of several runs). Not a test.
+// area up one page. Prints milliseconds (median of several runs), and the editor's memory per
+// line of a pasted million-line text. Run by hand, never by the tests.
 #include "platform/SyntAnalyzer.h"
 #include "platform/SyntaxMemo.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
 
 #include <algorithm>
+#include <malloc.h>
 #include <vector>
 
 namespace {
 
-bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
-
-bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
-  static const QString Operators = QStringLiteral("+-*/()");
-  static const QString Values = QString::fromUtf8("0123456789.,%kM$€£¥₽");
-  if (Letter != u'o' && Letter != u'v') return false;
-  Member = (Letter == u'o' ? Operators : Values).contains(QChar(C));
-  return true;
+// Resident memory of the process, in bytes.
+long long Rss() {
+  malloc_trim(0);
+  QFile Statm(QStringLiteral("/proc/self/statm"));
+  if (!Statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> Fields = Statm.readAll().split(' ');
+  return Fields.size() > 1 ? Fields.at(1).toLongLong() * 4096 : 0;
 }
 
 double Median(std::vector<double> V) {
@@ -73,6 +75,18 @@ int main(int argc, char** argv) {
   Area.show();
   Memo->setFocus();
   QApplication::processEvents();
+
+  // What the editor holds per line of a big paste: text, line index, widths and the undo step
+  // that keeps the pasted text. The clipboard's own copy is made before the first reading.
+  QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(1000000));
+  QApplication::processEvents();
+  const long long Before = Rss();
+  Memo->ExecCommand(TEditorCommand::Paste);
+  QApplication::processEvents();
+  Memo->viewport()->repaint();
+  const long long After = Rss();
+  QTextStream(stdout) << "editor memory per line of 1000000 lines of \"12345.67\": " << double(After - Before) / 1e6 << " bytes\n";
+  Memo->setPlainText(QString());
 
   QStringList Lines;
   for (int I = 1; I <= 10000; ++I) Lines << QString::number(I % 997) + QStringLiteral(".25");
@@ -137,5 +151,6 @@ int main(int argc, char** argv) {
   Memo->InsertText(QStringLiteral("5"));
   QApplication::processEvents();
   Out << "one insertion at the top of 1000001 lines: " << Ms(Timer) << " ms\n";
+
   return 0;
 }

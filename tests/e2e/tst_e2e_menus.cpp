@@ -1,0 +1,60 @@
+// The menus opened from the keyboard (Alt and the menu's letter) under a real window manager.
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "E2e.h"
+
+using namespace E2e;
+
+class TestMenusE2e : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void keyboardMenusActOnTheActiveCalc_data();
+  void keyboardMenusActOnTheActiveCalc();
+};
+
+// Calcs "10" and "20", the second active: each command opened from the menu bar by Alt and
+// its letter acts on the active Calc, and the keys come back to it afterwards. `keys` is an
+// xdotool key list; "type:" entries are typed as text.
+void TestMenusE2e::keyboardMenusActOnTheActiveCalc_data() {
+  QTest::addColumn<QStringList>("keys");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("Delete Calc") << QStringList{"alt+c", "d"} << "10";
+  QTest::newRow("New Below") << QStringList{"alt+c", "b", "type:5"} << "5";
+  QTest::newRow("New Above") << QStringList{"alt+c", "a", "type:6"} << "6";
+  // After Move Up the other Calc is below, where Down leads.
+  QTest::newRow("Move Up") << QStringList{"alt+c", "m", "Down"} << "10";
+  QTest::newRow("Undelete Calc") << QStringList{"ctrl+w", "alt+c", "u"} << "20";
+  QTest::newRow("Cut") << QStringList{"shift+Home", "alt+e", "t", "type:3", "ctrl+v"} << "320";
+  QTest::newRow("Copy") << QStringList{"shift+Home", "alt+e", "c", "End", "ctrl+v"} << "2,020";
+  QTest::newRow("Paste") << QStringList{"shift+Home", "ctrl+c", "End", "alt+e", "p"} << "2,020";
+  QTest::newRow("Clear") << QStringList{"shift+Home", "alt+e", "l", "type:4"} << "4";
+  QTest::newRow("Select All") << QStringList{"alt+e", "a", "type:8"} << "8";
+  QTest::newRow("Undo") << QStringList{"shift+Home", "BackSpace", "alt+e", "u"} << "20";
+  QTest::newRow("Esc twice returns the keys") << QStringList{"alt+e", "Escape", "Escape", "type:5"} << "205";
+  QTest::newRow("Esc from the menu bar") << QStringList{"alt+c", "Escape", "Escape", "type:1"} << "201";
+}
+
+void TestMenusE2e::keyboardMenusActOnTheActiveCalc() {
+  QFETCH(QStringList, keys);
+  QFETCH(QString, title);
+  E2E_START(app);
+  Type("10");
+  Keys({"ctrl+Return"});
+  Type("20");
+  QVERIFY2(app.WaitTitle("20"), qPrintable(app.Title()));
+  for (const QString& k : keys) {
+    if (k.startsWith("type:"))
+      Type(k.mid(5));
+    else
+      Keys({k});
+    // Menus open and close asynchronously; give each step its time.
+    QTest::qWait(250);
+  }
+  QVERIFY2(app.WaitTitle(title), qPrintable("title: " + app.Title()));
+}
+
+E2E_MAIN(TestMenusE2e)
+
+#include "tst_e2e_menus.moc"
