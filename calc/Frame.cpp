@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/PaletteColors.h"
 #include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -26,9 +27,7 @@ class TSeparatorPanel : public QWidget {
   explicit TSeparatorPanel(TFrame1* Frame) : QWidget(Frame), m_frame(Frame) {
     setFixedHeight(SeparatorHeight);
     setAutoFillBackground(true);
-    QPalette P = palette();
-    P.setColor(QPalette::Window, WindowColor());
-    setPalette(P);
+    setBackgroundRole(QPalette::Base);  // the system window colour, also after a palette change
   }
 
  protected:
@@ -118,6 +117,7 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   SyntaxMemo1->OnExecuteCommand = [this](TEditorCommand Command, bool& Handled) {
     SyntaxMemo1ExecuteCommand(Command, Handled);
   };
+  SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
 
   connect(m_host->CalcArea(), &TScrollBox::ChildrenChanged, this, &TFrame1::UpdateAccessibleName);
   connect(m_host->CalcArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFrame1::FollowScroll);
@@ -151,6 +151,7 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnCheckChar = nullptr;
   SyntaxMemo1->OnBeforeInsert = nullptr;
   SyntaxMemo1->OnExecuteCommand = nullptr;
+  SyntaxMemo1->OnDirectKeys = nullptr;
 }
 
 // The position in the list; the list's order is also the Tab order (focusNextPrevChild).
@@ -277,6 +278,12 @@ void TFrame1::resizeEvent(QResizeEvent* event) {
   PlaceChildren();
 }
 
+void TFrame1::PaletteChanged() {
+  // The Calc holds its colour as its own: a new palette brings a new window colour. The
+  // active Calc gets its highlight back at the next refresh.
+  SetCalcColor(WindowColor());
+}
+
 void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   FrameDblClick();
@@ -296,7 +303,7 @@ void TFrame1::SpTBXPanel1DblClick() {
 
 void TFrame1::SpTBXPanel1DrawBackground(QPainter& Canvas, const QRect& Rect) {
   // The panel's own background is already painted (autoFillBackground).
-  Canvas.setPen(QApplication::palette().color(QPalette::Active, QPalette::Dark));
+  Canvas.setPen(ButtonShadowColor());
   const int Margin = SyntaxMemo1->LeftMargin();
   const int Y = Rect.bottom();
   for (int X = Rect.left() + Margin; X < Rect.right() + 1 - Margin; X += 4)

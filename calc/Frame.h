@@ -31,6 +31,7 @@ class TFrame1 : public QFrame {
   int Index() const;
   void SetIndex(int v);
   void SetCalcColor(const QColor& c);
+  void PaletteChanged();  // the application palette changed
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
@@ -52,6 +53,9 @@ class TFrame1 : public QFrame {
   void SyntaxMemo1CheckChar(char16_t C, bool& IsWord);
   void SyntaxMemo1BeforeInsert(int& Pos, QString& S, bool& Accept);
   void SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled);
+  // While the digit-row layout is in force the editor takes its keys before any dead-key or
+  // input-method composition, which would swallow them or merge them with the next key.
+  bool TakesDigitRowKeys() const;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;

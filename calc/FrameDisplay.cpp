@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "platform/PaletteColors.h"
 #include "platform/StatusLabel.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -14,8 +15,6 @@ namespace {
 const QString SumMark = QStringLiteral("\u2009+\u2009");
 const QString SumMarkCounted = QStringLiteral("\u2009+");  // the trailing thin space is not laid out
 const QString ResultMark = QStringLiteral("\u2009=\u2009");
-
-QColor ButtonShadow() { return QApplication::palette().color(QPalette::Active, QPalette::Dark); }
 
 Parser::String ToEngine(const QString& S) {
   return Parser::String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size()));
@@ -79,7 +78,7 @@ void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int 
     return;
   }
   m_host->SharedAnalyzer()->Format(TSyntAnalyzer::Value).ApplyTo(Canvas);
-  Canvas.setPen(ButtonShadow());
+  Canvas.setPen(ButtonShadowColor());
   Canvas.setBackgroundMode(Qt::TransparentMode);
   if (Line < SyntaxMemo1->LineCount() - 1) {
     Canvas.drawText(QPoint(P.x(), Baseline), SumMark);

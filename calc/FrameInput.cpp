@@ -1,55 +1,11 @@
 // Keyboard and text input of a Calc: word characters, Comment Mode, the digit-row keypad
 // layout, caret movement across Calcs and the editor commands a Calc does not want.
-#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include "calc/Frame.h"
+#include "platform/DigitRow.h"
 
 namespace {
-
-// The digit row is identified by place, left to right: grave accent, 1 to 9, 0, minus,
-// equals, Backspace. -1: not a key of the row.
-int placeFromScanCode(quint32 Code) {
-  if (QGuiApplication::platformName() == QLatin1String("windows")) {
-    if (Code == 0x29) return 0;
-    if (Code >= 0x02 && Code <= 0x0E) return int(Code) - 1;  // 1..0, minus, equals, Backspace
-    return -1;
-  }
-  // X11 and Wayland report X keycodes (evdev + 8).
-  if (Code == 49) return 0;
-  if (Code >= 10 && Code <= 22) return int(Code) - 9;
-  return -1;
-}
-
-// Without a scan code (synthetic events, some platforms) fall back to the key identities of a
-// US layout, including its shifted symbols, which only count with Shift held.
-int placeFromKey(int Key, bool Shift) {
-  switch (Key) {
-    case Qt::Key_QuoteLeft: return 0;
-    case Qt::Key_Minus: return 11;
-    case Qt::Key_Equal: return 12;
-    case Qt::Key_Backspace: return 13;
-    default: break;
-  }
-  if (Key >= Qt::Key_1 && Key <= Qt::Key_9) return Key - Qt::Key_1 + 1;
-  if (Key == Qt::Key_0) return 10;
-  if (!Shift) return -1;
-  static const int shifted[14] = {Qt::Key_AsciiTilde,  Qt::Key_Exclam,     Qt::Key_At,
-                                  Qt::Key_NumberSign,  Qt::Key_Dollar,     Qt::Key_Percent,
-                                  Qt::Key_AsciiCircum, Qt::Key_Ampersand,  Qt::Key_Asterisk,
-                                  Qt::Key_ParenLeft,   Qt::Key_ParenRight, Qt::Key_Underscore,
-                                  Qt::Key_Plus,        -1};
-  for (int i = 0; i < 14; ++i)
-    if (shifted[i] == Key) return i;
-  return -1;
-}
-
-int digitRowPlace(const QKeyEvent* Event) {
-  const bool shift = Event->modifiers() & Qt::ShiftModifier;
-  const bool cocoa = QGuiApplication::platformName() == QLatin1String("cocoa");
-  if (Event->nativeScanCode() != 0 && !cocoa) return placeFromScanCode(Event->nativeScanCode());
-  return placeFromKey(Event->key(), shift);
-}
 
 constexpr char16_t NewLineMark = u'\u00B6';
 constexpr char16_t BackspaceMark = u'\u2190';
@@ -106,7 +62,7 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   // AltGr (group switch here, Ctrl+Alt on Windows) counts as Alt.
   if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier | Qt::KeypadModifier))
     return;
-  const int place = digitRowPlace(Key);
+  const int place = DigitRowPlace(*Key);
   if (place < 0) return;
   const char16_t c = digitRowChar(place, mods & Qt::ShiftModifier);
   switch (c) {
@@ -126,6 +82,8 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   Consumed = true;
   SkipChar = true;
 }
+
+bool TFrame1::TakesDigitRowKeys() const { return digitRowLayoutOn(m_host); }
 
 void TFrame1::SyntaxMemo1KeyPress(char16_t& Key) {
   if (SkipChar) Key = 0;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "calc/Frame.h"
+#include "main/Keypad.h"
+#include "platform/PaletteColors.h"
 #include "platform/SyntAnalyzer.h"
 
 bool TForm1::IsCalcClass(char16_t Letter) { return ::IsCalcClass(Letter); }
@@ -18,4 +21,32 @@ void TForm1::SetFontSize(int v) {
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Value, v);
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Operator, v);
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Comment, int(std::lround(0.6 * v)));
+}
+
+void TForm1::ApplyPaletteColors() {
+  // The formats hold colours, not palette roles: a new palette recolours them.
+  const QPalette P = QGuiApplication::palette();
+  auto Recolour = [this](int Index, const QColor& Text, const QColor& Background = QColor()) {
+    TSyntFormat F = SyntAnalyzer1->Format(Index);
+    if (F.FontColor == Text && F.BgColor == Background) return;
+    F.FontColor = Text;
+    F.BgColor = Background;
+    SyntAnalyzer1->SetFormat(Index, F);
+  };
+  Recolour(TSyntAnalyzer::MarkedBlock, P.color(QPalette::Active, QPalette::HighlightedText),
+           P.color(QPalette::Active, QPalette::Highlight));
+  Recolour(TSyntAnalyzer::Value, P.color(QPalette::Active, QPalette::WindowText));
+  Recolour(TSyntAnalyzer::Operator, P.color(QPalette::Active, QPalette::WindowText));
+  Recolour(TSyntAnalyzer::Comment, CommentTextColor(P));
+  TSyntStyle Empty = SyntStyles1->Style(TSyntStyles::Empty);
+  if (Empty.FontColor != ButtonShadowColor(P)) {
+    Empty.FontColor = ButtonShadowColor(P);
+    SyntStyles1->SetStyle(TSyntStyles::Empty, Empty);
+  }
+  // The Calcs and the keypad hold derived colours of their own.
+  for (int I = 0; I < FrameCount(); ++I) FrameByIndex(I)->PaletteChanged();
+  if (UndoBox)
+    for (TFrame1* Frame : UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly)) Frame->PaletteChanged();
+  if (Keypad) Keypad->ApplyCaptionColors();
+  ScheduleRefresh();
 }

@@ -8,21 +8,83 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
+#include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
 #include "platform/SyntaxMemo.h"
 
 namespace {
 
-const QString Captions = QStringLiteral(".1234567890\u2212\u00B6\u2190\u20BD\u00A5\u00A3\u20AC$%kM\u00D7()\u00F7+C");
 constexpr int ButtonCount = 28;
 constexpr int RowLength = 14;
 
+enum class TKeyCommand { Insert, DecimalSeparator, DeleteLastChar, NewLine, ClearAll };
+enum class TKeyTint { None, Green, Navy, Maroon };
+
+// The 28 buttons in keypad order: the lower row, then the upper one. What a button does is
+// fixed here; its caption is only what it shows.
+struct TKeyDef {
+  const char16_t* Caption;
+  TKeyCommand Command;
+  const char16_t* Inserts;
+  TKeyTint Tint;
+  const char* SpokenName;
+};
+const TKeyDef Keys[ButtonCount] = {
+    {u".", TKeyCommand::DecimalSeparator, u"", TKeyTint::None, "Decimal separator"},
+    {u"1", TKeyCommand::Insert, u"1", TKeyTint::None, "1"},
+    {u"2", TKeyCommand::Insert, u"2", TKeyTint::None, "2"},
+    {u"3", TKeyCommand::Insert, u"3", TKeyTint::None, "3"},
+    {u"4", TKeyCommand::Insert, u"4", TKeyTint::None, "4"},
+    {u"5", TKeyCommand::Insert, u"5", TKeyTint::None, "5"},
+    {u"6", TKeyCommand::Insert, u"6", TKeyTint::None, "6"},
+    {u"7", TKeyCommand::Insert, u"7", TKeyTint::None, "7"},
+    {u"8", TKeyCommand::Insert, u"8", TKeyTint::None, "8"},
+    {u"9", TKeyCommand::Insert, u"9", TKeyTint::None, "9"},
+    {u"0", TKeyCommand::Insert, u"0", TKeyTint::None, "0"},
+    {u"\u2212", TKeyCommand::Insert, u"-", TKeyTint::None, "Minus"},
+    {u"\u00B6", TKeyCommand::NewLine, u"", TKeyTint::None, "New line"},
+    {u"", TKeyCommand::DeleteLastChar, u"", TKeyTint::None, "Backspace"},
+    {u"\u20BD", TKeyCommand::Insert, u"\u20BD", TKeyTint::Green, "Ruble"},
+    {u"\u00A5", TKeyCommand::Insert, u"\u00A5", TKeyTint::Green, "Yen"},
+    {u"\u00A3", TKeyCommand::Insert, u"\u00A3", TKeyTint::Green, "Pound"},
+    {u"\u20AC", TKeyCommand::Insert, u"\u20AC", TKeyTint::Green, "Euro"},
+    {u"$", TKeyCommand::Insert, u"$", TKeyTint::Green, "Dollar"},
+    {u"%", TKeyCommand::Insert, u"%", TKeyTint::Navy, "Percent"},
+    {u"k", TKeyCommand::Insert, u"k", TKeyTint::Navy, "Thousand"},
+    {u"M", TKeyCommand::Insert, u"M", TKeyTint::Navy, "Million"},
+    {u"\u00D7", TKeyCommand::Insert, u"*", TKeyTint::None, "Times"},
+    {u"(", TKeyCommand::Insert, u"(", TKeyTint::None, "Opening bracket"},
+    {u")", TKeyCommand::Insert, u")", TKeyTint::None, "Closing bracket"},
+    {u"\u00F7", TKeyCommand::Insert, u"/", TKeyTint::None, "Divided by"},
+    {u"+", TKeyCommand::Insert, u"+", TKeyTint::None, "Plus"},
+    {u"C", TKeyCommand::ClearAll, u"", TKeyTint::Maroon, "Clear"},
+};
+
+QColor captionColor(TKeyTint Tint) {
+  switch (Tint) {
+    case TKeyTint::Green: return KeypadCaptionColor(QColor(0, 128, 0));
+    case TKeyTint::Navy: return KeypadCaptionColor(QColor(0, 0, 128));
+    case TKeyTint::Maroon: return KeypadCaptionColor(QColor(128, 0, 0));
+    case TKeyTint::None: break;
+  }
+  return QColor();
+}
+
 // Buttons (0-based) that use Tahoma and the smaller font size: minus, "¶" and the operators.
 bool isOperatorButton(int i) { return i == 11 || i == 12 || (i >= 22 && i <= 26); }
+
+// No drag handle while docked. A plain widget has no size hint, which the dock takes as a
+// title one pixel high less than nothing, cutting off the pad's bottom row of pixels.
+class TNoTitle : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return QSize(0, 0); }
+};
 
 // The floating keypad's title strip: something to grab, so it can be dragged onto a dock.
 class TKeypadTitle : public QWidget {
@@ -56,7 +118,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   windowFont.setPointSize(8);
   SpTBXToolWindow1->setFont(windowFont);
 
-  m_dockedTitle = new QWidget(SpTBXToolWindow1);
+  m_dockedTitle = new TNoTitle(SpTBXToolWindow1);
   m_floatingTitle = new TKeypadTitle(SpTBXToolWindow1);
   SpTBXToolWindow1->setTitleBarWidget(m_dockedTitle);
 
@@ -64,6 +126,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   m_pad->setObjectName(QStringLiteral("KeypadPad"));
   SpTBXToolWindow1->setWidget(m_pad);
   SpTBXToolWindow1->installEventFilter(this);
+  m_floatingTitle->installEventFilter(this);
   SpTBXToolWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
 
   KeypadAction = new QAction(QStringLiteral("&Keypad"), Form);
@@ -131,24 +194,26 @@ void TKeypad::createButtons() {
                               ? QIcon(QStringLiteral(":/icons/backspace.svg"))
                               : QIcon();
   for (int i = 0; i < ButtonCount; ++i) {
-    auto* b = new TSpeedButton(Captions.mid(i, 1), m_pad);
+    const TKeyDef& key = Keys[i];
+    auto* b = new TSpeedButton(QString::fromUtf16(key.Caption), m_pad);
     b->setObjectName(QStringLiteral("SpTBXSpeedButton%1").arg(i + 1));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
+    b->setAccessibleName(QString::fromLatin1(key.SpokenName));
     QFont captionFont(isOperatorButton(i) ? QStringLiteral("Tahoma") : QStringLiteral("Arial"));
     captionFont.setStyleHint(QFont::SansSerif);
     b->SetCaptionFont(captionFont);
-    if (i == 13 && !backspace.isNull()) {
-      b->SetIcon(backspace);
-      b->SetCaption(QString());
-    }
-    if (i >= 14 && i <= 18) b->SetCaptionColor(QColor(0, 128, 0));
-    if (i >= 19 && i <= 21) b->SetCaptionColor(QColor(0, 0, 128));
-    if (i == 27) b->SetCaptionColor(QColor(128, 0, 0));
+    if (key.Command == TKeyCommand::DeleteLastChar && backspace.isNull()) b->SetCaption(QStringLiteral("\u2190"));
+    if (key.Command == TKeyCommand::DeleteLastChar && !backspace.isNull()) b->SetIcon(backspace);
+    b->SetCaptionColor(captionColor(key.Tint));
     connect(b, &QAbstractButton::clicked, this, [this, b] { SpTBXSpeedButton1Click(b); });
     b->show();
     m_buttons.append(b);
   }
+}
+
+void TKeypad::ApplyCaptionColors() {
+  for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
 }
 
 void TKeypad::placeButtons() {
@@ -187,10 +252,8 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
       const Qt::DockWidgetArea area = s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea
                                                                          : Qt::BottomDockWidgetArea;
       SpTBXToolWindow1DockChanging(false);
-      m_placing = true;
       if (w->isFloating()) w->setFloating(false);
       if (m_form->dockWidgetArea(w) != area) m_form->addDockWidget(area, w);
-      m_placing = false;
       w->show();
       break;
     }
@@ -200,10 +263,8 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
         m_pos = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
       }
       SpTBXToolWindow1DockChanging(true);
-      m_placing = true;
       if (!w->isFloating()) w->setFloating(true);
-      w->move(m_pos);
-      m_placing = false;
+      moveFloating(m_pos);
       w->show();
       break;
     }
@@ -214,11 +275,40 @@ QPoint TKeypad::KeypadPos() const { return m_pos; }
 
 void TKeypad::SetKeypadPos(const QPoint& p) {
   m_pos = p;
-  if (SpTBXToolWindow1->isFloating()) {
-    m_placing = true;
-    SpTBXToolWindow1->move(m_pos);
-    m_placing = false;
+  if (SpTBXToolWindow1->isFloating() && !m_dragging) moveFloating(m_pos);
+}
+
+void TKeypad::moveFloating(const QPoint& p) {
+  // The window manager confirms each move later, possibly after newer ones were asked for;
+  // those confirmations must not be taken for the user's moves.
+  if (m_requested.size() > 32) m_requested.removeFirst();
+  m_requested.append(p);
+  SpTBXToolWindow1->move(p);
+}
+
+void TKeypad::floatingMoved() {
+  const QPoint now = SpTBXToolWindow1->pos();
+  const int ours = m_requested.indexOf(now);
+  if (ours >= 0) {
+    m_requested.remove(0, ours + 1);
+    return;
   }
+  // While the user drags the keypad, maybe onto a dock, only where it comes to rest counts.
+  // (0,0) stands for a position never set; a window system reporting it in the middle of a
+  // change says nothing about where the keypad rests.
+  if (m_dragging || now.isNull()) return;
+  m_requested.clear();
+  m_pos = now;
+}
+
+void TKeypad::dragEnded() {
+  m_dragging = false;
+  // The dock widget handles the release after this filter and may dock the keypad then.
+  QTimer::singleShot(0, this, [this] {
+    if (m_dragging || !SpTBXToolWindow1->isFloating() || !SpTBXToolWindow1->isVisible()) return;
+    m_requested.clear();
+    m_pos = SpTBXToolWindow1->pos();
+  });
 }
 
 int TKeypad::KeypadX() const { return m_pos.x(); }
@@ -273,12 +363,13 @@ void TKeypad::SpTBXToolWindow1DockChanging(bool Floating) {
 void TKeypad::applyClientSize() { applyClientSize(SpTBXToolWindow1->isFloating()); }
 
 void TKeypad::applyClientSize(bool floating) {
-  // Docked, the pad spans the whole dock; floating, it is exactly its client size.
+  // Docked, the pad spans the whole dock, and a row wider than the window widens the window;
+  // floating, it is exactly its client size.
   m_pad->setFixedHeight(m_clientHeight);
   if (floating) {
     m_pad->setFixedWidth(m_clientWidth);
   } else {
-    m_pad->setMinimumWidth(0);
+    m_pad->setMinimumWidth(m_clientWidth);
     m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
   }
   if (SpTBXToolWindow1->isFloating()) SpTBXToolWindow1->adjustSize();
@@ -293,35 +384,25 @@ void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
   } pressed(m_form);
 
   TFrame1* frame = m_form->ActiveFrame();
-  if (!frame || !Sender) return;
+  const int n = m_buttons.indexOf(Sender);
+  if (!frame || n < 0) return;
   TSyntaxMemo* memo = frame->SyntaxMemo1;
-  const QString caption = Sender->Caption();
-  if (caption.isEmpty() || caption.at(0) == QChar(0x2190)) {
-    memo->ExecCommand(TEditorCommand::DeleteLastChar);
-    return;
-  }
-  switch (caption.at(0).unicode()) {
-    case u'C':
-      memo->ExecCommand(TEditorCommand::ClearAll);
+  const TKeyDef& key = Keys[n];
+  switch (key.Command) {
+    case TKeyCommand::Insert:
+      memo->InsertText(QString::fromUtf16(key.Inserts));
       break;
-    case 0x00B6:
+    case TKeyCommand::DecimalSeparator:
+      memo->InsertText(QString(QChar(Parser::FormatSettings.DecimalSeparator)));
+      break;
+    case TKeyCommand::DeleteLastChar:
+      memo->ExecCommand(TEditorCommand::DeleteLastChar);
+      break;
+    case TKeyCommand::NewLine:
       memo->ExecCommand(TEditorCommand::NewLine);
       break;
-    case 0x00D7:
-      memo->InsertText(QStringLiteral("*"));
-      break;
-    case 0x00F7:
-    case 0x2044:
-    case 0x2215:
-      memo->InsertText(QStringLiteral("/"));
-      break;
-    case 0x2012:
-    case 0x2013:
-    case 0x2212:
-      memo->InsertText(QStringLiteral("-"));
-      break;
-    default:
-      memo->InsertText(caption.left(1));
+    case TKeyCommand::ClearAll:
+      memo->ExecCommand(TEditorCommand::ClearAll);
       break;
   }
 }
@@ -335,9 +416,13 @@ bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
     if (QWindow* window = SpTBXToolWindow1->windowHandle())
       window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
   }
-  // Remember where the user leaves the floating keypad.
-  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && !m_placing &&
-      SpTBXToolWindow1->isFloating() && SpTBXToolWindow1->isVisible())
-    m_pos = SpTBXToolWindow1->pos();
+  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && SpTBXToolWindow1->isFloating() &&
+      SpTBXToolWindow1->isVisible())
+    floatingMoved();
+  // The user drags the floating keypad by its title strip.
+  if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) m_dragging = true;
+  if (event->type() == QEvent::MouseButtonRelease && m_dragging &&
+      (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
+    dragEnded();
   return QObject::eventFilter(watched, event);
 }

@@ -39,6 +39,7 @@ class TKeypad : public QObject {
   void SetKeypadY(int y);
 
   void Refresh();                             // the main window's idle refresh
+  void ApplyCaptionColors();  // the designed colours, or lighter ones under a dark palette
   void MainWindowMoved(const QPoint& delta);  // from TForm1::moveEvent
   void SpTBXSpeedButton1Click(TSpeedButton* Sender);
 
@@ -67,6 +68,11 @@ class TKeypad : public QObject {
   QWidget* m_floatingTitle = nullptr;  // a strip to drag the floating keypad by
   int m_clientWidth = 0;
   int m_clientHeight = 0;
+  void moveFloating(const QPoint& p);
+  void floatingMoved();  // the floating window has moved, by us, the user or the window manager
+  void dragEnded();
+
   QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
-  bool m_placing = false;
+  QVector<QPoint> m_requested;  // moves asked of the window manager, not yet confirmed
+  bool m_dragging = false;      // the user is dragging the floating keypad
 };

@@ -94,6 +94,7 @@ TForm1::~TForm1() {
 void TForm1::CreateHighlighter() {
   SyntAnalyzer1 = new TSyntAnalyzer(this);
   SyntStyles1 = new TSyntStyles(this);
+  ApplyPaletteColors();
 }
 
 void TForm1::CreateActions() {
@@ -303,6 +304,11 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && SyntAnalyzer1) {
+    ApplyPaletteColors();
+    // A style sheet keeps the palette it was polished with.
+    if (SpTBXToolbar1) SpTBXToolbar1->setStyleSheet(SpTBXToolbar1->styleSheet());
+  }
   if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_activated) return;
   m_activated = true;
   // Only now does a window manager's frame count in frameGeometry().

@@ -99,6 +99,8 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   // The highlighter's hooks for the custom character classes "\v" and "\o".
   static bool IsCalcClass(char16_t Letter);
   static bool CalcClassContains(char16_t Letter, char16_t C, bool& Member);
+  // The highlighter's colours from the palette in force (main/Highlight.cpp).
+  void ApplyPaletteColors();
 
   // The rest of what the Calcs and the Options dialog ask of the window.
   TScrollBox* CalcArea() const override { return ScrollBox1; }

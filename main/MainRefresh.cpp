@@ -9,6 +9,7 @@
 
 #include "calc/Frame.h"
 #include "main/Keypad.h"
+#include "platform/PaletteColors.h"
 #include "platform/StatusLabel.h"
 
 void TForm1::ScheduleRefresh() {
@@ -81,7 +82,9 @@ void TForm1::ActionList1Update() {
   UpdateEditActions(Active);
   if (!Active) return;
 
-  Active->SetCalcColor(Action12->isChecked() ? QColor(250, 255, 230) : QColor(247, 247, 247));
+  Active->SetCalcColor(Action12->isChecked() ? CommentModeCalcColor() : ActiveCalcColor());
+  // Comment Mode or the digit-row option may have changed what the editor takes directly.
+  Active->SyntaxMemo1->UpdateInputMethod();
   SetStatusText(SpTBXLabelItem1, QString::asprintf("%d (%d)", Index + 1, FrameCount()));
   const bool Failed = !Active->Message.isEmpty();
   SpTBXLabelItem5->SetFontColor(Failed ? QColor(Qt::red) : QColor());

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -713,6 +714,16 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
 }
 
+bool TSyntaxMemo::acceptsInputMethod() const { return !isReadOnly() && !(OnDirectKeys && OnDirectKeys()); }
+
+void TSyntaxMemo::UpdateInputMethod() {
+  // Input methods cache the focus object's answer; a composing one would swallow the key.
+  if (!hasFocus() || acceptsInputMethod() == m_imAccepted) return;
+  if (m_imAccepted) QGuiApplication::inputMethod()->commit();
+  m_imAccepted = !m_imAccepted;
+  QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+
 void TSyntaxMemo::inputMethodEvent(QInputMethodEvent* Event) {
   if (!isReadOnly() && !Event->commitString().isEmpty()) {
     // A commit may replace text around the caret (a correction), within the caret's line.
@@ -733,7 +744,7 @@ QVariant TSyntaxMemo::inputMethodQuery(Qt::InputMethodQuery Query) const {
   const int Line = CaretLine();
   const int Start = d->Lines.LineStart(Line);
   switch (Query) {
-    case Qt::ImEnabled: return !isReadOnly();
+    case Qt::ImEnabled: return m_imAccepted = acceptsInputMethod();
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle: return caretRect();
     case Qt::ImCursorPosition: return d->Caret - Start;

@@ -123,6 +123,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   std::function<void(const QRect& Rect)> OnEnsureVisible;
   std::function<void()> OnEnter;
   std::function<void()> OnExit;
+  // True while the owner wants keys as they are pressed, before any dead-key or input-method
+  // composition; the editor then declines input methods.
+  std::function<bool()> OnDirectKeys;
   std::function<void()> OnResize;
 
   // Shared highlighter and overlay styles (not owned; may be null).
@@ -170,6 +173,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // Inserts at the caret, replacing the selection, through the before-insert hook. Like
   // typed characters, a run of such insertions within a line undoes in one step.
   void InsertText(const QString& Text);
+
+  // Tells the input method when the answer of OnDirectKeys has changed while focused.
+  void UpdateInputMethod();
 
   // Overlay ranges: [Start, End) drawn in the named style of SyntStyles().
   void ClearUserRanges();
@@ -257,6 +263,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void scrollContentsBy(int Dx, int Dy) override;
   void wheelEvent(QWheelEvent* Event) override;
   bool event(QEvent* Event) override;
+  bool acceptsInputMethod() const;
   void timerEvent(QTimerEvent* Event) override;
 
  private:
@@ -312,6 +319,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   TSyntStyles* m_styles = nullptr;
   QVector<TRange> m_ranges;
   bool m_readOnly = false;
+  mutable bool m_imAccepted = true;  // the last answer the input method was given
   TPrivate* d = nullptr;
   TSyntaxMemoDocument* m_document = nullptr;
 };

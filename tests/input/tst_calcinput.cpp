@@ -36,6 +36,7 @@ class TestCalcInput : public QObject {
   void digitRowLayoutFollowsDecimalSeparator();
   void digitRowLayoutOff_data();
   void digitRowLayoutOff();
+  void digitRowLayoutComesBeforeComposition();
 
   void caretCrossesCalcs_data();
   void caretCrossesCalcs();
@@ -203,6 +204,14 @@ void TestCalcInput::digitRowLayout_data() {
   QTest::newRow("x equals") << 21u << int(Qt::Key_Equal) << none << "=" << "12\r";
   QTest::newRow("x shift+backspace") << 22u << int(Qt::Key_Backspace) << shift << "" << "";
   QTest::newRow("x letter untouched") << 24u << int(Qt::Key_Q) << none << "q" << "12q";
+  // German layout: dead keys left of 1 and left of Backspace, which have no text of their own.
+  QTest::newRow("x dead circumflex left of 1") << 49u << int(Qt::Key_Dead_Circumflex) << none << ""
+                                               << "12#";
+  QTest::newRow("x shift+dead circumflex") << 49u << int(Qt::Key_degree) << shift << u(u"°")
+                                           << u(u"12₽");
+  QTest::newRow("x dead acute breaks the line") << 21u << int(Qt::Key_Dead_Acute) << none << ""
+                                                << "12\r";
+  QTest::newRow("x shift+dead grave") << 21u << int(Qt::Key_Dead_Grave) << shift << "" << "12+";
 
   // The numeric keypad is never remapped.
   QTest::newRow("keypad equals") << 0u << int(Qt::Key_Equal) << int(Qt::KeypadModifier) << "="
@@ -284,6 +293,47 @@ void TestCalcInput::digitRowLayoutOff() {
   sendScanKey(m, 0, key, Qt::KeyboardModifiers(mods), text);
   QVERIFY2(!m->Text().contains(forbidden), qPrintable(m->Text()));
   if (expected != "*") QCOMPARE(m->Text(), expected);
+}
+
+// A composing input method would swallow a dead key of the row, or merge it with the key
+// after it ("1", "^", "5" giving "1⁵"). The editor declines input methods while the layout is
+// in force, and tells the input method again when Comment Mode or the option changes that.
+void TestCalcInput::digitRowLayoutComesBeforeComposition() {
+  QVERIFY(startWith({""}));
+  TSyntaxMemo* m = memo(0);
+  int asked = 0;
+  struct QueryCounter : QObject {
+    int* asked;
+    explicit QueryCounter(int* a) : asked(a) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::InputMethodQuery &&
+          (static_cast<QInputMethodQueryEvent*>(e)->queries() & Qt::ImEnabled))
+        ++*asked;
+      return false;
+    }
+  } counter(&asked);
+  m->installEventFilter(&counter);
+  const auto accepted = [m] { return static_cast<QWidget*>(m)->inputMethodQuery(Qt::ImEnabled).toBool(); };
+  QVERIFY(!accepted());
+
+  // 1, dead ^, 5, dead ´, 2 on a German layout: 1.5, line break, 2.
+  sendScanKey(m, 10, Qt::Key_1, Qt::NoModifier, "1");
+  sendScanKey(m, 49, Qt::Key_Dead_Circumflex, Qt::NoModifier, "");
+  sendScanKey(m, 14, Qt::Key_5, Qt::NoModifier, "5");
+  sendScanKey(m, 21, Qt::Key_Dead_Acute, Qt::NoModifier, "");
+  sendScanKey(m, 11, Qt::Key_2, Qt::NoModifier, "2");
+  QCOMPARE(m->Text(), QString("1") + QChar(Parser::FormatSettings.DecimalSeparator) + "5\r2");
+
+  // Comment Mode (F8) gives comments their dead keys and input methods back, at once.
+  asked = 0;
+  QTest::keyClick(m, Qt::Key_F8);
+  QTRY_VERIFY(asked > 0);
+  QVERIFY(accepted());
+  QTest::keyClick(m, Qt::Key_Escape);
+  QTRY_VERIFY(!accepted());
+  Form2->CheckBox7->setChecked(false);
+  QVERIFY(accepted());
+  m->removeEventFilter(&counter);
 }
 
 // ---- Caret movement across Calcs ---------------------------------------------------------

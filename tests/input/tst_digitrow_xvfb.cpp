@@ -81,6 +81,10 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols_data() {
       << "1/5kM+";
   QTest::newRow("shift+backspace clears")
       << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
+  // The server's layout here has no dead keys on the row; xdotool lends them a spare keycode.
+  // With the layout in force nothing composes: the dead keys type nothing, "5" stays "5".
+  QTest::newRow("dead keys do not merge with the next key")
+      << QStringList{"1", "dead_circumflex", "5", "dead_acute", "2"} << "152";
 }
 
 void TestDigitRowOnX::realKeysTypeKeypadSymbols() {

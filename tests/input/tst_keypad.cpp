@@ -28,6 +28,8 @@ class TestKeypad : public QObject {
   void buttonsLookAsDesigned();
   void buttonsAct_data();
   void buttonsAct();
+  void buttonsActByWhatTheyAreNotTheirCaption();
+  void buttonsHaveSpokenNames();
   void heldButtonRepeats();
   void firstButtonFollowsDecimalSeparator();
 
@@ -41,6 +43,9 @@ class TestKeypad : public QObject {
   void sizes_data();
   void sizes();
   void sameSizeChangesNothing();
+  void dockedPadIsNeverCutOff_data();
+  void dockedPadIsNeverCutOff();
+  void droppingOntoADockKeepsTheFloatingPosition();
 };
 
 void TestKeypad::startsDockedAtTheBottom() {
@@ -121,6 +126,29 @@ void TestKeypad::buttonsAct() {
   QCOMPARE(m->Text(), expected);
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m));  // the Calc keeps the focus
   QVERIFY(!Form1->KeypadPressed);
+}
+
+void TestKeypad::buttonsActByWhatTheyAreNotTheirCaption() {
+  QVERIFY(startWith({"12"}));
+  memo(0)->SetCaretStrPos(2);
+  button(28)->SetCaption("X");  // still "C": clears
+  button(23)->SetCaption("+");  // still "×": types "*"
+  button(1)->SetCaption("?");   // types the separator in effect
+  QTest::mouseClick(button(23), Qt::LeftButton);
+  QTest::mouseClick(button(1), Qt::LeftButton);
+  QCOMPARE(memo(0)->Text(), QString("12*") + QChar(Parser::FormatSettings.DecimalSeparator));
+  QTest::mouseClick(button(28), Qt::LeftButton);
+  QCOMPARE(memo(0)->Text(), QString());
+}
+
+void TestKeypad::buttonsHaveSpokenNames() {
+  QVERIFY(startWith({""}));
+  const struct { int n; const char* name; } named[] = {
+      {1, "Decimal separator"}, {12, "Minus"}, {13, "New line"}, {14, "Backspace"},
+      {15, "Ruble"}, {16, "Yen"}, {17, "Pound"}, {18, "Euro"}, {19, "Dollar"},
+      {23, "Times"}, {26, "Divided by"}, {27, "Plus"}, {28, "Clear"}};
+  for (const auto& e : named) QCOMPARE(button(e.n)->accessibleName(), QString(e.name));
+  for (int n = 1; n <= 28; ++n) QVERIFY2(!button(n)->accessibleName().isEmpty(), qPrintable(QString::number(n)));
 }
 
 void TestKeypad::heldButtonRepeats() {
@@ -317,6 +345,59 @@ void TestKeypad::sameSizeChangesNothing() {
   Form1->SetKeypadSize(24);
   QCOMPARE(keypad()->Buttons(), before);
   QCOMPARE(button(3)->pos(), QPoint(1, 1));
+}
+
+// A docked pad wider than the window widens the window; no button loses a pixel row to the
+// dock's edge.
+void TestKeypad::dockedPadIsNeverCutOff_data() {
+  QTest::addColumn<int>("v");
+  QTest::addColumn<bool>("top");
+  for (int v : {20, 24, 26, 28}) {
+    QTest::addRow("%d bottom", v) << v << false;
+    QTest::addRow("%d top", v) << v << true;
+  }
+}
+
+void TestKeypad::dockedPadIsNeverCutOff() {
+  QFETCH(int, v);
+  QFETCH(bool, top);
+  QVERIFY(startWith({""}));
+  Form1->SetKeypadState(top ? State::ksTop : State::ksBottom);
+  Form1->SetKeypadSize(v);
+  QTRY_VERIFY(Form1->width() >= 14 * v);
+  QTRY_COMPARE(dock()->height(), 2 * v);
+  for (int n : {1, 14, 15, 28}) {
+    const QRect r(button(n)->mapTo(Form1, QPoint(0, 0)), button(n)->size());
+    QVERIFY2(Form1->rect().contains(r), qPrintable(QString::number(n)));
+    QVERIFY(QRect(dock()->mapTo(Form1, QPoint(0, 0)), dock()->size()).contains(r));
+  }
+}
+
+// The user drags the floating keypad by its title strip onto a dock: the drag's positions
+// are no floating position, and Float brings it back where it rested before.
+void TestKeypad::droppingOntoADockKeepsTheFloatingPosition() {
+  QVERIFY(startWith({""}));
+  Form1->SetKeypadState(State::ksFloat);
+  const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
+  Form1->SetKeypadPos(rest);
+  QCoreApplication::processEvents();
+  QWidget* strip = dock()->titleBarWidget();
+  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
+  dock()->move(rest + QPoint(0, 150));  // as the dock widget's own drag does
+  QCoreApplication::processEvents();
+  dock()->setFloating(false);  // dropped onto the dock
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
+  QCoreApplication::processEvents();
+  QCOMPARE(Form1->KeypadPos(), rest);
+  Form1->SetKeypadState(State::ksFloat);
+  QCOMPARE(dock()->pos(), rest);
+
+  // A drag that ends floating is where it rests from then on.
+  QTest::mousePress(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+  dock()->move(rest + QPoint(20, 10));
+  QCoreApplication::processEvents();
+  QTest::mouseRelease(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTRY_COMPARE(Form1->KeypadPos(), rest + QPoint(20, 10));
 }
 
 QTEST_MAIN(TestKeypad)
