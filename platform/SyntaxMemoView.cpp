@@ -503,8 +503,13 @@ void TSyntaxMemo::focusOutEvent(QFocusEvent* Event) {
 
 void TSyntaxMemo::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
+  const QSize Before = size();
   updateHorzRange();
   if (OnResize) OnResize();
+  // This runs while the scroll area is still placing its viewport, and it ignores a resize
+  // that arrives then: when the hook resized the editor (a Calc taking a new font size and a
+  // new width at once), the viewport would keep its old height and cut the text off.
+  if (size() != Before) setViewportMargins(viewportMargins());
 }
 
 void TSyntaxMemo::scrollContentsBy(int Dx, int) {

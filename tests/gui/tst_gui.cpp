@@ -538,6 +538,7 @@ class TestGui : public QObject {
         QCOMPARE(F->width(), Box->viewport()->width());
         QCOMPARE(E->width(), F->width());
         QCOMPARE(E->y(), 4);
+        QCOMPARE(E->viewport()->height(), E->LineHeight());  // the text is not cut off
         QVERIFY2(F->SpTBXPanel1->y() == 4 + Editor, qPrintable(QStringLiteral("Calc %1 size %2 panel %3 frame h %4").arg(I).arg(Size).arg(F->SpTBXPanel1->y()).arg(F->height())));
         Y += F->height();
       }

@@ -301,6 +301,24 @@ class TestSyntaxMemo : public QObject {
     QTRY_VERIFY(!m->HorzScrollBarVisible());
   }
 
+  // The owner sets the editor's height from the resize hook (a Calc, when a new font size and
+  // a narrower area reach it in one go): the text area follows, in both directions.
+  void heightSetFromResizeHookReachesTheTextArea() {
+    QWidget Host;
+    auto* E = new TSyntaxMemo(&Host);
+    E->SetSyntAnalyzer(m_analyzer);
+    E->setGeometry(0, 0, 300, 40);
+    Host.resize(320, 200);
+    Host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Host));
+    E->OnResize = [E] { E->setFixedHeight(E->width() < 250 ? 90 : 40); };
+    for (const int Width : {200, 300}) {
+      E->resize(Width, E->height());
+      QCOMPARE(E->height(), Width < 250 ? 90 : 40);
+      QCOMPARE(E->viewport()->height(), E->contentsRect().height());
+    }
+  }
+
   void errorRangeDrawsWavyLineOnly_data() {
     QTest::addColumn<int>("end");
     QTest::addColumn<bool>("underlined");
