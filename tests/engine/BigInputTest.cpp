@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -184,7 +185,9 @@ namespace {
 QString Outcome(const std::function<TValue()>& Run) {
   try {
     const TValue V = Run();
-    return QString::number(V.Tag) + QLatin1Char(' ') + Q(FormatValue(V, -1, u'A', u'N'));
+    char Bits[64];
+    std::snprintf(Bits, sizeof Bits, "%u %La", unsigned{V.Tag}, V.Float);  // every bit counts
+    return QString::fromLatin1(Bits);
   } catch (const ECalcError& E) {
     return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
   }
@@ -196,12 +199,12 @@ QString Outcome(const std::function<TValue()>& Run) {
 // spans and formula included, whatever mix of "+", "-", money and percentages it holds.
 void BigInputTest::flatSumMatchesItsTree() {
   std::mt19937 Random(4242);
-  static const char16_t* const Values[] = {u"12345.67", u"0.1", u"7", u"$3", u"\u20AC2.5",
-                                           u"10%",      u"1k",  u"2M", u"0", u"\u00A31"};
+  static const char16_t* const Values[] = {u"12345.67", u"0.1", u"7",  u"1k",        u"2M",
+                                           u"0",        u"10%", u"$3", u"\u20AC2.5", u"\u00A31"};
   for (int Round = 0; Round < 40; ++Round) {
     const int Count = 600 + static_cast<int>(Random() % 1500);
-    // Every fourth round mixes in money and percentages, which mostly ends in an error.
-    const unsigned Kinds = Round % 4 == 0 ? 10 : 3;
+    // Plain numbers in half the rounds; percentages and money mostly end in an error.
+    const unsigned Kinds = Round % 4 == 0 ? 10 : Round % 4 == 1 ? 7 : 6;
     const unsigned Minus = Random() % 5;  // 0 = only "+" ... 4 = mostly "-"
     String Text = Values[Random() % Kinds];
     for (int I = 1; I < Count; ++I) {
