@@ -130,4 +130,10 @@ TValue Evaluate(TParserState& State, const String& Text) {
   return EvaluateNode(State.Root);
 }
 
+void ReleaseMemory() {
+  ParserState.Clear();
+  detail::Scratch() = detail::TScratch();
+  detail::TrimNodePool(0);
+}
+
 }  // namespace Parser

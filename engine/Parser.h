@@ -165,6 +165,9 @@ String FormulaText(const TParserState& State, bool ShowImplied);
 // The first MaxLength characters of the formula, or all of it when it is shorter; costs what
 // those characters cost, not what the whole formula would.
 String FormulaText(const TParserState& State, bool ShowImplied, std::size_t MaxLength);
+// Frees ParserState and the buffers kept for the next evaluation, which are as large as the
+// longest Calc evaluated lately: for when that Calc is gone.
+void ReleaseMemory();
 
 // Stages, public for tests and tools.
 void Tokenize(const String& Text);  // fills ParserState.Tokens

@@ -147,6 +147,13 @@ void BigInputTest::keptBuffersStartClean() {
     if (Step.Text.empty()) QVERIFY(!ParserState.Tokens && !ParserState.Root);
   }
   QCOMPARE(static_cast<int>(ParserState.Tokens->size()), 3);
+  // Released buffers come back on demand, a long Calc and a failing one alike.
+  for (const String& Text : {Long, Repeat(u"1+", 100000) + u"(4/0)", String(u"1+2")}) {
+    const QString Expected = RunCalc(Text);
+    ReleaseMemory();
+    QVERIFY(!ParserState.Tokens && !ParserState.Root && !ParserState.FlatSum);
+    QCOMPARE(RunCalc(Text), Expected);
+  }
 }
 
 // Tokens keep their Float in fewer bytes than a long double takes in memory; every value must
