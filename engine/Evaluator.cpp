@@ -20,6 +20,49 @@ bool IsArithmetic(char16_t Tag) {
   return Tag == u'+' || Tag == u'-' || Tag == u'*' || Tag == u'/';
 }
 
+// Below this many tokens a plain sum still gets its tree; a tree that small costs nothing worth
+// a second way of evaluating.
+constexpr size_t FlatSumTokens = 1024;
+
+// Values joined by "+" and "-" alone, as a Calc of plain lines is.
+bool IsFlatSum(const std::vector<TToken>& Tokens) {
+  if (Tokens.size() < FlatSumTokens || Tokens.size() % 2 == 0) return false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const char16_t Tag = Tokens[I].Value.Tag;
+    if (I % 2 == 0 ? !detail::IsValueTag(Tag) : (Tag != u'+' && Tag != u'-')) return false;
+  }
+  return true;
+}
+
+// What the tree of such a sum gives, in the same order of operations: "-" binds tighter than
+// "+", so each run of "-" is folded first and then added to the total.
+TValue EvaluateFlatSum(const std::vector<TToken>& Tokens) {
+  auto Step = [](const TToken& Op, const TValue& L, const TValue& R) {
+    try {
+      return Apply(Op.Value.Tag, L, R);
+    } catch (const ECalcError& E) {
+      Op.Error(E.Message);
+    }
+  };
+  TValue Total = Tokens[0].Value;
+  TValue Run;
+  const TToken* Plus = nullptr;  // the "+" before the current run of "-"
+  for (size_t I = 1; I < Tokens.size(); I += 2) {
+    const TToken& Op = Tokens[I];
+    const TValue Next = Tokens[I + 1].Value;
+    if (Op.Value.Tag == u'-') {
+      if (Plus) Run = Step(Op, Run, Next);
+      else Total = Step(Op, Total, Next);
+      continue;
+    }
+    if (Plus) Total = Step(*Plus, Total, Run);
+    Plus = &Op;
+    Run = Next;
+  }
+  if (Plus) Total = Step(*Plus, Total, Run);
+  return Total;
+}
+
 }  // namespace
 
 TValue EvaluateNode(const TNode* Node) {
@@ -78,9 +121,19 @@ TValue Evaluate(TParserState& State, const String& Text) {
   State.Clear();
   detail::TokenizeInto(State, Text);
   detail::TrimNodePool(detail::Scratch().Expected);
+  if (State.Tokens && IsFlatSum(*State.Tokens)) {
+    State.FlatSum = true;
+    return EvaluateFlatSum(*State.Tokens);
+  }
   if (State.Tokens)
     State.Root = detail::BuildTreeOver(*State.Tokens, 0, static_cast<int>(State.Tokens->size()) - 1);
   return EvaluateNode(State.Root);
+}
+
+void ReleaseMemory() {
+  ParserState.Clear();
+  detail::Scratch() = detail::TScratch();
+  detail::TrimNodePool(0);
 }
 
 }  // namespace Parser

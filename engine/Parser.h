@@ -126,6 +126,9 @@ struct TParserState {
 
   std::unique_ptr<std::vector<TToken>> Tokens;  // none until the first non-empty Evaluate
   TNode* Root = nullptr;                        // owned
+  // A long plain sum of lines ("a+b-c..." without brackets, "*" or "/") is evaluated from its
+  // tokens and has no tree: a node per token would cost more than the tokens themselves.
+  bool FlatSum = false;
 };
 
 extern TParserState ParserState;
@@ -162,6 +165,9 @@ String FormulaText(const TParserState& State, bool ShowImplied);
 // The first MaxLength characters of the formula, or all of it when it is shorter; costs what
 // those characters cost, not what the whole formula would.
 String FormulaText(const TParserState& State, bool ShowImplied, std::size_t MaxLength);
+// Frees ParserState and the buffers kept for the next evaluation, which are as large as the
+// longest Calc evaluated lately: for when that Calc is gone.
+void ReleaseMemory();
 
 // Stages, public for tests and tools.
 void Tokenize(const String& Text);  // fills ParserState.Tokens

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "calc/Frame.h"
+#include "engine/Parser.h"
 #include "platform/ScrollBox.h"
 
 int TForm1::FrameCount() const { return ScrollBox1->ChildCount(); }
@@ -98,6 +99,8 @@ void TForm1::Action1Execute(QAction* Sender) {
       Active->setParent(UndoBox);
       Active->SyntaxMemo1->ReleaseCaches();  // kept at the cost of its text
     }
+    // The engine's buffers are sized for the Calc evaluated last, which may be this one.
+    Parser::ReleaseMemory();
     if (FrameCount() == 0)
       (new TFrame1(this, QString(), -1))->Activate();
     else

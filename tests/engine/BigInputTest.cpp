@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -53,6 +55,7 @@ class BigInputTest : public QObject {
   void randomGarbage();
   void keptBuffersStartClean();
   void tokenKeepsItsValueExactly();
+  void flatSumMatchesItsTree();
 };
 
 void BigInputTest::longCalcs_data() {
@@ -89,7 +92,7 @@ void BigInputTest::longCalcs() {
 }
 
 void BigInputTest::deepTreeIsFreedWithTheState() {
-  Evaluate(ParserState, Repeat(u"1-", 1000000) + u"1");
+  Evaluate(ParserState, Repeat(u"1*", 1000000) + u"1");
   QVERIFY(ParserState.Root);
   // The deep tree is freed here and again on destruction of a local state.
   ParserState.Clear();
@@ -144,6 +147,13 @@ void BigInputTest::keptBuffersStartClean() {
     if (Step.Text.empty()) QVERIFY(!ParserState.Tokens && !ParserState.Root);
   }
   QCOMPARE(static_cast<int>(ParserState.Tokens->size()), 3);
+  // Released buffers come back on demand, a long Calc and a failing one alike.
+  for (const String& Text : {Long, Repeat(u"1+", 100000) + u"(4/0)", String(u"1+2")}) {
+    const QString Expected = RunCalc(Text);
+    ReleaseMemory();
+    QVERIFY(!ParserState.Tokens && !ParserState.Root && !ParserState.FlatSum);
+    QCOMPARE(RunCalc(Text), Expected);
+  }
 }
 
 // Tokens keep their Float in fewer bytes than a long double takes in memory; every value must
@@ -175,3 +185,51 @@ void BigInputTest::tokenKeepsItsValueExactly() {
 
 QTEST_APPLESS_MAIN(BigInputTest)
 #include "BigInputTest.moc"
+
+namespace {
+
+// A value, or the error with its span, as one comparable text.
+QString Outcome(const std::function<TValue()>& Run) {
+  try {
+    const TValue V = Run();
+    char Bits[64];
+    std::snprintf(Bits, sizeof Bits, "%u %La", unsigned{V.Tag}, V.Float);  // every bit counts
+    return QString::fromLatin1(Bits);
+  } catch (const ECalcError& E) {
+    return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+  }
+}
+
+}  // namespace
+
+// A long sum of lines is evaluated without a tree; it must give what the tree gives, error
+// spans and formula included, whatever mix of "+", "-", money and percentages it holds.
+void BigInputTest::flatSumMatchesItsTree() {
+  std::mt19937 Random(4242);
+  static const char16_t* const Values[] = {u"12345.67", u"0.1", u"7",  u"1k",        u"2M",
+                                           u"0",        u"10%", u"$3", u"\u20AC2.5", u"\u00A31"};
+  for (int Round = 0; Round < 40; ++Round) {
+    const int Count = 600 + static_cast<int>(Random() % 1500);
+    // Plain numbers in half the rounds; percentages and money mostly end in an error.
+    const unsigned Kinds = Round % 4 == 0 ? 10 : Round % 4 == 1 ? 7 : 6;
+    const unsigned Minus = Random() % 5;  // 0 = only "+" ... 4 = mostly "-"
+    String Text = Values[Random() % Kinds];
+    for (int I = 1; I < Count; ++I) {
+      Text += Random() % 4 < Minus ? u"-" : u"\n";
+      Text += Values[Random() % Kinds];
+    }
+    for (char16_t& C : Text)
+      if (C == u'\n') C = u'+';
+    const QString Flat = Outcome([&] { return Evaluate(ParserState, Text); });
+    QVERIFY(ParserState.FlatSum && !ParserState.Root);
+    const String FlatFormula = FormulaText(ParserState, true);
+    const String FlatShort = FormulaText(ParserState, true, 513);
+    // The tree over the same tokens, as any shorter Calc would get it.
+    TParserState Tree;
+    Tree.Root = BuildTree(0, static_cast<int>(ParserState.Tokens->size()) - 1);
+    QCOMPARE(Flat, Outcome([&] { return EvaluateNode(Tree.Root); }));
+    QCOMPARE(FlatFormula, FormulaText(Tree, true));
+    QCOMPARE(FlatShort, FormulaText(Tree, true, 513));
+  }
+  ParserState.Clear();
+}
