@@ -119,7 +119,12 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   };
   SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
 
-  connect(m_host->CalcArea(), &TScrollBox::ChildrenChanged, this, &TFrame1::UpdateAccessibleName);
+  // One connection per area, not per Calc: with a slot each, every change would visit them all.
+  TScrollBox* Box = m_host->CalcArea();
+  if (!Box->property("namesCalcs").toBool()) {
+    Box->setProperty("namesCalcs", true);
+    connect(Box, &TScrollBox::ChildrenChanged, Box, [Box](int From) { NameCalcs(Box, From); });
+  }
   connect(m_host->CalcArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFrame1::FollowScroll);
 
   // Out-of-range indexes append.
@@ -189,11 +194,14 @@ void TFrame1::FollowScroll() {
   m_followingScroll = false;
 }
 
-void TFrame1::UpdateAccessibleName() {
-  const int I = Index();
-  if (I < 0) return;  // in the undo store: named again when it comes back
-  const QString Name = QStringLiteral("Calc %1").arg(I + 1);
-  if (SyntaxMemo1->accessibleName() != Name) SyntaxMemo1->setAccessibleName(Name);
+void TFrame1::NameCalcs(TScrollBox* Box, int From) {
+  // A Calc in the undo store is not in the list: it is named again when it comes back.
+  for (int I = std::max(From, 0); I < Box->ChildCount(); ++I) {
+    auto* Frame = qobject_cast<TFrame1*>(Box->ChildAt(I));
+    if (!Frame) continue;
+    const QString Name = QStringLiteral("Calc %1").arg(I + 1);
+    if (Frame->SyntaxMemo1->accessibleName() != Name) Frame->SyntaxMemo1->setAccessibleName(Name);
+  }
 }
 
 void TFrame1::SetCalcColor(const QColor& c) {

@@ -63,8 +63,9 @@ class TFrame1 : public QFrame {
   bool focusNextPrevChild(bool Next) override;
 
  private:
-  // Names the editor for screen readers after its place in the list ("Calc 1" first).
-  void UpdateAccessibleName();
+  // Names the editors for screen readers after their place in the list ("Calc 1" first),
+  // from the Calc at From on: the ones before it kept their places.
+  static void NameCalcs(TScrollBox* Box, int From);
   void FollowScroll();
   bool m_followingScroll = false;
   void RelayoutLastLine();

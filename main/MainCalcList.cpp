@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QLayout>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -92,6 +91,7 @@ void TForm1::Action1Execute(QAction* Sender) {
     const int I = Active->Index();
     Active->LastIndex = I;
     if (Active->IsEmpty()) {
+      ScrollBox1->RemoveChild(Active);  // tells the Calcs after it where it stood
       delete Active;
     } else {
       ScrollBox1->RemoveChild(Active);
@@ -126,7 +126,8 @@ int TForm1::CurrentLine() const {
   TFrame1* Active = ActiveFrame();
   if (!Active) return 0;
   int Line = 0;
-  for (int I = 0; I < Active->Index(); ++I) Line += std::max(FrameByIndex(I)->SyntaxMemo1->LineCount(), 1);
+  const int Own = Active->Index();
+  for (int I = 0; I < Own; ++I) Line += std::max(FrameByIndex(I)->SyntaxMemo1->LineCount(), 1);
   return Line + Active->SyntaxMemo1->CaretLine();
 }
 
@@ -149,7 +150,8 @@ int TForm1::CaretStrPos() const {
   TFrame1* Active = ActiveFrame();
   if (!Active) return 0;
   int Pos = 0;
-  for (int I = 0; I < Active->Index(); ++I) Pos += FrameByIndex(I)->SyntaxMemo1->TextLength() + 1;
+  const int Own = Active->Index();
+  for (int I = 0; I < Own; ++I) Pos += FrameByIndex(I)->SyntaxMemo1->TextLength() + 1;
   return Pos + Active->SyntaxMemo1->CaretStrPos();
 }
 

@@ -3,8 +3,80 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QLayout>
 #include <QWheelEvent>
+
+#include <vector>
+
+// The children stacked from the top, each as tall as its size hint (the Calcs have fixed
+// heights) and as wide as the area. Unlike a box layout it moves only the children whose place
+// changed and shares out no space, so a pass over a thousand Calcs stays cheap.
+class TStackLayout : public QLayout {
+ public:
+  explicit TStackLayout(QWidget* Parent) : QLayout(Parent) {}
+  ~TStackLayout() override {
+    for (QLayoutItem* Item : m_items) delete Item;
+  }
+  void insertWidget(int Index, QWidget* Widget) {
+    addChildWidget(Widget);
+    m_items.insert(m_items.begin() + Index, new QWidgetItemV2(Widget));
+    invalidate();
+  }
+  void addItem(QLayoutItem* Item) override {
+    m_items.push_back(Item);
+    invalidate();
+  }
+  int count() const override { return int(m_items.size()); }
+  QLayoutItem* itemAt(int Index) const override {
+    return Index >= 0 && Index < count() ? m_items[size_t(Index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int Index) override {
+    if (Index < 0 || Index >= count()) return nullptr;
+    QLayoutItem* Item = m_items[size_t(Index)];
+    m_items.erase(m_items.begin() + Index);
+    invalidate();
+    return Item;
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  QSize sizeHint() const override { return Measure().first; }
+  QSize minimumSize() const override { return Measure().second; }
+  void invalidate() override {
+    m_measured = false;
+    QLayout::invalidate();
+  }
+  void setGeometry(const QRect& Rect) override {
+    QLayout::setGeometry(Rect);
+    int Y = Rect.top();
+    for (QLayoutItem* Item : m_items) {
+      if (Item->isEmpty()) continue;
+      const QRect Place(Rect.left(), Y, Rect.width(), Item->sizeHint().height());
+      if (Item->geometry() != Place) Item->setGeometry(Place);
+      Y += Place.height();
+    }
+  }
+
+ private:
+  // Hint and minimum: the heights summed, the widest child.
+  std::pair<QSize, QSize> Measure() const {
+    if (!m_measured) {
+      int Height = 0, HintWidth = 0, MinWidth = 0;
+      for (QLayoutItem* Item : m_items) {
+        if (Item->isEmpty()) continue;
+        const QSize Hint = Item->sizeHint();
+        Height += Hint.height();
+        HintWidth = std::max(HintWidth, Hint.width());
+        MinWidth = std::max(MinWidth, Item->minimumSize().width());
+      }
+      m_hint = QSize(HintWidth, Height);
+      m_minimum = QSize(MinWidth, Height);
+      m_measured = true;
+    }
+    return {m_hint, m_minimum};
+  }
+  std::vector<QLayoutItem*> m_items;
+  mutable bool m_measured = false;
+  mutable QSize m_hint, m_minimum;
+};
 
 TScrollBox::TScrollBox(QWidget* Parent) : QScrollArea(Parent) {
   setFrameShape(QFrame::NoFrame);
@@ -18,10 +90,9 @@ TScrollBox::TScrollBox(QWidget* Parent) : QScrollArea(Parent) {
   m_content = new QWidget;
   m_content->setBackgroundRole(QPalette::Base);
   m_content->setAutoFillBackground(true);
-  m_layout = new QVBoxLayout(m_content);
+  m_layout = new TStackLayout(m_content);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
-  m_layout->addStretch(1);  // keeps the children at the top
   setWidget(m_content);
   m_content->installEventFilter(this);
   verticalScrollBar()->setSingleStep(WheelStep());
@@ -32,15 +103,19 @@ void TScrollBox::InsertChild(QWidget* Child, int Index) {
   if (Index < 0 || Index > Count) Index = Count;
   m_layout->insertWidget(Index, Child);
   Child->show();
-  emit ChildrenChanged();
+  emit ChildrenChanged(Index);
 }
 
 void TScrollBox::RemoveChild(QWidget* Child) {
+  const int Index = IndexOfChild(Child);
+  if (Index < 0) return;
   m_layout->removeWidget(Child);
-  emit ChildrenChanged();
+  emit ChildrenChanged(Index);
 }
 
-int TScrollBox::ChildCount() const { return m_layout->count() - 1; }
+QLayout* TScrollBox::ContentLayout() const { return m_layout; }
+
+int TScrollBox::ChildCount() const { return m_layout->count(); }
 
 QWidget* TScrollBox::ChildAt(int Index) const {
   if (Index < 0 || Index >= ChildCount()) return nullptr;
@@ -48,14 +123,17 @@ QWidget* TScrollBox::ChildAt(int Index) const {
 }
 
 int TScrollBox::IndexOfChild(QWidget* Child) const {
-  const int I = m_layout->indexOf(Child);
-  return I < ChildCount() ? I : -1;
+  return m_layout->indexOf(Child);
 }
 
 void TScrollBox::MoveChild(QWidget* Child, int Index) {
-  if (IndexOfChild(Child) < 0) return;
+  const int Old = IndexOfChild(Child);
+  if (Old < 0) return;
   m_layout->removeWidget(Child);
-  InsertChild(Child, Index);
+  const int Count = ChildCount();
+  if (Index < 0 || Index > Count) Index = Count;
+  m_layout->insertWidget(Index, Child);
+  emit ChildrenChanged(std::min(Old, Index));
 }
 
 void TScrollBox::syncLayout() const {
@@ -125,8 +203,10 @@ void TScrollBox::wheelEvent(QWheelEvent* Event) {
 
 bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
   // A child destroyed leaves the layout only after this filter has seen the event.
-  if (Watched == m_content && Event->type() == QEvent::ChildRemoved)
-    QMetaObject::invokeMethod(this, &TScrollBox::ChildrenChanged, Qt::QueuedConnection);
+  if (Watched == m_content && Event->type() == QEvent::ChildRemoved) {
+    // A child destroyed without RemoveChild: where it stood is no longer known.
+    QMetaObject::invokeMethod(this, [this] { emit ChildrenChanged(0); }, Qt::QueuedConnection);
+  }
   if (Watched == m_content && Event->type() == QEvent::MouseButtonDblClick) {
     emit DblClicked();
     if (OnDblClick) OnDblClick();

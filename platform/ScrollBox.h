@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QVBoxLayout;
+class TStackLayout;
 
 class TScrollBox : public QScrollArea {
   Q_OBJECT
@@ -16,7 +16,7 @@ class TScrollBox : public QScrollArea {
 
   // The widget that holds the stacked children, and its layout.
   QWidget* Content() const { return m_content; }
-  QVBoxLayout* ContentLayout() const { return m_layout; }
+  QLayout* ContentLayout() const;
   // Puts Child into the stack at position Index (-1 or beyond the end: last).
   void InsertChild(QWidget* Child, int Index = -1);
   void RemoveChild(QWidget* Child);  // takes it out of the stack; the parent stays
@@ -45,8 +45,8 @@ class TScrollBox : public QScrollArea {
 
  signals:
   void DblClicked();
-  // A child joined, left or moved: the positions of the children may have changed.
-  void ChildrenChanged();
+  // A child joined, left or moved: the children from From on may have changed positions.
+  void ChildrenChanged(int From);
 
  protected:
   bool focusNextPrevChild(bool Next) override;
@@ -56,7 +56,7 @@ class TScrollBox : public QScrollArea {
  private:
   void syncLayout() const;
   QWidget* m_content = nullptr;
-  QVBoxLayout* m_layout = nullptr;
+  TStackLayout* m_layout = nullptr;
   int m_updateDepth = 0;
   int m_wheelDelta = 0;  // part of a wheel step not yet scrolled (touchpads send small deltas)
 };

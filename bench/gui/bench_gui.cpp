@@ -134,6 +134,19 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
   if (App.arguments().contains(QStringLiteral("--scale"))) return Scale();
+  // For profiling one measure alone: --create N, --key N (lines), --new N (Calcs).
+  if (const int I = App.arguments().indexOf(QStringLiteral("--create")); I > 0 && I + 1 < argc) {
+    QTextStream(stdout) << CreateCalcs(App.arguments().at(I + 1).toInt(), 1) << " ms\n";
+    return 0;
+  }
+  if (const int I = App.arguments().indexOf(QStringLiteral("--key")); I > 0 && I + 1 < argc) {
+    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), 5) << " ms\n";
+    return 0;
+  }
+  if (const int I = App.arguments().indexOf(QStringLiteral("--new")); I > 0 && I + 1 < argc) {
+    QTextStream(stdout) << NewCalc(App.arguments().at(I + 1).toInt(), 5) << " ms\n";
+    return 0;
+  }
   StartUp();
   QApplication::processEvents();
 
