@@ -252,6 +252,8 @@ TForm1::TKeypadState TKeypad::KeypadState() const {
 
 void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   QDockWidget* w = SpTBXToolWindow1;
+  // Chosen from a menu, so the floating keypad rests where it is.
+  if (m_restTimer->isActive()) recordRest();
   switch (s) {
     case TForm1::TKeypadState::ksNone:
       w->hide();
@@ -280,9 +282,15 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   }
 }
 
-QPoint TKeypad::KeypadPos() const { return m_pos; }
+QPoint TKeypad::KeypadPos() const {
+  // Asked for (to be saved, say) while it settles: where it is now is where it rests.
+  if (m_restTimer->isActive() && !m_dragging && SpTBXToolWindow1->isFloating() && !SpTBXToolWindow1->pos().isNull())
+    return SpTBXToolWindow1->pos();
+  return m_pos;
+}
 
 void TKeypad::SetKeypadPos(const QPoint& p) {
+  m_restTimer->stop();
   m_pos = p;
   if (SpTBXToolWindow1->isFloating() && !m_dragging) moveFloating(m_pos);
 }
@@ -324,10 +332,10 @@ void TKeypad::dragEnded() {
   m_restTimer->start();
 }
 
-int TKeypad::KeypadX() const { return m_pos.x(); }
-void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, m_pos.y())); }
-int TKeypad::KeypadY() const { return m_pos.y(); }
-void TKeypad::SetKeypadY(int y) { SetKeypadPos(QPoint(m_pos.x(), y)); }
+int TKeypad::KeypadX() const { return KeypadPos().x(); }
+void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, KeypadPos().y())); }
+int TKeypad::KeypadY() const { return KeypadPos().y(); }
+void TKeypad::SetKeypadY(int y) { SetKeypadPos(QPoint(KeypadPos().x(), y)); }
 
 void TKeypad::Refresh() {
   const TForm1::TKeypadState s = KeypadState();
@@ -345,7 +353,7 @@ void TKeypad::Refresh() {
 void TKeypad::MainWindowMoved(const QPoint& delta) {
   // A position that was never set stays unset, so the first Float still lands on the dock.
   if (m_pos.isNull()) return;
-  SetKeypadPos(m_pos + delta);
+  SetKeypadPos(KeypadPos() + delta);
 }
 
 void TKeypad::SpTBXItem47Click(QAction* Sender) {
@@ -386,11 +394,11 @@ void TKeypad::applyClientSize(bool floating) {
     m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
   }
   if (!SpTBXToolWindow1->isFloating()) return;
-  if (m_restTimer && m_restTimer->isActive()) recordRest();
   SpTBXToolWindow1->adjustSize();
   // Qt may not know where the window manager has put the window yet, and a resize then goes
-  // out with the position it believes in, (0,0): keep the keypad where it rests.
-  if (!m_pos.isNull() && !m_dragging && SpTBXToolWindow1->isVisible()) moveFloating(m_pos);
+  // out with the position it believes in, (0,0): keep a resting keypad where it rests.
+  const bool resting = !m_dragging && !(m_restTimer && m_restTimer->isActive());
+  if (!m_pos.isNull() && resting && SpTBXToolWindow1->isVisible()) moveFloating(m_pos);
 }
 
 void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
