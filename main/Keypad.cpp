@@ -161,8 +161,17 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   connect(SpTBXToolWindow1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { KeypadMenu->popup(SpTBXToolWindow1->mapToGlobal(pos)); });
   // A floating keypad dragged onto a dock by the user.
-  connect(SpTBXToolWindow1, &QDockWidget::topLevelChanged, this,
-          [this](bool floating) { SpTBXToolWindow1DockChanging(floating); });
+  connect(SpTBXToolWindow1, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    // Whatever it passed on its way into the dock was no place it rested.
+    if (!floating) m_restTimer->stop();
+    SpTBXToolWindow1DockChanging(floating);
+  });
+  // A drag that ends over a dock lets go of the keypad floating and slides it into the dock
+  // before docking it; so a position counts only once the keypad has kept it a while.
+  m_restTimer = new QTimer(this);
+  m_restTimer->setSingleShot(true);
+  m_restTimer->setInterval(600);
+  connect(m_restTimer, &QTimer::timeout, this, [this] { recordRest(); });
 
   Form->addDockWidget(Qt::BottomDockWidgetArea, SpTBXToolWindow1);
   m_clientWidth = 358;
@@ -243,6 +252,8 @@ TForm1::TKeypadState TKeypad::KeypadState() const {
 
 void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   QDockWidget* w = SpTBXToolWindow1;
+  // Chosen from a menu, so the floating keypad rests where it is.
+  if (m_restTimer->isActive()) recordRest();
   switch (s) {
     case TForm1::TKeypadState::ksNone:
       w->hide();
@@ -271,9 +282,15 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   }
 }
 
-QPoint TKeypad::KeypadPos() const { return m_pos; }
+QPoint TKeypad::KeypadPos() const {
+  // Asked for (to be saved, say) while it settles: where it is now is where it rests.
+  if (m_restTimer->isActive() && !m_dragging && SpTBXToolWindow1->isFloating() && !SpTBXToolWindow1->pos().isNull())
+    return SpTBXToolWindow1->pos();
+  return m_pos;
+}
 
 void TKeypad::SetKeypadPos(const QPoint& p) {
+  m_restTimer->stop();
   m_pos = p;
   if (SpTBXToolWindow1->isFloating() && !m_dragging) moveFloating(m_pos);
 }
@@ -297,6 +314,14 @@ void TKeypad::floatingMoved() {
   // (0,0) stands for a position never set; a window system reporting it in the middle of a
   // change says nothing about where the keypad rests.
   if (m_dragging || now.isNull()) return;
+  m_restTimer->start();
+}
+
+void TKeypad::recordRest() {
+  m_restTimer->stop();
+  if (m_dragging || !SpTBXToolWindow1->isFloating() || !SpTBXToolWindow1->isVisible()) return;
+  const QPoint now = SpTBXToolWindow1->pos();
+  if (now.isNull()) return;
   m_requested.clear();
   m_pos = now;
 }
@@ -304,17 +329,13 @@ void TKeypad::floatingMoved() {
 void TKeypad::dragEnded() {
   m_dragging = false;
   // The dock widget handles the release after this filter and may dock the keypad then.
-  QTimer::singleShot(0, this, [this] {
-    if (m_dragging || !SpTBXToolWindow1->isFloating() || !SpTBXToolWindow1->isVisible()) return;
-    m_requested.clear();
-    m_pos = SpTBXToolWindow1->pos();
-  });
+  m_restTimer->start();
 }
 
-int TKeypad::KeypadX() const { return m_pos.x(); }
-void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, m_pos.y())); }
-int TKeypad::KeypadY() const { return m_pos.y(); }
-void TKeypad::SetKeypadY(int y) { SetKeypadPos(QPoint(m_pos.x(), y)); }
+int TKeypad::KeypadX() const { return KeypadPos().x(); }
+void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, KeypadPos().y())); }
+int TKeypad::KeypadY() const { return KeypadPos().y(); }
+void TKeypad::SetKeypadY(int y) { SetKeypadPos(QPoint(KeypadPos().x(), y)); }
 
 void TKeypad::Refresh() {
   const TForm1::TKeypadState s = KeypadState();
@@ -332,7 +353,7 @@ void TKeypad::Refresh() {
 void TKeypad::MainWindowMoved(const QPoint& delta) {
   // A position that was never set stays unset, so the first Float still lands on the dock.
   if (m_pos.isNull()) return;
-  SetKeypadPos(m_pos + delta);
+  SetKeypadPos(KeypadPos() + delta);
 }
 
 void TKeypad::SpTBXItem47Click(QAction* Sender) {
@@ -372,7 +393,12 @@ void TKeypad::applyClientSize(bool floating) {
     m_pad->setMinimumWidth(m_clientWidth);
     m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
   }
-  if (SpTBXToolWindow1->isFloating()) SpTBXToolWindow1->adjustSize();
+  if (!SpTBXToolWindow1->isFloating()) return;
+  SpTBXToolWindow1->adjustSize();
+  // Qt may not know where the window manager has put the window yet, and a resize then goes
+  // out with the position it believes in, (0,0): keep a resting keypad where it rests.
+  const bool resting = !m_dragging && !(m_restTimer && m_restTimer->isActive());
+  if (!m_pos.isNull() && resting && SpTBXToolWindow1->isVisible()) moveFloating(m_pos);
 }
 
 void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
@@ -420,7 +446,11 @@ bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
       SpTBXToolWindow1->isVisible())
     floatingMoved();
   // The user drags the floating keypad by its title strip.
-  if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) m_dragging = true;
+  if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) {
+    // Grabbing it again: it rests where the user found it.
+    if (m_restTimer->isActive()) recordRest();
+    m_dragging = true;
+  }
   if (event->type() == QEvent::MouseButtonRelease && m_dragging &&
       (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
     dragEnded();

@@ -9,6 +9,7 @@
 class QAction;
 class QDockWidget;
 class QMenu;
+class QTimer;
 class TSpeedButton;
 
 // The on-screen keypad: a tool window of 28 square buttons that types into the
@@ -71,8 +72,10 @@ class TKeypad : public QObject {
   void moveFloating(const QPoint& p);
   void floatingMoved();  // the floating window has moved, by us, the user or the window manager
   void dragEnded();
+  void recordRest();  // the floating keypad rests where it is now: that is its position
 
   QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
   QVector<QPoint> m_requested;  // moves asked of the window manager, not yet confirmed
   bool m_dragging = false;      // the user is dragging the floating keypad
+  QTimer* m_restTimer = nullptr;  // runs from the keypad's last move until it counts as resting
 };

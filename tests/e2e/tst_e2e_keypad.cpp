@@ -17,13 +17,6 @@ void KeypadItem(const QString& letter) {
   }
 }
 
-// The floating keypad's window; it is a new X window each time the keypad starts floating.
-QString FloatingKeypad(const Ventrel& app) {
-  QString w;
-  WaitFor([&] { return !(w = app.WindowNamed("Keypad")).isEmpty(); });
-  return w;
-}
-
 // Where the position of `window` settles (no change for half a second).
 QPoint SettledPos(const QString& window) {
   QPoint last = Geometry(window).topLeft();
@@ -34,6 +27,19 @@ QPoint SettledPos(const QString& window) {
     last = now;
   }
   return last;
+}
+
+// The floating keypad's window, once it has come to rest. It is a new X window each time the
+// keypad starts floating, which may be replaced again while it settles, and a press on it
+// before it is in place misses the title strip.
+QString FloatingKeypad(const Ventrel& app) {
+  QString w;
+  WaitFor([&] { return !(w = app.WindowNamed("Keypad")).isEmpty(); });
+  if (w.isEmpty()) return w;
+  SettledPos(w);
+  WaitFor([&] { return !(w = app.WindowNamed("Keypad")).isEmpty(); });
+  SettledPos(w);
+  return w;
 }
 
 QString Pos(QPoint p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }

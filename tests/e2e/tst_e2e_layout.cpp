@@ -22,22 +22,21 @@ void TestLayoutE2e::cleanup() {
   if (SkipReason().isEmpty()) Run("setxkbmap", {"-display", DisplayName(), "us"});
 }
 
-// Keys are named by what the layout's keys carry: on a German keyboard the key left of 1 is
-// a dead circumflex and the key left of Backspace a dead acute. The layout goes by position,
-// so these still type the decimal separator and a line break, with no dead-key composing.
+// On a German keyboard the key left of 1 is a dead circumflex and the key left of Backspace a
+// dead acute. Those keys are pressed by their keycodes (xkb evdev: 49 left of 1, 21 left of
+// Backspace), as a user presses them: by keysym name, xdotool finds dead_circumflex on AltGr
+// of another key, which is not the key the user has. The layout goes by position, so these
+// still type the decimal separator and a line break, with no dead-key composing.
 void TestLayoutE2e::digitRowGoesByKeyPosition_data() {
   QTest::addColumn<QString>("layout");
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QString>("title");
   QTest::newRow("us: separator and line break") << "us" << QStringList{"1", "grave", "5", "equal", "2"} << "3.5";
-  QTest::newRow("de: dead circumflex and dead acute")
-      << "de" << QStringList{"1", "dead_circumflex", "5", "dead_acute", "2"} << "3.5";
-  QTest::newRow("de: a dead key at the end of the text")
-      << "de" << QStringList{"4", "dead_acute", "5", "dead_circumflex"} << "9";
-  QTest::newRow("de: shifted dead acute types plus")
-      << "de" << QStringList{"2", "shift+dead_acute", "3"} << "5";
+  QTest::newRow("de: dead circumflex and dead acute") << "de" << QStringList{"1", "49", "5", "21", "2"} << "3.5";
+  QTest::newRow("de: a dead key at the end of the text") << "de" << QStringList{"4", "21", "5", "49"} << "9";
+  QTest::newRow("de: shifted dead acute types plus") << "de" << QStringList{"2", "shift+21", "3"} << "5";
   QTest::newRow("de: digits with shift are currency signs")
-      << "de" << QStringList{"7", "shift+4", "dead_acute", "3", "shift+4"} << QString::fromUtf16(u"$\u200A10");
+      << "de" << QStringList{"7", "shift+4", "21", "3", "shift+4"} << QString::fromUtf16(u"$\u200A10");
 }
 
 void TestLayoutE2e::digitRowGoesByKeyPosition() {

@@ -46,6 +46,7 @@ class TestKeypad : public QObject {
   void dockedPadIsNeverCutOff_data();
   void dockedPadIsNeverCutOff();
   void droppingOntoADockKeepsTheFloatingPosition();
+  void slidingIntoTheDockAfterTheDropIsNoRest();
 };
 
 void TestKeypad::startsDockedAtTheBottom() {
@@ -398,6 +399,31 @@ void TestKeypad::droppingOntoADockKeepsTheFloatingPosition() {
   QCoreApplication::processEvents();
   QTest::mouseRelease(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
   QTRY_COMPARE(Form1->KeypadPos(), rest + QPoint(20, 10));
+}
+
+// Let go over a dock, the keypad is still floating while it slides into the dock; none of
+// those places is where it rested.
+void TestKeypad::slidingIntoTheDockAfterTheDropIsNoRest() {
+  QVERIFY(startWith({""}));
+  Form1->SetKeypadState(State::ksFloat);
+  const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
+  Form1->SetKeypadPos(rest);
+  QCoreApplication::processEvents();
+  QWidget* strip = dock()->titleBarWidget();
+  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
+  dock()->move(rest + QPoint(0, 150));
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
+  QCoreApplication::processEvents();
+  for (int i = 1; i <= 3; ++i) {
+    dock()->move(rest + QPoint(0, 150 + 5 * i));
+    QCoreApplication::processEvents();
+  }
+  dock()->setFloating(false);
+  QCoreApplication::processEvents();
+  QTest::qWait(800);  // longer than a move takes to count as a rest
+  QCOMPARE(Form1->KeypadPos(), rest);
+  Form1->SetKeypadState(State::ksFloat);
+  QCOMPARE(dock()->pos(), rest);
 }
 
 QTEST_MAIN(TestKeypad)
