@@ -20,6 +20,17 @@ class TestKeypad : public QObject {
   QDockWidget* dock() const { return Form1->Keypad->SpTBXToolWindow1; }
   QWidget* pad() const { return dock()->widget(); }
   TSpeedButton* button(int n) const { return Form1->Keypad->Buttons().at(n - 1); }
+  // Floats the keypad at a place of its own, then presses its title strip and drags it 150 px
+  // down, as the dock widget's own drag moves it; returns where it rested.
+  QPoint floatAndStartDraggingDown() const {
+    Form1->SetKeypadState(State::ksFloat);
+    const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
+    Form1->SetKeypadPos(rest);
+    QCoreApplication::processEvents();
+    QTest::mousePress(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    dock()->move(rest + QPoint(0, 150));
+    return rest;
+  }
 
  private slots:
   void cleanup() { ShutDown(); }
@@ -378,13 +389,8 @@ void TestKeypad::dockedPadIsNeverCutOff() {
 // are no floating position, and Float brings it back where it rested before.
 void TestKeypad::droppingOntoADockKeepsTheFloatingPosition() {
   QVERIFY(startWith({""}));
-  Form1->SetKeypadState(State::ksFloat);
-  const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
-  Form1->SetKeypadPos(rest);
-  QCoreApplication::processEvents();
+  const QPoint rest = floatAndStartDraggingDown();
   QWidget* strip = dock()->titleBarWidget();
-  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
-  dock()->move(rest + QPoint(0, 150));  // as the dock widget's own drag does
   QCoreApplication::processEvents();
   dock()->setFloating(false);  // dropped onto the dock
   QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
@@ -405,13 +411,8 @@ void TestKeypad::droppingOntoADockKeepsTheFloatingPosition() {
 // those places is where it rested.
 void TestKeypad::slidingIntoTheDockAfterTheDropIsNoRest() {
   QVERIFY(startWith({""}));
-  Form1->SetKeypadState(State::ksFloat);
-  const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
-  Form1->SetKeypadPos(rest);
-  QCoreApplication::processEvents();
+  const QPoint rest = floatAndStartDraggingDown();
   QWidget* strip = dock()->titleBarWidget();
-  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
-  dock()->move(rest + QPoint(0, 150));
   QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
   QCoreApplication::processEvents();
   for (int i = 1; i <= 3; ++i) {
