@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -125,7 +124,6 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     Box->setProperty("namesCalcs", true);
     connect(Box, &TScrollBox::ChildrenChanged, Box, [Box](int From) { NameCalcs(Box, From); });
   }
-  connect(m_host->CalcArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFrame1::FollowScroll);
 
   // Out-of-range indexes append.
   const int Count = m_host->FrameCount();
@@ -180,19 +178,22 @@ bool TFrame1::focusNextPrevChild(bool Next) {
   return true;
 }
 
-// A Calc taller than its editor can be shows a window of its lines: scrolling near an end of
-// the window moves the window on, so that the wheel and the scroll bar reach every line.
-void TFrame1::FollowScroll() {
-  if (m_followingScroll || SyntaxMemo1->WindowLines() == SyntaxMemo1->LineCount() || Index() < 0) return;
-  TScrollBox* Box = m_host->CalcArea();
-  const int Top = SyntaxMemo1->mapTo(Box->Content(), QPoint(0, 0)).y();
-  const int Pos = Box->ScrollPos();
-  const int Shift = SyntaxMemo1->SlideWindow(Pos - Top, Pos + Box->ClientHeight() - Top);
-  if (Shift == 0) return;
-  m_followingScroll = true;
-  Box->SetScrollPos(Pos + Shift);
-  m_followingScroll = false;
+qint64 TFrame1::FullHeight() const { return TopStrip + SyntaxMemo1->FullHeight() + SeparatorHeight; }
+
+// The strip above the editor, the window of lines, then the separator under the last line.
+qint64 TFrame1::FullY(int Y) const {
+  if (Y < TopStrip) return Y;
+  if (Y >= TopStrip + SyntaxMemo1->height()) return Y + FullHeight() - height();
+  return TopStrip + SyntaxMemo1->FullY(Y - TopStrip);
 }
+
+int TFrame1::WidgetY(qint64 Y) const {
+  if (Y < TopStrip) return int(std::max<qint64>(Y, 0));
+  if (Y >= FullHeight() - SeparatorHeight) return int(Y - (FullHeight() - height()));
+  return TopStrip + SyntaxMemo1->WidgetY(Y - TopStrip);
+}
+
+void TFrame1::ShowPart(qint64 Top, qint64 Bottom) { SyntaxMemo1->ShowLines(Top - TopStrip, Bottom - TopStrip); }
 
 void TFrame1::NameCalcs(TScrollBox* Box, int From) {
   // A Calc in the undo store is not in the list: it is named again when it comes back.
@@ -221,37 +222,41 @@ void TFrame1::Activate() { SyntaxMemo1->setFocus(Qt::OtherFocusReason); }
 
 void TFrame1::SyntaxMemo1Resize() {
   // Lines × line height, plus the scroll bar when it shows; a Calc too tall for a widget
-  // gets the height of the window of lines its editor shows.
+  // gets the height of the window of lines its editor shows, and the Calc area counts it
+  // at its full height.
   const int H = SyntaxMemo1->ContentHeight();
+  const qint64 Full = FullHeight();
   PlaceChildren();
-  if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight) return;
+  if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight && Full == m_fullHeight) return;
   SyntaxMemo1->setFixedHeight(H);
   setFixedHeight(TopStrip + H + SeparatorHeight);
   PlaceChildren();
+  m_fullHeight = Full;
   // The Calc area learns of the new height only at its next layout pass; the caret may have to
   // be scrolled into view before that.
-  if (Index() >= 0) m_host->CalcArea()->UpdateLayout();
+  if (Index() >= 0) m_host->CalcArea()->UpdateTall(this);
 }
 
 void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Index() < 0) return;
   TScrollBox* Box = m_host->CalcArea();
-  long long Top = 0, Range = 0;
+  qint64 Top = 0, Range = 0;
   const int Own = Index();
   for (int I = 0; I < m_host->FrameCount(); ++I) {
-    const int H = m_host->FrameByIndex(I)->height();
+    const qint64 H = m_host->FrameByIndex(I)->FullHeight();
     if (I < Own) Top += H;
     Range += H;
   }
-  Top += SyntaxMemo1->TextPosToPixels(0, SyntaxMemo1->CaretLine()).y();
-  const long long Bottom = Top + SyntaxMemo1->LineHeight();
-  const int Pos = Box->ScrollPos();
+  Top += qint64(SyntaxMemo1->CaretLine()) * SyntaxMemo1->LineHeight();
+  const qint64 Bottom = Top + SyntaxMemo1->LineHeight();
+  const qint64 Pos = Box->ScrollPos();
   const int Client = Box->ClientHeight();
-  const long long VisibleBottom = Client < Range ? Client + Pos : Range;
-  int NewPos = Pos;
-  if (Top < Pos) NewPos = int(Top);
-  if (VisibleBottom < Bottom) NewPos = int(NewPos + Bottom - VisibleBottom + 9);
-  if (NewPos == Pos) return;
+  const qint64 VisibleBottom = Client < Range ? Client + Pos : Range;
+  qint64 NewPos = Pos;
+  if (Top < Pos) NewPos = Top;
+  if (VisibleBottom < Bottom) NewPos = NewPos + Bottom - VisibleBottom + 9;
+  // The caret may have taken the window of a tall Calc away from the part in view.
+  if (NewPos == Pos && m_fullHeight == height()) return;
   Box->UpdateLayout();  // heights may have changed in this very event
   Box->SetScrollPos(NewPos);
 }

@@ -8,13 +8,14 @@
 
 #include "calc/CalcHost.h"
 #include "engine/Parser.h"
+#include "platform/ScrollBox.h"
 #include "platform/SyntaxMemo.h"
 
 class QKeyEvent;
 class QPainter;
 class QRect;
 
-class TFrame1 : public QFrame {
+class TFrame1 : public QFrame, public TTallChild {
   Q_OBJECT
  public:
   // Create(AText, AIndex) in the list of Host, which outlives the Calc.
@@ -57,6 +58,12 @@ class TFrame1 : public QFrame {
   // input-method composition, which would swallow them or merge them with the next key.
   bool TakesDigitRowKeys() const;
 
+  // The whole Calc, of which a Calc taller than a widget shows a window.
+  qint64 FullHeight() const override;
+  qint64 FullY(int Y) const override;
+  int WidgetY(qint64 Y) const override;
+  void ShowPart(qint64 Top, qint64 Bottom) override;
+
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -66,10 +73,9 @@ class TFrame1 : public QFrame {
   // Names the editors for screen readers after their place in the list ("Calc 1" first),
   // from the Calc at From on: the ones before it kept their places.
   static void NameCalcs(TScrollBox* Box, int From);
-  void FollowScroll();
-  bool m_followingScroll = false;
   void RelayoutLastLine();
   void PlaceChildren();
   TCalcHost* m_host;
   bool m_inEditorChange = false;
+  qint64 m_fullHeight = 0;  // as the Calc area last learnt it
 };

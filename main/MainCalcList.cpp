@@ -66,7 +66,7 @@ void TForm1::MoveFrame(int NewIndex) {
   BeginUpdate();
   Frame->SetIndex(NewIndex);
   SyncScrollRange();
-  ScrollBox1->ensureWidgetVisible(Frame, 0, 0);
+  ScrollBox1->EnsureChildVisible(Frame);
   EndUpdate();
   Frame->Activate();
 }

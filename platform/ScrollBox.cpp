@@ -4,8 +4,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QLayout>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 // The children stacked from the top, each as tall as its size hint (the Calcs have fixed
@@ -78,22 +81,20 @@ class TStackLayout : public QLayout {
   mutable QSize m_hint, m_minimum;
 };
 
-TScrollBox::TScrollBox(QWidget* Parent) : QScrollArea(Parent) {
+TScrollBox::TScrollBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setWidgetResizable(true);
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
 
-  m_content = new QWidget;
+  m_content = new QWidget(viewport());
   m_content->setBackgroundRole(QPalette::Base);
   m_content->setAutoFillBackground(true);
   m_layout = new TStackLayout(m_content);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
-  setWidget(m_content);
   m_content->installEventFilter(this);
   verticalScrollBar()->setSingleStep(WheelStep());
 }
@@ -103,6 +104,7 @@ void TScrollBox::InsertChild(QWidget* Child, int Index) {
   if (Index < 0 || Index > Count) Index = Count;
   m_layout->insertWidget(Index, Child);
   Child->show();
+  if (dynamic_cast<TTallChild*>(Child)) UpdateTall(Child);
   emit ChildrenChanged(Index);
 }
 
@@ -110,6 +112,8 @@ void TScrollBox::RemoveChild(QWidget* Child) {
   const int Index = IndexOfChild(Child);
   if (Index < 0) return;
   m_layout->removeWidget(Child);
+  m_tall.erase(std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; }),
+               m_tall.end());
   emit ChildrenChanged(Index);
 }
 
@@ -136,6 +140,54 @@ void TScrollBox::MoveChild(QWidget* Child, int Index) {
   emit ChildrenChanged(std::min(Old, Index));
 }
 
+void TScrollBox::UpdateTall(QWidget* Child) {
+  auto* Tall = dynamic_cast<TTallChild*>(Child);
+  const bool IsTall = Tall && Child->parentWidget() == m_content && Tall->FullHeight() > Child->height();
+  const auto It = std::find_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
+  if (IsTall && It == m_tall.end()) m_tall.push_back({Child, Tall});
+  if (!IsTall && It != m_tall.end()) m_tall.erase(It);
+  place();
+}
+
+// Only the tall children are visited, so a list of ordinary Calcs costs nothing here.
+std::vector<TScrollBox::TSpan> TScrollBox::tallSpans() const {
+  std::vector<TSpan> Spans;
+  for (const TTall& T : m_tall) {
+    // A child being destroyed has left the list already, or is no longer a widget.
+    if (!T.Widget || T.Widget->parentWidget() != m_content) continue;
+    Spans.push_back({T.Child, T.Widget->y(), T.Widget->height(), std::max<qint64>(T.Child->FullHeight(), T.Widget->height())});
+  }
+  std::sort(Spans.begin(), Spans.end(), [](const TSpan& A, const TSpan& B) { return A.Top < B.Top; });
+  return Spans;
+}
+
+qint64 TScrollBox::fullY(const std::vector<TSpan>& Spans, int Y) const {
+  qint64 Extra = 0;  // what the windows above leave out
+  for (const TSpan& S : Spans) {
+    if (Y < S.Top) break;
+    if (Y < S.Top + S.Height) return S.Top + Extra + S.Child->FullY(Y - S.Top);
+    Extra += S.Full - S.Height;
+  }
+  return Y + Extra;
+}
+
+int TScrollBox::contentY(const std::vector<TSpan>& Spans, qint64 Pos) const {
+  qint64 Extra = 0;
+  for (const TSpan& S : Spans) {
+    const qint64 Top = S.Top + Extra;
+    if (Pos < Top) break;
+    if (Pos < Top + S.Full) return S.Top + S.Child->WidgetY(Pos - Top);
+    Extra += S.Full - S.Height;
+  }
+  return int(std::clamp<qint64>(Pos - Extra, 0, m_content->height()));
+}
+
+qint64 TScrollBox::fullHeight(const std::vector<TSpan>& Spans) const {
+  qint64 Height = m_content->height();
+  for (const TSpan& S : Spans) Height += S.Full - S.Height;
+  return Height;
+}
+
 void TScrollBox::syncLayout() const {
   // Layout requests are posted; the Calc needs the new range at once to scroll its caret in.
   m_layout->activate();
@@ -144,33 +196,98 @@ void TScrollBox::syncLayout() const {
     m_content->resize(viewport()->width(), H);
 }
 
-void TScrollBox::UpdateLayout() {
-  syncLayout();
-  QEvent Request(QEvent::LayoutRequest);
-  QCoreApplication::sendEvent(this, &Request);
+// Lays the content out, moves the windows of the tall children in view over the part shown,
+// and puts the content where the scroll position says. Showing or hiding the scroll bar
+// resizes the viewport and asks for another pass.
+void TScrollBox::place() {
+  if (m_placing) {
+    m_placeAgain = true;
+    return;
+  }
+  QScopedValueRollback Guard(m_placing, true);
+  for (int Pass = 0; Pass < 4; ++Pass) {
+    m_placeAgain = false;
+    placeOnce();
+    if (!m_placeAgain) break;
+  }
 }
 
-int TScrollBox::ScrollPos() const { return verticalScrollBar()->value(); }
-
-void TScrollBox::SetScrollPos(int Pos) {
+void TScrollBox::placeOnce() {
   syncLayout();
-  verticalScrollBar()->setValue(Pos);
+  std::vector<TSpan> Spans = tallSpans();
+  const qint64 Client = ClientHeight();
+  const qint64 Max = std::max<qint64>(0, fullHeight(Spans) - Client);
+  m_pos = std::clamp<qint64>(m_pos, 0, Max);
+  qint64 Extra = 0;
+  for (const TSpan& S : Spans) {
+    const qint64 Top = S.Top + Extra;
+    if (Top < m_pos + Client && Top + S.Full > m_pos)
+      S.Child->ShowPart(std::max<qint64>(m_pos - Top, 0), std::min(m_pos + Client - Top, S.Full));
+    Extra += S.Full - S.Height;
+  }
+  const int Y = contentY(Spans, m_pos);
+  if (m_content->y() != -Y) m_content->move(0, -Y);
+
+  // The bar counts in steps of m_scale pixels, so that an int holds every position.
+  QScrollBar* Bar = verticalScrollBar();
+  m_scale = Max / INT_MAX + 1;
+  QScopedValueRollback Setting(m_settingBar, true);
+  Bar->setRange(0, int(Max / m_scale));
+  Bar->setPageStep(int(std::max<qint64>(1, Client / m_scale)));
+  Bar->setSingleStep(int(std::max<qint64>(1, WheelStep() / m_scale)));
+  Bar->setValue(int(m_pos / m_scale));
+}
+
+void TScrollBox::scrollContentsBy(int, int) {
+  // The bar moved by the user (a drag, a click on the trough or an arrow).
+  if (m_settingBar) return;
+  const QScrollBar* Bar = verticalScrollBar();
+  const qint64 Pos = Bar->value() == Bar->maximum() ? ScrollRange() - ClientHeight() : qint64(Bar->value()) * m_scale;
+  SetScrollPos(Pos);
+}
+
+void TScrollBox::resizeEvent(QResizeEvent* Event) {
+  QAbstractScrollArea::resizeEvent(Event);
+  place();
+}
+
+void TScrollBox::UpdateLayout() { place(); }
+
+qint64 TScrollBox::ScrollPos() const { return m_pos; }
+
+void TScrollBox::SetScrollPos(qint64 Pos) {
+  m_pos = Pos;
+  place();
+}
+
+void TScrollBox::showSpan(qint64 Top, qint64 Bottom) {
+  const qint64 Pos = ScrollPos();
+  const int Client = ClientHeight();
+  if (Top >= Pos && Bottom <= Pos + Client) return;
+  if (Bottom - Top > Client)
+    SetScrollPos((Top + Bottom) / 2 - Client / 2);
+  else if (Top < Pos)
+    SetScrollPos(Top);
+  else
+    SetScrollPos(Bottom - Client);
 }
 
 void TScrollBox::EnsureVisible(const QWidget* Widget, const QRect& Rect) {
   syncLayout();
-  const int Top = Widget->mapTo(m_content, Rect.topLeft()).y();
-  const int Bottom = Top + Rect.height();
-  const int Pos = ScrollPos();
-  if (Top < Pos)
-    SetScrollPos(Top);
-  else if (Bottom > Pos + ClientHeight())
-    SetScrollPos(Bottom - ClientHeight());
+  const qint64 Top = fullY(tallSpans(), Widget->mapTo(m_content, Rect.topLeft()).y());
+  showSpan(Top, Top + Rect.height());
 }
 
-int TScrollBox::ScrollRange() const {
+void TScrollBox::EnsureChildVisible(const QWidget* Child) {
   syncLayout();
-  return m_content->height();
+  const qint64 Top = fullY(tallSpans(), Child->y());
+  const auto* Tall = dynamic_cast<const TTallChild*>(Child);
+  showSpan(Top, Top + (Tall ? std::max<qint64>(Tall->FullHeight(), Child->height()) : Child->height()));
+}
+
+qint64 TScrollBox::ScrollRange() const {
+  syncLayout();
+  return fullHeight(tallSpans());
 }
 
 int TScrollBox::ClientHeight() const { return viewport()->height(); }
@@ -189,7 +306,7 @@ void TScrollBox::EndUpdate() {
 }
 
 bool TScrollBox::focusNextPrevChild(bool Next) {
-  // QAbstractScrollArea would scroll the newly focused child into view; only move focus.
+  // Only move the focus: the Calc scrolls its caret into view itself.
   return QWidget::focusNextPrevChild(Next);
 }
 
@@ -202,15 +319,24 @@ void TScrollBox::wheelEvent(QWheelEvent* Event) {
 }
 
 bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
-  // A child destroyed leaves the layout only after this filter has seen the event.
-  if (Watched == m_content && Event->type() == QEvent::ChildRemoved) {
-    // A child destroyed without RemoveChild: where it stood is no longer known.
-    QMetaObject::invokeMethod(this, [this] { emit ChildrenChanged(0); }, Qt::QueuedConnection);
+  if (Watched == m_content) {
+    switch (Event->type()) {
+      case QEvent::ChildRemoved:
+        // A child destroyed leaves the layout only after this filter has seen the event, and
+        // without RemoveChild: where it stood is no longer known.
+        QMetaObject::invokeMethod(this, [this] { emit ChildrenChanged(0); }, Qt::QueuedConnection);
+        break;
+      case QEvent::LayoutRequest:
+        // A child joined, left or changed its height.
+        place();
+        break;
+      case QEvent::MouseButtonDblClick:
+        emit DblClicked();
+        if (OnDblClick) OnDblClick();
+        return true;
+      default:
+        break;
+    }
   }
-  if (Watched == m_content && Event->type() == QEvent::MouseButtonDblClick) {
-    emit DblClicked();
-    if (OnDblClick) OnDblClick();
-    return true;
-  }
-  return QScrollArea::eventFilter(Watched, Event);
+  return QAbstractScrollArea::eventFilter(Watched, Event);
 }

@@ -1,15 +1,38 @@
 // TScrollBox: the Calc area. A vertical stack of top-aligned children that scrolls with a
 // vertical bar only and never scrolls a focused child into view by itself (the Calc does
 // that for its caret line).
+//
+// A child may be taller than a widget can be (a Calc of millions of lines): its widget then
+// shows a window of it (TTallChild). The box counts such a child at its full height, so its
+// positions are those of the whole content, as if every child were one widget; the scroll bar
+// spans all of it, and whenever the box scrolls it moves the windows over the part in view.
 #pragma once
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class TStackLayout;
 
-class TScrollBox : public QScrollArea {
+// A child whose widget shows a window of a taller whole. Heights and y are pixels of the
+// whole child, row 0 at its top.
+class TTallChild {
+ public:
+  virtual qint64 FullHeight() const = 0;
+  // The child's y of the widget's row Y, and the widget's row of the child's y (the nearest
+  // shown row for one the window leaves out).
+  virtual qint64 FullY(int Y) const = 0;
+  virtual int WidgetY(qint64 Y) const = 0;
+  // Moves the window, when needed, so that the rows Top to Bottom are shown.
+  virtual void ShowPart(qint64 Top, qint64 Bottom) = 0;
+
+ protected:
+  ~TTallChild() = default;
+};
+
+class TScrollBox : public QAbstractScrollArea {
   Q_OBJECT
  public:
   explicit TScrollBox(QWidget* Parent = nullptr);
@@ -24,14 +47,19 @@ class TScrollBox : public QScrollArea {
   QWidget* ChildAt(int Index) const;  // in stack order, null when out of range
   int IndexOfChild(QWidget* Child) const;
   void MoveChild(QWidget* Child, int Index);
+  // Child, a TTallChild, has a new full height: it counts as tall while that exceeds its
+  // widget's height.
+  void UpdateTall(QWidget* Child);
 
-  int ScrollPos() const;
-  void SetScrollPos(int Pos);
+  // Positions count the whole content, tall children at their full heights.
+  qint64 ScrollPos() const;
+  void SetScrollPos(qint64 Pos);
   // Scrolls as little as needed to show Rect, given in the coordinates of Widget (a child or
-  // one of its descendants).
+  // one of its descendants); a part taller than the view gets its middle shown.
   void EnsureVisible(const QWidget* Widget, const QRect& Rect);
-  int ScrollRange() const;   // height of the whole content (at least the client height)
-  int ClientHeight() const;  // height of the visible part
+  void EnsureChildVisible(const QWidget* Child);  // all of it, at its full height
+  qint64 ScrollRange() const;  // height of the whole content (at least the client height)
+  int ClientHeight() const;    // height of the visible part
   // Lays the content out now, so that height changes of children show in the range at once.
   void UpdateLayout();
   int WheelStep() const { return 8; }
@@ -52,11 +80,37 @@ class TScrollBox : public QScrollArea {
   bool focusNextPrevChild(bool Next) override;
   void wheelEvent(QWheelEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
 
  private:
+  // A tall child in the content, where its widget stands.
+  struct TTall {
+    QPointer<QWidget> Widget;
+    TTallChild* Child = nullptr;
+  };
+  struct TSpan {
+    TTallChild* Child;
+    int Top;     // of the widget in the content
+    int Height;  // of the widget
+    qint64 Full;
+  };
+  std::vector<TSpan> tallSpans() const;  // in stack order
+  qint64 fullY(const std::vector<TSpan>& Spans, int Y) const;  // content row to position
+  int contentY(const std::vector<TSpan>& Spans, qint64 Pos) const;
+  qint64 fullHeight(const std::vector<TSpan>& Spans) const;
+  void showSpan(qint64 Top, qint64 Bottom);
+  void place();
+  void placeOnce();
   void syncLayout() const;
   QWidget* m_content = nullptr;
   TStackLayout* m_layout = nullptr;
+  std::vector<TTall> m_tall;
+  qint64 m_pos = 0;
+  qint64 m_scale = 1;  // positions per scroll bar step, beyond 2^31 pixels
+  bool m_placing = false;
+  bool m_placeAgain = false;
+  bool m_settingBar = false;
   int m_updateDepth = 0;
   int m_wheelDelta = 0;  // part of a wheel step not yet scrolled (touchpads send small deltas)
 };

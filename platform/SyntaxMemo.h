@@ -203,11 +203,15 @@ class TSyntaxMemo : public QAbstractScrollArea {
   int ContentHeight() const;
   int WindowLines() const;
   int FirstLine() const;
-  // For the owner that scrolls the editor, after each scroll: when the part it shows (Top to
-  // Bottom, in the editor's coordinates) nears an end of the window and more lines lie beyond
-  // it, the window moves by half its lines. Returns how far the shown lines moved down
-  // (negative: up), by which the owner scrolls on to keep them in place; 0 when nothing moved.
-  int SlideWindow(int Top, int Bottom);
+  // The height of all lines plus the scroll bar: ContentHeight() for a text that fits.
+  qint64 FullHeight() const;
+  // The y within all lines of the widget's row Y, and back (a row the window leaves out
+  // gives the nearest shown row).
+  qint64 FullY(int Y) const;
+  int WidgetY(qint64 Y) const;
+  // For the owner that scrolls the editor: when the rows Top to Bottom (of all lines) are not
+  // all in the window, the window moves to centre them.
+  void ShowLines(qint64 Top, qint64 Bottom);
 
   // Frees what can be measured again (line index, widths, spare capacity) while the editor
   // is put away, as a deleted Calc in the undo store is; the text and history stay.

@@ -102,22 +102,38 @@ int TSyntaxMemo::WindowLines() const {
 
 int TSyntaxMemo::FirstLine() const { return d->FirstLine; }
 
-int TSyntaxMemo::SlideWindow(int Top, int Bottom) {
+void TSyntaxMemo::ShowLines(qint64 Top, qint64 Bottom) {
   const int Window = WindowLines();
-  const int Lh = LineHeight();
   const int Last = LineCount() - Window;
-  if (Last <= 0 || Bottom <= 0 || Top >= Window * Lh) return 0;
-  const int Margin = Window / 4 * Lh;
-  int First = d->FirstLine;
-  if (Top < Margin && First > 0)
-    First = std::max(0, First - Window / 2);
-  else if (Bottom > Window * Lh - Margin && First < Last)
-    First = std::min(Last, First + Window / 2);
-  if (First == d->FirstLine) return 0;
-  const int Shift = (d->FirstLine - First) * Lh;
-  d->FirstLine = First;
+  const int Lh = LineHeight();
+  Top = std::max<qint64>(Top, 0);
+  Bottom = std::min(Bottom, qint64(LineCount()) * Lh);
+  if (Last <= 0 || Bottom <= Top) return;
+  const int From = int(Top / Lh);
+  const int To = int((Bottom - 1) / Lh);
+  if (From >= d->FirstLine && To < d->FirstLine + Window) return;
+  d->FirstLine = std::clamp((From + To) / 2 - Window / 2, 0, Last);
   viewport()->update();
-  return Shift;
+}
+
+qint64 TSyntaxMemo::FullHeight() const {
+  return qint64(LineCount()) * LineHeight() + (d->BarShown ? HorzScrollBarHeight() : 0);
+}
+
+// The rows under the window (the horizontal scroll bar) stand after all lines.
+qint64 TSyntaxMemo::FullY(int Y) const {
+  const int Lh = LineHeight();
+  const qint64 Shift = qint64(Y < WindowLines() * Lh ? d->FirstLine : LineCount() - WindowLines()) * Lh;
+  return Y + Shift;
+}
+
+int TSyntaxMemo::WidgetY(qint64 Y) const {
+  const int Lh = LineHeight();
+  const int Window = WindowLines() * Lh;
+  const qint64 Above = qint64(d->FirstLine) * Lh;
+  const qint64 Lines = qint64(LineCount()) * Lh;
+  if (Y >= Lines) return int(Y - (Lines - Window));
+  return int(std::clamp<qint64>(Y - Above, 0, Window - 1));
 }
 
 int TSyntaxMemo::lineTop(int Line) const { return (Line - d->FirstLine) * LineHeight(); }

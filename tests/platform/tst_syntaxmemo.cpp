@@ -409,26 +409,23 @@ class TestSyntaxMemo : public QObject {
     QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(m->FirstLine(), 0);
     QCOMPARE(m->cursorRect().top(), 0);
-    // Scrolling the owner near an end of the window moves the window on by half of it, and
-    // what was shown stays in place; so scrolling alone reaches the last line.
+    // The owner that scrolls the editor has the window moved over the rows it shows, whose
+    // widget rows then map back to them; rows already in the window leave it where it is.
     const int Window = m->WindowLines();
-    const int Height = Window * Lh;
-    QCOMPARE(m->SlideWindow(0, 400), 0);  // nothing before the first line
-    QCOMPARE(m->SlideWindow(Height / 2, Height / 2 + 400), 0);  // far from both ends
-    int Bottom = Height;
-    for (int Slides = 0; Slides < 2 * Count / Window; ++Slides) {
-      const int Line = m->PixelsToTextPos(QPoint(1, Bottom - Lh)).y();
+    const qint64 Full = qint64(Count) * Lh;
+    QCOMPARE(m->FullHeight(), Full);
+    for (const qint64 Top : {qint64(Window) * Lh / 2, qint64(Window - 2) * Lh, Full / 2 + 7, Full - 400, qint64(0)}) {
       const int Before = m->FirstLine();
-      const int Shift = m->SlideWindow(Bottom - 400, Bottom);
-      if (Shift == 0) break;
-      QCOMPARE(m->FirstLine() - Before, std::min(Window / 2, Count - Window - Before));
-      QCOMPARE(Shift, (Before - m->FirstLine()) * Lh);
-      Bottom += Shift;
-      QCOMPARE(m->PixelsToTextPos(QPoint(1, Bottom - Lh)).y(), Line);
-      Bottom = Height;
+      const bool Inside = Top >= qint64(Before) * Lh && Top + 400 <= qint64(Before + Window) * Lh;
+      m->ShowLines(Top, Top + 400);
+      QVERIFY(Inside ? m->FirstLine() == Before : m->FirstLine() != Before);
+      for (const qint64 Y : {Top, Top + 399}) QCOMPARE(m->FullY(m->WidgetY(Y)), Y);
+      const int Row = m->WidgetY(Top + 399);
+      QCOMPARE(m->PixelsToTextPos(QPoint(1, Row)).y(), int((Top + 399) / Lh));
     }
+    QCOMPARE(m->FirstLine(), 0);
+    m->ShowLines(Full - 400, Full);
     QCOMPARE(m->FirstLine() + Window, Count);
-    QVERIFY(m->SlideWindow(0, 400) > 0);
     // Removing all but a few lines brings the whole Calc back into its window.
     m->SetSelection(3, m->TextLength());
     QTest::keyClick(m, Qt::Key_Delete);
