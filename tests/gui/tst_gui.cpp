@@ -748,6 +748,127 @@ class TestGui : public QObject {
     QCOMPARE(Editor->Color(), QApplication::palette().color(QPalette::Base));
   }
 
+  // A Calc of more lines than a widget can hold, between two small ones: the Calc area's
+  // scroll bar spans all of it, so one drag to the end shows the last line and the result,
+  // and every position of the bar shows the line it stands for.
+  void hugeCalcIsScrolledWholeByTheBar() {
+    constexpr int Count = 2000000;
+    MakeCalcs({QStringLiteral("5"), QStringLiteral("1\n").repeated(Count - 1) + QStringLiteral("1"),
+               QStringLiteral("7")});
+    TScrollBox* Box = Form1->ScrollBox1;
+    QScrollBar* Bar = Box->verticalScrollBar();
+    QWidget* View = Box->viewport();
+    TSyntaxMemo* Editor = Calc(1)->SyntaxMemo1;
+    const int Lh = Editor->LineHeight();
+    const int Client = Box->ClientHeight();
+    QVERIFY(Editor->WindowLines() < Count);
+    const qint64 Small = Calc(0)->height();
+    const qint64 Huge = 4 + qint64(Count) * Lh + 5;
+    QCOMPARE(Calc(1)->FullHeight(), Huge);
+    QCOMPARE(Box->ScrollRange(), 2 * Small + Huge);
+    QCOMPARE(qint64(Bar->maximum()), 2 * Small + Huge - Client);
+    // The line of the huge Calc at a row of the view, and where a line stands in the view.
+    const auto LineAt = [&](int Y) { return Editor->PixelsToTextPos(Editor->viewport()->mapFrom(View, QPoint(10, Y))).y(); };
+    const auto RowOf = [&](int Line) { return Editor->viewport()->mapTo(View, Editor->TextPosToPixels(0, Line)).y(); };
+    const auto Drag = [&](int Value) {
+      Bar->setSliderDown(true);
+      Bar->setSliderPosition(Value);
+      Bar->setSliderDown(false);
+      Idle();
+    };
+
+    Drag(Bar->maximum());
+    QCOMPARE(Bar->value(), Bar->maximum());
+    QCOMPARE(Box->ScrollPos(), Box->ScrollRange() - Client);
+    QCOMPARE(Calc(2)->mapTo(View, QPoint(0, 0)).y(), Client - Small);
+    QCOMPARE(RowOf(Count - 1), Client - Small - 5 - Lh);
+    QList<int> Drawn;
+    const auto Draw = Editor->OnAfterLineDraw;
+    Editor->OnAfterLineDraw = [&](QPainter& Canvas, const QRect& R, int Line) {
+      Drawn << Line;
+      Draw(Canvas, R, Line);
+    };
+    View->grab();
+    Editor->OnAfterLineDraw = Draw;
+    QVERIFY(Drawn.contains(Count - 1));
+    QCOMPARE(Calc(1)->Output, QStringLiteral("2000000"));
+
+    // Anywhere in between, the view shows the lines the position stands for.
+    for (const int Value : {Bar->maximum() / 3, Bar->maximum() / 2, 1000}) {
+      Drag(Value);
+      QCOMPARE(Bar->value(), Value);
+      const qint64 Row = Value - Small - 4;  // of the huge Calc's lines at the view's top
+      QCOMPARE(LineAt(0), int(Row / Lh));
+      QCOMPARE(LineAt(Client - 1), int((Row + Client - 1) / Lh));
+    }
+
+    // The wheel across the end of the window of lines: 8 pixels, and the lines follow.
+    const qint64 WindowEnd = Small + 4 + qint64(Editor->FirstLine() + Editor->WindowLines()) * Lh;
+    Box->SetScrollPos(WindowEnd - Client - 4);
+    const int First = Editor->FirstLine();
+    const QPoint P(10, 10);
+    QWheelEvent Wheel(P, View->mapToGlobal(P), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(View, &Wheel);
+    QCOMPARE(Box->ScrollPos(), WindowEnd - Client + 4);
+    QVERIFY(Editor->FirstLine() > First);
+    QCOMPARE(LineAt(Client - 1), int((WindowEnd - Client + 4 + Client - 1 - Small - 4) / Lh));
+
+    // A page down on the bar, across the window's end again.
+    Box->SetScrollPos(Small + 4 + qint64(Editor->FirstLine() + Editor->WindowLines()) * Lh - Client - 4);
+    const int Start = Editor->FirstLine();
+    const qint64 From = Box->ScrollPos();
+    Bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(Box->ScrollPos(), From + Client);
+    QVERIFY(Editor->FirstLine() > Start);
+    const qint64 Paged = Box->ScrollPos() - Small - 4;
+    QCOMPARE(LineAt(0), int(Paged / Lh));
+    QCOMPARE(LineAt(Client - 1), int((Paged + Client - 1) / Lh));
+
+    // PageUp from the top row of the view, across the window's start.
+    Calc(1)->Activate();
+    Editor->SetCaretPos(0, Count / 2);
+    Box->SetScrollPos(Small + 4 + qint64(Editor->FirstLine() + 1) * Lh);
+    Editor->SetCaretPos(0, LineAt(0));
+    Idle();
+    const int Line = Editor->CaretLine();
+    const int WindowStart = Editor->FirstLine();
+    QTest::keyClick(Editor, Qt::Key_PageUp);
+    QVERIFY(Editor->FirstLine() < WindowStart);
+    const int Up = Line - Editor->CaretLine();
+    QVERIFY2(Up > 1 && Up <= Client / Lh, qPrintable(QString::number(Up)));
+    QCOMPARE(Box->ScrollPos(), Small + qint64(Line - Up) * Lh);  // the line 4 pixels below the top
+    QCOMPARE(RowOf(Line - Up), 4);
+    QCOMPARE(LineAt(4), Line - Up);
+
+    QTest::keyClick(Editor, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Editor->CaretLine(), Count - 1);
+    QCOMPARE(Box->ScrollPos(), Small + qint64(Count) * Lh + 9 - Client);
+    QCOMPARE(LineAt(RowOf(Count - 1)), Count - 1);
+    QCOMPARE(Bar->value(), int(Box->ScrollPos()));
+    QTest::keyClicks(Editor, QStringLiteral("5"));
+    Idle();
+    QCOMPARE(Calc(1)->Output, QStringLiteral("2000014"));
+    QCOMPARE(LineAt(RowOf(Count - 1)), Count - 1);
+    QTest::keyClick(Editor, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Box->ScrollPos(), Small);
+    QCOMPARE(RowOf(0), 4);
+
+    // Calcs around it come and go; the huge one leaves with Delete and comes back.
+    Command(Form1->Action6);  // New Above
+    QCOMPARE(Box->ScrollRange(), 3 * Small + Huge);
+    Command(Form1->Action2);  // the empty one: gone for good
+    QCOMPARE(Box->ScrollRange(), 2 * Small + Huge);
+    QCOMPARE(Form1->ActiveFrame(), Calc(1));
+    Command(Form1->Action2);
+    QCOMPARE(Box->ScrollRange(), std::max<qint64>(2 * Small, Client));
+    Command(Form1->Action5);  // Undelete
+    QCOMPARE(Box->ScrollRange(), 2 * Small + Huge);
+    Drag(Bar->maximum());
+    QCOMPARE(LineAt(RowOf(Count - 1)), Count - 1);
+    QCOMPARE(Calc(2)->mapTo(View, QPoint(0, 0)).y(), Client - Small);
+  }
+
   void moveFrameScrollsTheCalcIntoView() {
     MakeCalcs({QStringLiteral("a"), QStringLiteral("b\nb\nb\nb"), QStringLiteral("c\nc\nc\nc"),
                QStringLiteral("d\nd\nd\nd"), QStringLiteral("e\ne\ne\ne")});
