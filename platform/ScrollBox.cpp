@@ -112,8 +112,11 @@ void TScrollBox::RemoveChild(QWidget* Child) {
   const int Index = IndexOfChild(Child);
   if (Index < 0) return;
   m_layout->removeWidget(Child);
-  m_tall.erase(std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; }),
-               m_tall.end());
+  const auto Tall = std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
+  if (Tall != m_tall.end()) {
+    m_tall.erase(Tall, m_tall.end());
+    place();  // the range shrinks by far more than the widget's height
+  }
   emit ChildrenChanged(Index);
 }
 

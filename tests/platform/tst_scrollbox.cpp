@@ -6,6 +6,23 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+// A child of 1,000 widget rows standing for Full rows: row Y of the widget is row Y + Shown
+// of the whole, and ShowPart centres the window on what it is asked to show.
+class TTallFake : public QWidget, public TTallChild {
+ public:
+  explicit TTallFake(qint64 Full) : m_full(Full) { setFixedHeight(1000); }
+  qint64 Shown = 0;
+  qint64 FullHeight() const override { return m_full; }
+  qint64 FullY(int Y) const override { return Y + Shown; }
+  int WidgetY(qint64 Y) const override { return int(std::clamp<qint64>(Y - Shown, 0, 999)); }
+  void ShowPart(qint64 Top, qint64 Bottom) override {
+    if (Top < Shown || Bottom > Shown + 1000) Shown = std::clamp<qint64>((Top + Bottom) / 2 - 500, 0, m_full - 1000);
+  }
+
+ private:
+  qint64 m_full;
+};
+
 class TestScrollBox : public QObject {
   Q_OBJECT
 
@@ -44,6 +61,43 @@ class TestScrollBox : public QObject {
       QVERIFY(E.isAccepted());
       QCOMPARE(F.Box->ScrollPos() - Before, -8 * Steps);
     }
+  }
+
+  // Children taller in all than an int counts: the bar counts in coarser steps, while
+  // positions, the wheel and the end stay exact.
+  void tallChildrenBeyondTwoGigapixels() {
+    Fixture F;
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Window));
+    constexpr qint64 Full = 3'000'000'000;
+    auto* Tall = new TTallFake(Full);
+    F.Box->InsertChild(Tall, 5);
+    const int Client = F.Box->ClientHeight();
+    const qint64 Range = 1000 + Full;
+    QCOMPARE(F.Box->ScrollRange(), Range);
+    QScrollBar* Bar = F.Box->verticalScrollBar();
+    Bar->setValue(Bar->maximum());
+    QCOMPARE(F.Box->ScrollPos(), Range - Client);
+    QCOMPARE(F.Edits.at(9)->mapTo(F.Box->viewport(), QPoint()).y(), Client - 100);
+    // In the tall child: the view's top shows the row the position stands for.
+    const auto RowAtTop = [&] { return Tall->FullY(Tall->mapFrom(F.Box->viewport(), QPoint()).y()); };
+    for (const qint64 Pos : {qint64(500) + Full / 2, qint64(500) + Full - 2000, qint64(490)}) {
+      F.Box->SetScrollPos(Pos);
+      QCOMPARE(F.Box->ScrollPos(), Pos);
+      QCOMPARE(RowAtTop(), Pos - 500);  // above the child: its window starts at row 0
+      QCOMPARE(Bar->value(), int(Pos * Bar->maximum() / (Range - Client)));
+    }
+    QCOMPARE(F.Edits.at(4)->mapTo(F.Box->viewport(), QPoint()).y(), -90);
+    F.Box->SetScrollPos(500 + Full - 2000);
+    QWheelEvent E(QPoint(5, 5), F.Box->viewport()->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(F.Box->viewport(), &E);
+    QCOMPARE(F.Box->ScrollPos(), 500 + Full - 1992);
+    QCOMPARE(RowAtTop(), Full - 1992);
+    // Gone from the stack, it no longer counts.
+    F.Box->RemoveChild(Tall);
+    Tall->hide();
+    QCOMPARE(F.Box->ScrollRange(), 1000);
+    QCOMPARE(F.Box->ScrollPos(), 1000 - Client);
   }
 
   void focusDoesNotScroll() {
