@@ -234,7 +234,10 @@ void TFrame1::SyntaxMemo1Resize() {
   m_fullHeight = Full;
   // The Calc area learns of the new height only at its next layout pass; the caret may have to
   // be scrolled into view before that.
-  if (Index() >= 0) m_host->CalcArea()->UpdateTall(this);
+  if (Index() >= 0) {
+    m_host->CalcArea()->UpdateTall(this);
+    m_host->CalcArea()->UpdateLayout();
+  }
 }
 
 void TFrame1::SyntaxMemo1CaretPosChanged() {

@@ -149,7 +149,6 @@ void TScrollBox::UpdateTall(QWidget* Child) {
   const auto It = std::find_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
   if (IsTall && It == m_tall.end()) m_tall.push_back({Child, Tall});
   if (!IsTall && It != m_tall.end()) m_tall.erase(It);
-  place();
 }
 
 // Only the tall children are visited, so a list of ordinary Calcs costs nothing here.

@@ -48,7 +48,7 @@ class TScrollBox : public QAbstractScrollArea {
   int IndexOfChild(QWidget* Child) const;
   void MoveChild(QWidget* Child, int Index);
   // Child, a TTallChild, has a new full height: it counts as tall while that exceeds its
-  // widget's height.
+  // widget's height. UpdateLayout then brings the range and the position up to date.
   void UpdateTall(QWidget* Child);
 
   // Positions count the whole content, tall children at their full heights.
