@@ -292,6 +292,13 @@ qint64 TScrollBox::ScrollRange() const {
   return fullHeight(tallSpans());
 }
 
+QSize TScrollBox::sizeHint() const {
+  // What a scroll area around the content would ask: the main window lays its docks out
+  // around it, and a fixed guess changed where a floating keypad dragged over it ends up.
+  const int H = fontMetrics().height();
+  return m_content->sizeHint().boundedTo(QSize(36 * H, 24 * H));
+}
+
 int TScrollBox::ClientHeight() const { return viewport()->height(); }
 
 void TScrollBox::BeginUpdate() {

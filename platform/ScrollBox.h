@@ -71,6 +71,9 @@ class TScrollBox : public QAbstractScrollArea {
   // Double click on the empty part of the area (below the children).
   std::function<void()> OnDblClick;
 
+  // As a scroll area around the content asks: the content's, within bounds.
+  QSize sizeHint() const override;
+
  signals:
   void DblClicked();
   // A child joined, left or moved: the children from From on may have changed positions.
