@@ -140,7 +140,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--key")); I > 0 && I + 1 < argc) {
-    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), 5) << " ms\n";
+    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), std::max(5, qEnvironmentVariableIntValue("BENCH_RUNS")))
+                        << " ms\n";
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--new")); I > 0 && I + 1 < argc) {
