@@ -243,14 +243,10 @@ void TFrame1::SyntaxMemo1Resize() {
 void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Index() < 0) return;
   TScrollBox* Box = m_host->CalcArea();
-  qint64 Top = 0, Range = 0;
-  const int Own = Index();
-  for (int I = 0; I < m_host->FrameCount(); ++I) {
-    const qint64 H = m_host->FrameByIndex(I)->FullHeight();
-    if (I < Own) Top += H;
-    Range += H;
-  }
-  Top += qint64(SyntaxMemo1->CaretLine()) * SyntaxMemo1->LineHeight();
+  // The Calcs above and all of them, as stacked now at their full heights (the area lays
+  // itself out first: heights may have changed in this very event).
+  const qint64 Range = Box->ScrollRange();
+  const qint64 Top = Box->ContentPos(this) + qint64(SyntaxMemo1->CaretLine()) * SyntaxMemo1->LineHeight();
   const qint64 Bottom = Top + SyntaxMemo1->LineHeight();
   const qint64 Pos = Box->ScrollPos();
   const int Client = Box->ClientHeight();
@@ -260,7 +256,7 @@ void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (VisibleBottom < Bottom) NewPos = NewPos + Bottom - VisibleBottom + 9;
   // The caret may have taken the window of a tall Calc away from the part in view.
   if (NewPos == Pos && m_fullHeight == height()) return;
-  Box->UpdateLayout();  // heights may have changed in this very event
+  Box->UpdateLayout();  // the scroll bar learns the new range
   Box->SetScrollPos(NewPos);
 }
 

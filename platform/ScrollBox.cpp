@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <vector>
 
 // The children stacked from the top, each as tall as its size hint (the Calcs have fixed
@@ -23,11 +24,23 @@ class TStackLayout : public QLayout {
   void insertWidget(int Index, QWidget* Widget) {
     addChildWidget(Widget);
     m_items.insert(m_items.begin() + Index, new QWidgetItemV2(Widget));
+    renumberFrom(Index);
     invalidate();
   }
   void addItem(QLayoutItem* Item) override {
     m_items.push_back(Item);
+    renumberFrom(count() - 1);
     invalidate();
+  }
+  // A Calc asks for its place on every caret move: answered from a table, not by a search.
+  int indexOf(const QWidget* Widget) const override {
+    if (m_numberedUpTo < count()) {
+      for (int I = m_numberedUpTo; I < count(); ++I)
+        if (QWidget* W = m_items[size_t(I)]->widget()) m_index[W] = I;
+      m_numberedUpTo = count();
+    }
+    const auto It = m_index.find(Widget);
+    return It == m_index.end() ? -1 : It->second;
   }
   int count() const override { return int(m_items.size()); }
   QLayoutItem* itemAt(int Index) const override {
@@ -37,6 +50,8 @@ class TStackLayout : public QLayout {
     if (Index < 0 || Index >= count()) return nullptr;
     QLayoutItem* Item = m_items[size_t(Index)];
     m_items.erase(m_items.begin() + Index);
+    if (Item->widget()) m_index.erase(Item->widget());
+    renumberFrom(Index);
     invalidate();
     return Item;
   }
@@ -76,7 +91,11 @@ class TStackLayout : public QLayout {
     }
     return {m_hint, m_minimum};
   }
+  void renumberFrom(int Index) { m_numberedUpTo = std::min(m_numberedUpTo, Index); }
   std::vector<QLayoutItem*> m_items;
+  // Index of each widget item; the entries from m_numberedUpTo on are stale.
+  mutable std::unordered_map<const QWidget*, int> m_index;
+  mutable int m_numberedUpTo = 0;
   mutable bool m_measured = false;
   mutable QSize m_hint, m_minimum;
 };
@@ -274,15 +293,18 @@ void TScrollBox::showSpan(qint64 Top, qint64 Bottom) {
     SetScrollPos(Bottom - Client);
 }
 
-void TScrollBox::EnsureVisible(const QWidget* Widget, const QRect& Rect) {
+qint64 TScrollBox::ContentPos(const QWidget* Widget, int Y) const {
   syncLayout();
-  const qint64 Top = fullY(tallSpans(), Widget->mapTo(m_content, Rect.topLeft()).y());
+  return fullY(tallSpans(), Widget->mapTo(m_content, QPoint(0, Y)).y());
+}
+
+void TScrollBox::EnsureVisible(const QWidget* Widget, const QRect& Rect) {
+  const qint64 Top = ContentPos(Widget, Rect.top());
   showSpan(Top, Top + Rect.height());
 }
 
 void TScrollBox::EnsureChildVisible(const QWidget* Child) {
-  syncLayout();
-  const qint64 Top = fullY(tallSpans(), Child->y());
+  const qint64 Top = ContentPos(Child);
   const auto* Tall = dynamic_cast<const TTallChild*>(Child);
   showSpan(Top, Top + (Tall ? std::max<qint64>(Tall->FullHeight(), Child->height()) : Child->height()));
 }

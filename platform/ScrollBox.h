@@ -58,6 +58,8 @@ class TScrollBox : public QAbstractScrollArea {
   // one of its descendants); a part taller than the view gets its middle shown.
   void EnsureVisible(const QWidget* Widget, const QRect& Rect);
   void EnsureChildVisible(const QWidget* Child);  // all of it, at its full height
+  // Where row Y of Widget (a child or one of its descendants) stands in the whole content.
+  qint64 ContentPos(const QWidget* Widget, int Y = 0) const;
   qint64 ScrollRange() const;  // height of the whole content (at least the client height)
   int ClientHeight() const;    // height of the visible part
   // Lays the content out now, so that height changes of children show in the range at once.
