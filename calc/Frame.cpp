@@ -236,14 +236,10 @@ void TFrame1::SyntaxMemo1Resize() {
 void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Index() < 0) return;
   TScrollBox* Box = m_host->CalcArea();
-  long long Top = 0, Range = 0;
-  const int Own = Index();
-  for (int I = 0; I < m_host->FrameCount(); ++I) {
-    const int H = m_host->FrameByIndex(I)->height();
-    if (I < Own) Top += H;
-    Range += H;
-  }
-  Top += SyntaxMemo1->TextPosToPixels(0, SyntaxMemo1->CaretLine()).y();
+  // The Calcs above and all of them, as stacked now (the area lays itself out first: heights
+  // may have changed in this very event).
+  const long long Range = Box->ScrollRange();
+  const long long Top = y() + SyntaxMemo1->TextPosToPixels(0, SyntaxMemo1->CaretLine()).y();
   const long long Bottom = Top + SyntaxMemo1->LineHeight();
   const int Pos = Box->ScrollPos();
   const int Client = Box->ClientHeight();
@@ -252,7 +248,7 @@ void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Top < Pos) NewPos = int(Top);
   if (VisibleBottom < Bottom) NewPos = int(NewPos + Bottom - VisibleBottom + 9);
   if (NewPos == Pos) return;
-  Box->UpdateLayout();  // heights may have changed in this very event
+  Box->UpdateLayout();  // the scroll bar learns the new range
   Box->SetScrollPos(NewPos);
 }
 

@@ -16,10 +16,6 @@ const QString SumMark = QStringLiteral("\u2009+\u2009");
 const QString SumMarkCounted = QStringLiteral("\u2009+");  // the trailing thin space is not laid out
 const QString ResultMark = QStringLiteral("\u2009=\u2009");
 
-Parser::String ToEngine(const QString& S) {
-  return Parser::String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size()));
-}
-
 QString FromEngine(const Parser::String& S) {
   return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size()));
 }
@@ -29,11 +25,10 @@ QString FromEngine(const Parser::String& S) {
 void TFrame1::SyntaxMemo1Change() {
   Message.clear();
   SyntaxMemo1->ClearUserRanges();
-  // One code unit per line break: each becomes "+", so the engine's spans are editor offsets.
-  QString Text = SyntaxMemo1->Text();
-  Text.replace(QLatin1Char('\r'), QLatin1Char('+'));
   try {
-    Value = Parser::Evaluate(Parser::ParserState, ToEngine(Text));
+    // The editor's own text, each break one code unit read as "+": the engine's spans are
+    // editor offsets, and a long Calc is not copied on every key.
+    Value = Parser::Evaluate(Parser::ParserState, SyntaxMemo1->TextView(), u'\n');
     const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     // Only the status bar shows the formula: one character more than it can show is enough

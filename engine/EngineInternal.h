@@ -89,7 +89,8 @@ std::vector<T>& Reuse(std::vector<T>& V) {
 // Reads one value token's characters. Returns null on success, else the error message.
 const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
 
-void TokenizeInto(TParserState& State, const String& Text);
+// Plus, when not 0, is a code unit that stands for "+" (a host's line break).
+void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus = 0);
 TNode* BuildTreeOver(const std::vector<TToken>& Tokens, int First, int Last);
 void AppendTokenText(String& Out, const TValue& Value);
 

@@ -117,9 +117,11 @@ TValue EvaluateNode(const TNode* Node) {
   return Values.back();
 }
 
-TValue Evaluate(TParserState& State, const String& Text) {
+TValue Evaluate(TParserState& State, const String& Text) { return Evaluate(State, Text, 0); }
+
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
   State.Clear();
-  detail::TokenizeInto(State, Text);
+  detail::TokenizeInto(State, Text, Plus);
   detail::TrimNodePool(detail::Scratch().Expected);
   if (State.Tokens && IsFlatSum(*State.Tokens)) {
     State.FlatSum = true;

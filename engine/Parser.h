@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Parser {
@@ -160,6 +161,9 @@ Float GetRate(char16_t Sign);
 
 // Public operations.
 TValue Evaluate(TParserState& State, const String& Text);
+// The same over a host's own text, in which each Plus code unit (its line break) acts as "+":
+// positions are the host's, and the text is not copied.
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus);
 String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
 String FormulaText(const TParserState& State, bool ShowImplied);
 // The first MaxLength characters of the formula, or all of it when it is shorter; costs what

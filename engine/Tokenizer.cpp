@@ -98,12 +98,12 @@ struct TShape {
   int64_t Implied = 0;      // places for an implied "*"
 };
 
-TShape ShapeOf(const char16_t* S, int32_t N) {
+TShape ShapeOf(const char16_t* S, int32_t N, char16_t Plus) {
   TShape Shape;
   int64_t Depth = 0;
   char16_t Prev = 0;  // tag class of the previous token: 'v' value, or the operator itself
   for (int32_t P = 0; P < N;) {
-    char16_t C = S[P];
+    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
     char16_t Kind;
     if (IsOperator(C)) {
       Kind = C;
@@ -142,7 +142,7 @@ void Trim(std::vector<TToken>& List, TKeep Keep) {
 
 }  // namespace
 
-void TokenizeInto(TParserState& State, const String& Text) {
+void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus) {
   TScratch& Kept = Scratch();
   Kept.Expected = 0;
   if (Text.empty()) return;
@@ -156,7 +156,7 @@ void TokenizeInto(TParserState& State, const String& Text) {
   const char16_t* S = Text.data();
   const int32_t N = static_cast<int32_t>(Text.size());
 
-  const TShape Shape = ShapeOf(S, N);
+  const TShape Shape = ShapeOf(S, N, Plus);
   const bool InsertBrackets = !DisableUnmatchedBrackets;
   const bool InsertStars = !DisableImplicitMultiplication;
   Kept.Expected = static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
@@ -174,7 +174,7 @@ void TokenizeInto(TParserState& State, const String& Text) {
   int64_t LastImplied = -1;
   int LastImpliedKind = 0;
   for (int32_t P = 0; P < N;) {
-    char16_t C = S[P];
+    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
     TToken T;
     if (IsOperator(C)) {
       T = MakeToken(C, P, 1);

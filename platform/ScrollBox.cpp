@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QWheelEvent>
 
+#include <unordered_map>
 #include <vector>
 
 // The children stacked from the top, each as tall as its size hint (the Calcs have fixed
@@ -20,11 +21,23 @@ class TStackLayout : public QLayout {
   void insertWidget(int Index, QWidget* Widget) {
     addChildWidget(Widget);
     m_items.insert(m_items.begin() + Index, new QWidgetItemV2(Widget));
+    renumberFrom(Index);
     invalidate();
   }
   void addItem(QLayoutItem* Item) override {
     m_items.push_back(Item);
+    renumberFrom(count() - 1);
     invalidate();
+  }
+  // A Calc asks for its place on every caret move: answered from a table, not by a search.
+  int indexOf(const QWidget* Widget) const override {
+    if (m_numberedUpTo < count()) {
+      for (int I = m_numberedUpTo; I < count(); ++I)
+        if (QWidget* W = m_items[size_t(I)]->widget()) m_index[W] = I;
+      m_numberedUpTo = count();
+    }
+    const auto It = m_index.find(Widget);
+    return It == m_index.end() ? -1 : It->second;
   }
   int count() const override { return int(m_items.size()); }
   QLayoutItem* itemAt(int Index) const override {
@@ -34,6 +47,8 @@ class TStackLayout : public QLayout {
     if (Index < 0 || Index >= count()) return nullptr;
     QLayoutItem* Item = m_items[size_t(Index)];
     m_items.erase(m_items.begin() + Index);
+    if (Item->widget()) m_index.erase(Item->widget());
+    renumberFrom(Index);
     invalidate();
     return Item;
   }
@@ -73,7 +88,11 @@ class TStackLayout : public QLayout {
     }
     return {m_hint, m_minimum};
   }
+  void renumberFrom(int Index) { m_numberedUpTo = std::min(m_numberedUpTo, Index); }
   std::vector<QLayoutItem*> m_items;
+  // Index of each widget item; the entries from m_numberedUpTo on are stale.
+  mutable std::unordered_map<const QWidget*, int> m_index;
+  mutable int m_numberedUpTo = 0;
   mutable bool m_measured = false;
   mutable QSize m_hint, m_minimum;
 };

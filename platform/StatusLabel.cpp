@@ -61,8 +61,8 @@ void TStatusLabel::SetIcon(const QIcon& Icon) {
 }
 
 void TStatusLabel::SetFontColor(const QColor& C) {
-  QPalette P = m_text->palette();
-  P.setColor(QPalette::WindowText, C.isValid() ? palette().color(QPalette::WindowText) : C);
+  // No colour: the text inherits the palette's again, and so follows a later palette change.
+  QPalette P;
   if (C.isValid()) P.setColor(QPalette::WindowText, C);
   m_text->setPalette(P);
 }

@@ -199,6 +199,7 @@ void TSyntaxMemo::setReadOnly(bool ReadOnly) {
 // --- text
 
 QString TSyntaxMemo::Text() const { return d->Lines.Mid(0, TextLength(), QLatin1Char('\r')); }
+std::u16string_view TSyntaxMemo::TextView() const { return d->Lines.Chars(); }
 QString TSyntaxMemo::toPlainText() const { return d->Lines.Mid(0, TextLength(), QLatin1Char('\n')); }
 
 void TSyntaxMemo::SetText(const QString& Text) { setPlainText(Text); }

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <string_view>
 
 class QKeyEvent;
 class QPainter;
@@ -143,6 +144,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // Text. Text() joins the lines with a carriage return (one code unit per line break), so
   // its offsets are the caret offsets.
   QString Text() const;
+  // The text with '\n' breaks, not copied: for reading a long text whole. Valid until the
+  // next edit.
+  std::u16string_view TextView() const;
   void SetText(const QString& Text);  // same as setPlainText; "\r\n", "\r" and "\n" break lines
   QString LineText(int Line) const;   // without its line break; empty when out of range
   QString PlainText(int Start, int Length) const;  // a part of the text, breaks as "\n"

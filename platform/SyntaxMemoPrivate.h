@@ -19,6 +19,7 @@ class TMemoLines {
 
   int Count() const { return m_count; }
   int Length() const { return int(m_text.size()); }
+  std::u16string_view Chars() const { return {m_text.data(), m_text.size()}; }
   // A view of the line as a QString without copying: valid until the next edit.
   QString Line(int Index) const {
     const int Start = LineStart(Index);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QTextStream>
@@ -29,12 +28,10 @@ double Median(std::vector<double> V) {
 
 double Ms(const QElapsedTimer& T) { return double(T.nsecsElapsed()) / 1e6; }
 
-// Paints the visible part of the Calc area with all its children, as a repaint does.
-void PaintVisible() {
-  QWidget* View = Form1->ScrollBox1->viewport();
-  QImage Image(View->size(), QImage::Format_ARGB32_Premultiplied);
-  View->render(&Image);
-}
+// Paints the visible part of the Calc area with all its children now, through the window's
+// backing store as a repaint on screen does (QWidget::render would first walk every hidden
+// Calc too, which no repaint does).
+void PaintVisible() { Form1->ScrollBox1->viewport()->repaint(); }
 
 // Until the repaint and the idle refresh are done.
 void Settle() {
@@ -140,7 +137,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--key")); I > 0 && I + 1 < argc) {
-    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), 5) << " ms\n";
+    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), std::max(5, qEnvironmentVariableIntValue("BENCH_RUNS")))
+                        << " ms\n";
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--new")); I > 0 && I + 1 < argc) {

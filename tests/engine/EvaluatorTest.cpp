@@ -23,6 +23,8 @@ class EvaluatorTest : public QObject {
   void faultsNameTheirToken_data();
   void faultsNameTheirToken();
   void operationsWithoutASpan();
+  void hostLineBreakActsAsPlus_data();
+  void hostLineBreakActsAsPlus();
 };
 
 void EvaluatorTest::typedResults_data() {
@@ -175,3 +177,33 @@ void EvaluatorTest::operationsWithoutASpan() {
 
 QTEST_APPLESS_MAIN(EvaluatorTest)
 #include "EvaluatorTest.moc"
+
+void EvaluatorTest::hostLineBreakActsAsPlus_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("rules");
+  QTest::newRow("lines") << "5\n3\n-2" << "";
+  QTest::newRow("empty last line") << "5\n" << "";
+  QTest::newRow("empty last line required") << "5\n" << "b";
+  QTest::newRow("error after a line") << "100$\n5/0" << "";
+  QTest::newRow("error on the break") << "10$\n5" << "";
+  QTest::newRow("brackets across lines") << "2\n(3\n4)5" << "";
+  QTest::newRow("a plus of its own") << "1+\n2" << "b";
+}
+
+// The editor hands over its own text, each break one "\n" read as "+": the same result or
+// fault, at the same offsets, as the text with "+" written out.
+void EvaluatorTest::hostLineBreakActsAsPlus() {
+  QFETCH(QString, text);
+  QFETCH(QString, rules);
+  SetRules(rules);
+  auto Run = [](const String& Text, char16_t Plus) {
+    try {
+      const TValue V = Evaluate(ParserState, std::u16string_view(Text), Plus);
+      return QStringLiteral("%1 %2 %3").arg(QChar(V.Tag)).arg(double(V.Float)).arg(
+          QString::fromStdU16String(FormulaText(ParserState, true)));
+    } catch (const ECalcError& E) {
+      return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+    }
+  };
+  QCOMPARE(Run(U16(text), u'\n'), Run(U16(QString(text).replace(QLatin1Char('\n'), QLatin1Char('+'))), 0));
+}

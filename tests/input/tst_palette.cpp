@@ -11,6 +11,7 @@
 #include "main/Keypad.h"
 #include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
+#include "platform/StatusLabel.h"
 #include "platform/SyntAnalyzer.h"
 
 using namespace input_test;
@@ -89,6 +90,7 @@ class TestPalette : public QObject {
   void darkPaletteCalcsAreReadable();
   void darkPaletteKeypadCaptionsAreReadable();
   void followsAPaletteChangeWhileRunning();
+  void darkPaletteFormulaAfterAnErrorIsReadable();
 };
 
 void TestPalette::lightPaletteKeepsTheDesignedColours() {
@@ -177,6 +179,20 @@ void TestPalette::followsAPaletteChangeWhileRunning() {
   QCOMPARE(memo(0)->Color(), lightBase);
   QCOMPARE(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Comment).FontColor, QColor(0, 0, 128));
   QCOMPARE(euro->CaptionColor(), QColor(0, 128, 0));
+}
+
+// The message field turns red for an error and back to the palette's text colour after it.
+void TestPalette::darkPaletteFormulaAfterAnErrorIsReadable() {
+  QApplication::setPalette(darkPalette());
+  QVERIFY(startWith({"5/0"}));
+  Form1->ActionList1Update();
+  TStatusLabel* field = Form1->SpTBXLabelItem5;
+  QVERIFY(!Form1->ActiveFrame()->Message.isEmpty());
+  memo(0)->SetText("5/2");
+  Form1->ActionList1Update();
+  QVERIFY(Form1->ActiveFrame()->Message.isEmpty());
+  const double measured = contrastIn(field->grab().toImage(), field->rect());
+  QVERIFY2(measured >= 4.5, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestPalette)
