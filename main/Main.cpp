@@ -85,6 +85,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
+  // Children still to be destroyed (the Options dialog) move the focus as they hide; by then
+  // this is no window to tell of it.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QApplication::clipboard(), nullptr, this, nullptr);
   // The Calcs go first, while the window they call back into is still whole.
   const auto Calcs = findChildren<TFrame1*>();
   for (TFrame1* Frame : Calcs) delete Frame;
