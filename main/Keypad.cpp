@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -303,7 +304,7 @@ void TKeypad::moveFloating(const QPoint& p) {
   SpTBXToolWindow1->move(p);
 }
 
-void TKeypad::floatingMoved() {
+void TKeypad::floatingMoved(const QPoint& from) {
   const QPoint now = SpTBXToolWindow1->pos();
   const int ours = m_requested.indexOf(now);
   if (ours >= 0) {
@@ -311,9 +312,20 @@ void TKeypad::floatingMoved() {
     return;
   }
   // While the user drags the keypad, maybe onto a dock, only where it comes to rest counts.
-  // (0,0) stands for a position never set; a window system reporting it in the middle of a
-  // change says nothing about where the keypad rests.
-  if (m_dragging || now.isNull()) return;
+  if (m_dragging) return;
+  if (now.isNull()) {
+    // A new floating window is reported at (0,0) when Qt asks the X server where it is after
+    // the window manager has framed it but before it has placed the frame; the window manager
+    // then places it without a word, since in its view the window never moved. Qt would go on
+    // mapping the mouse through (0,0), and the floating dock's resize grip would take every
+    // drag of the strip for a hover beyond the window's edge and swallow it. So say again
+    // where the window is. Neither we nor a drag ever put it at (0,0) unasked.
+    if (!from.isNull())
+      QTimer::singleShot(0, this, [this, from] {
+        if (SpTBXToolWindow1->isFloating() && !m_dragging && SpTBXToolWindow1->pos().isNull()) moveFloating(from);
+      });
+    return;
+  }
   m_restTimer->start();
 }
 
@@ -444,7 +456,7 @@ bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && SpTBXToolWindow1->isFloating() &&
       SpTBXToolWindow1->isVisible())
-    floatingMoved();
+    floatingMoved(static_cast<QMoveEvent*>(event)->oldPos());
   // The user drags the floating keypad by its title strip.
   if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) {
     // Grabbing it again: it rests where the user found it.

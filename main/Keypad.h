@@ -70,7 +70,8 @@ class TKeypad : public QObject {
   int m_clientWidth = 0;
   int m_clientHeight = 0;
   void moveFloating(const QPoint& p);
-  void floatingMoved();  // the floating window has moved, by us, the user or the window manager
+  // The floating window has moved, by us, the user or the window manager, from `from`.
+  void floatingMoved(const QPoint& from);
   void dragEnded();
   void recordRest();  // the floating keypad rests where it is now: that is its position
 

@@ -120,14 +120,7 @@ void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
   for (const QPoint& by : moves) {
     const QPoint before = SettledPos(keypad);
     Drag(TitleStrip(keypad), TitleStrip(keypad) + by);
-    QPoint after = SettledPos(keypad);
-    // The first drag right after Float now and then does nothing at all (still open); drag
-    // once more so that where drags land is checked all the same.
-    if (&by == &moves.first() && after == before) {
-      qWarning("first drag of the title strip did nothing; dragging again");
-      Drag(TitleStrip(keypad), TitleStrip(keypad) + by);
-      after = SettledPos(keypad);
-    }
+    const QPoint after = SettledPos(keypad);
     QVERIFY2(after - before == by, qPrintable(QString("from %1 by %2 landed at %3")
                                                   .arg(Pos(before), Pos(by), Pos(after))));
   }

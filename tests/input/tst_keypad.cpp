@@ -58,6 +58,7 @@ class TestKeypad : public QObject {
   void dockedPadIsNeverCutOff();
   void droppingOntoADockKeepsTheFloatingPosition();
   void slidingIntoTheDockAfterTheDropIsNoRest();
+  void strayReportOfTheCornerDoesNotStopTheDrag();
 };
 
 void TestKeypad::startsDockedAtTheBottom() {
@@ -425,6 +426,38 @@ void TestKeypad::slidingIntoTheDockAfterTheDropIsNoRest() {
   QCOMPARE(Form1->KeypadPos(), rest);
   Form1->SetKeypadState(State::ksFloat);
   QCOMPARE(dock()->pos(), rest);
+}
+
+// Just after the keypad starts floating, the window system may report its new window at the
+// screen's corner (where the window manager framed it before placing it) and never correct
+// that. The window is still where it was put; a drag of the strip, with the mouse positions
+// the screen gives, must move it from there.
+void TestKeypad::strayReportOfTheCornerDoesNotStopTheDrag() {
+  QVERIFY(startWith({""}));
+  Form1->SetKeypadState(State::ksFloat);
+  const QPoint at = Form1->KeypadPos() + QPoint(30, 40);
+  Form1->SetKeypadPos(at);
+  QCoreApplication::processEvents();
+  dock()->windowHandle()->setPosition(0, 0);  // the report, as the window system gives it
+  QCoreApplication::processEvents();
+  QTRY_COMPARE(dock()->pos(), at);
+
+  // The mouse as the server reports it: over the window where it really is. After the press
+  // the dock widget may grab the mouse, and then gets the events itself.
+  QWidget* strip = dock()->titleBarWidget();
+  const QPoint grab = at + strip->geometry().center();
+  const auto send = [&](QEvent::Type type, QPoint screen, Qt::MouseButtons held) {
+    QWidget* to = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : strip;
+    const QPoint inWindow = screen - at;
+    QMouseEvent e(type, to->mapFrom(dock(), inWindow), inWindow, screen, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  const QPoint by(90, 60);
+  send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+  for (int i = 1; i <= 6; ++i) send(QEvent::MouseMove, grab + by * i / 6, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grab + by, Qt::NoButton);
+  QCOMPARE(dock()->pos(), at + by);
+  QTRY_COMPARE(Form1->KeypadPos(), at + by);
 }
 
 QTEST_MAIN(TestKeypad)
