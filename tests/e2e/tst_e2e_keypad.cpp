@@ -10,11 +10,17 @@ using namespace E2e;
 namespace {
 
 // Opens View > Keypad and picks an item by its letter ("f" Float, "c" Compact, "b" Bottom).
-void KeypadItem(const QString& letter) {
-  for (const QString& k : {QStringLiteral("alt+v"), QStringLiteral("k"), letter}) {
-    Keys({k});
-    QTest::qWait(300);
-  }
+// Each key waits for the menu the one before opened: on a busy machine a key sent before its
+// menu is up goes to the Calc instead.
+void KeypadItem(const Ventrel& app, const QString& letter) {
+  const auto shown = [&] { return VisibleWindows(app.Pid()).size(); };
+  const qsizetype before = shown();
+  Keys({"alt+v"});
+  WaitFor([&] { return shown() > before; });
+  Keys({"k"});
+  WaitFor([&] { return shown() > before + 1; });
+  Keys({letter});
+  QTest::qWait(300);
 }
 
 // Where the position of `window` settles (no change for half a second).
@@ -72,7 +78,7 @@ class TestKeypadE2e : public QObject {
 // keypad keeps its offset from the main window.
 void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
   E2E_START(app);
-  KeypadItem("f");
+  KeypadItem(app, "f");
   const QString keypad = FloatingKeypad(app);
   QVERIFY2(!keypad.isEmpty(), "Float did not make the keypad a window of its own");
   const QPoint offset = SettledPos(keypad) - SettledPos(app.Main());
@@ -92,16 +98,16 @@ void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
 // Compact on and off, a few times: the floating keypad changes height, never place.
 void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
   E2E_START(app);
-  KeypadItem("f");
+  KeypadItem(app, "f");
   const QString keypad = FloatingKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QPoint at = SettledPos(keypad);
   const int fullHeight = Geometry(keypad).height();
   for (int i = 0; i < 3; ++i) {
-    KeypadItem("c");
+    KeypadItem(app, "c");
     QVERIFY2(WaitFor([&] { return Geometry(keypad).height() < fullHeight; }), "Compact did not shrink the keypad");
     QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
-    KeypadItem("c");
+    KeypadItem(app, "c");
     QVERIFY2(WaitFor([&] { return Geometry(keypad).height() == fullHeight; }), "Compact off did not restore it");
     QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
   }
@@ -111,7 +117,7 @@ void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
 // window, so that it cannot dock).
 void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
   E2E_START(app);
-  KeypadItem("f");
+  KeypadItem(app, "f");
   const QString keypad = FloatingKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QRect main = Geometry(app.Main());
@@ -130,7 +136,7 @@ void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
 // back to that spot, not to where it passed on its way to the dock.
 void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
   E2E_START(app);
-  KeypadItem("f");
+  KeypadItem(app, "f");
   QString keypad = FloatingKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QRect main = Geometry(app.Main());
@@ -145,7 +151,7 @@ void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
            "dragging the keypad onto the bottom dock did not dock it");
 
   Xdo({"windowactivate", "--sync", app.Main()});
-  KeypadItem("f");
+  KeypadItem(app, "f");
   keypad = FloatingKeypad(app);
   QVERIFY(!keypad.isEmpty());
   QCOMPARE(Pos(SettledPos(keypad)), Pos(spot));
