@@ -132,7 +132,6 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void CreateHighlighter();
   void FocusChanged(QWidget* Now);
   void KeepOnScreen();
-  void RelayoutCalcArea();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
 

@@ -39,23 +39,11 @@ void TForm1::BeginUpdate() {}
 // Deliberately not counted: every EndUpdate resumes drawing and repaints the whole area, even
 // inside an outer bracket (the apply of the Options dialog relies on one repaint at its end).
 void TForm1::EndUpdate() {
-  RelayoutCalcArea();
+  // The area lays itself out again until nothing changes (a Calc's height or the scroll bar
+  // may change under a pass).
+  ScrollBox1->UpdateLayout();
   ScrollBox1->viewport()->update();
   ScrollBox1->update();
-}
-
-void TForm1::RelayoutCalcArea() {
-  // A Calc whose height changes while the area is being laid out (a narrower area brings its
-  // horizontal scroll bar, a wider one takes it away) is missed by that very pass, and so is
-  // the vertical scroll bar coming or going: lay out again until nothing changes.
-  QLayout* Layout = ScrollBox1->ContentLayout();
-  for (int Pass = 0; Pass < 4; ++Pass) {
-    const int Width = ScrollBox1->viewport()->width();
-    const int Height = Layout->sizeHint().height();
-    Layout->invalidate();
-    ScrollBox1->UpdateLayout();
-    if (ScrollBox1->viewport()->width() == Width && Layout->sizeHint().height() == Height) break;
-  }
 }
 
 void TForm1::SyncScrollRange() { ScrollBox1->UpdateLayout(); }
