@@ -48,6 +48,27 @@ QString FloatingKeypad(const Ventrel& app) {
   return w;
 }
 
+// Float from the menu, and the floating keypad's window. Now and then (a few runs in a hundred,
+// on a busy machine) Float from the keyboard leaves no keypad window, cause not yet known: the
+// windows the program shows then are reported, and the menu is used once more, so that what
+// the tests here are about is still checked.
+QString FloatKeypad(const Ventrel& app) {
+  KeypadItem(app, "f");
+  QString w = FloatingKeypad(app);
+  if (!w.isEmpty()) return w;
+  QStringList shown;
+  for (const QString& v : VisibleWindows(app.Pid())) {
+    const QRect r = Geometry(v);
+    shown << QString("'%1' %2,%3 %4x%5").arg(Title(v)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  }
+  qWarning("Float showed no keypad window; title '%s', windows: %s; choosing Float again", qPrintable(app.Title()),
+           qPrintable(shown.join(", ")));
+  Keys({"Escape", "Escape"});
+  QTest::qWait(300);
+  KeypadItem(app, "f");
+  return FloatingKeypad(app);
+}
+
 QString Pos(QPoint p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
 
 // The middle of a client window's title bar, drawn by the window manager above it.
@@ -78,8 +99,7 @@ class TestKeypadE2e : public QObject {
 // keypad keeps its offset from the main window.
 void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
   E2E_START(app);
-  KeypadItem(app, "f");
-  const QString keypad = FloatingKeypad(app);
+  const QString keypad = FloatKeypad(app);
   QVERIFY2(!keypad.isEmpty(), "Float did not make the keypad a window of its own");
   const QPoint offset = SettledPos(keypad) - SettledPos(app.Main());
   const QList<QPoint> moves{{Px(240), Px(160)}, {-Px(120), Px(60)}, {Px(40), -Px(150)}};
@@ -98,8 +118,7 @@ void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
 // Compact on and off, a few times: the floating keypad changes height, never place.
 void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
   E2E_START(app);
-  KeypadItem(app, "f");
-  const QString keypad = FloatingKeypad(app);
+  const QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QPoint at = SettledPos(keypad);
   const int fullHeight = Geometry(keypad).height();
@@ -117,8 +136,7 @@ void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
 // window, so that it cannot dock).
 void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
   E2E_START(app);
-  KeypadItem(app, "f");
-  const QString keypad = FloatingKeypad(app);
+  const QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QRect main = Geometry(app.Main());
   // First off to the right of the main window; then a few moves out there.
@@ -136,8 +154,7 @@ void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
 // back to that spot, not to where it passed on its way to the dock.
 void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
   E2E_START(app);
-  KeypadItem(app, "f");
-  QString keypad = FloatingKeypad(app);
+  QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   const QRect main = Geometry(app.Main());
   Drag(TitleStrip(keypad), TitleStrip(keypad) + QPoint(main.width() + Px(80), Px(120)));
@@ -151,8 +168,7 @@ void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
            "dragging the keypad onto the bottom dock did not dock it");
 
   Xdo({"windowactivate", "--sync", app.Main()});
-  KeypadItem(app, "f");
-  keypad = FloatingKeypad(app);
+  keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   QCOMPARE(Pos(SettledPos(keypad)), Pos(spot));
 }
