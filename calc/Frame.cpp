@@ -214,8 +214,8 @@ void TFrame1::SetCalcColor(const QColor& c) {
 }
 
 bool TFrame1::IsEmpty() const {
-  const QString Text = SyntaxMemo1->Text();
-  return std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.isSpace(); });
+  const std::u16string_view Text = SyntaxMemo1->TextView();
+  return std::all_of(Text.cbegin(), Text.cend(), [](char16_t C) { return QChar(C).isSpace(); });
 }
 
 void TFrame1::Activate() { SyntaxMemo1->setFocus(Qt::OtherFocusReason); }

@@ -61,6 +61,9 @@ void TStatusLabel::SetIcon(const QIcon& Icon) {
 }
 
 void TStatusLabel::SetFontColor(const QColor& C) {
+  // Set on every refresh: only a change is worth a new palette.
+  if (C == m_fontColor) return;
+  m_fontColor = C;
   // No colour: the text inherits the palette's again, and so follows a later palette change.
   QPalette P;
   if (C.isValid()) P.setColor(QPalette::WindowText, C);

@@ -32,6 +32,7 @@ class TStatusLabel : public QWidget {
   void UpdateShownText();
   QString m_caption;
   bool m_elided = false;
+  QColor m_fontColor;  // invalid: the palette's
   QLabel* m_icon = nullptr;
   QLabel* m_text = nullptr;
 };
