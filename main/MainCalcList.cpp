@@ -97,11 +97,13 @@ void TForm1::Action1Execute(QAction* Sender) {
     const QList<TFrame1*> Store = UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly);
     if (Store.isEmpty()) return;
     TFrame1* Frame = Store.last();  // children keep their order of insertion
+    // Straight back to its place (beyond the end: last).
     BeginUpdate();
-    ScrollBox1->InsertChild(Frame, -1);
+    ScrollBox1->InsertChild(Frame, Frame->LastIndex);
+    SyncScrollRange();
+    ScrollBox1->EnsureChildVisible(Frame);
     EndUpdate();
     Frame->Activate();
-    MoveFrame(Frame->LastIndex);
   } else if (Sender == Action3) {
     if (Active && Active->Index() > 0) MoveFrame(Active->Index() - 1);
   } else if (Sender == Action4) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,7 @@ class TStackLayout : public QLayout {
   ~TStackLayout() override {
     for (QLayoutItem* Item : m_items) delete Item;
   }
+  std::function<void()> OnCountChanged;
   void insertWidget(int Index, QWidget* Widget) {
     addChildWidget(Widget);
     m_items.insert(m_items.begin() + Index, new QWidgetItemV2(Widget));
@@ -91,13 +93,43 @@ class TStackLayout : public QLayout {
     }
     return {m_hint, m_minimum};
   }
-  void renumberFrom(int Index) { m_numberedUpTo = std::min(m_numberedUpTo, Index); }
+  void renumberFrom(int Index) {
+    m_numberedUpTo = std::min(m_numberedUpTo, Index);
+    if (OnCountChanged) OnCountChanged();
+  }
   std::vector<QLayoutItem*> m_items;
   // Index of each widget item; the entries from m_numberedUpTo on are stale.
   mutable std::unordered_map<const QWidget*, int> m_index;
   mutable int m_numberedUpTo = 0;
   mutable bool m_measured = false;
   mutable QSize m_hint, m_minimum;
+};
+
+namespace {
+// Children per block. A block grows past it only by insertions in the middle, up to twice
+// as many, and is then split.
+constexpr int BlockSize = 64;
+
+// Whether Widget holds the keyboard focus, or the focus its window gives back when active.
+// Such a widget is never moved to another block: reparenting hides it, and hiding the focus
+// moves it to the next widget.
+bool HoldsFocus(const QWidget* Widget) {
+  for (const QWidget* F : {QApplication::focusWidget(), Widget->window()->focusWidget()})
+    if (F && (F == Widget || Widget->isAncestorOf(F))) return true;
+  return false;
+}
+}  // namespace
+
+class TScrollBox::TBlock : public QWidget {
+ public:
+  explicit TBlock(QWidget* Parent) : QWidget(Parent), Layout(new TStackLayout(this)) {
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+  }
+  int Count() const { return Layout->count(); }
+  QWidget* At(int Local) const { return Layout->itemAt(Local)->widget(); }
+  TStackLayout* Layout;
+  size_t Number = 0;  // in the box's list of blocks
 };
 
 TScrollBox::TScrollBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
@@ -118,11 +150,111 @@ TScrollBox::TScrollBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
   verticalScrollBar()->setSingleStep(WheelStep());
 }
 
+TScrollBox::~TScrollBox() {
+  // The children go while the box is whole: a Calc being destroyed may still ask for its index.
+  m_blocks.clear();
+  m_startsStale = true;
+  delete m_content;
+  m_content = nullptr;
+}
+
+TScrollBox::TBlock* TScrollBox::addBlock(int At) {
+  auto* Block = new TBlock(m_content);
+  Block->Layout->OnCountChanged = [this] { m_startsStale = true; };
+  Block->installEventFilter(this);
+  m_blocks.insert(m_blocks.begin() + At, Block);
+  for (size_t I = size_t(At); I < m_blocks.size(); ++I) m_blocks[I]->Number = I;
+  m_startsStale = true;
+  m_layout->insertWidget(At, Block);
+  Block->show();
+  return Block;
+}
+
+TScrollBox::TBlock* TScrollBox::blockOf(const QWidget* Child) const {
+  auto* Block = Child ? dynamic_cast<TBlock*>(Child->parentWidget()) : nullptr;
+  return Block && Block->Number < m_blocks.size() && m_blocks[Block->Number] == Block ? Block : nullptr;
+}
+
+const std::vector<int>& TScrollBox::starts() const {
+  if (m_startsStale) {
+    m_starts.resize(m_blocks.size() + 1);
+    int Sum = 0;
+    for (size_t I = 0; I < m_blocks.size(); ++I) {
+      m_starts[I] = Sum;
+      Sum += m_blocks[I]->Count();
+    }
+    m_starts.back() = Sum;
+    m_startsStale = false;
+  }
+  return m_starts;
+}
+
+void TScrollBox::putAt(QWidget* Child, int Index) {
+  const std::vector<int>& Starts = starts();
+  TBlock* Block = nullptr;
+  if (Index < Starts.back()) {
+    // The block of the child now at Index (the last of blocks that start there, some empty).
+    const size_t B = size_t(std::upper_bound(Starts.begin(), Starts.end() - 1, Index) - Starts.begin()) - 1;
+    Block = m_blocks[B];
+    Index -= Starts[B];
+  } else {
+    if (m_blocks.empty() || m_blocks.back()->Count() >= BlockSize) addBlock(int(m_blocks.size()));
+    Block = m_blocks.back();
+    Index = Block->Count();
+  }
+  Block->Layout->insertWidget(Index, Child);
+  Child->show();
+  splitBlock(Block);
+}
+
+void TScrollBox::splitBlock(TBlock* Block) {
+  const int Count = Block->Count();
+  if (Count < 2 * BlockSize) return;
+  const int Half = Count / 2;
+  bool FocusInBack = false;
+  for (int I = Half; I < Count && !FocusInBack; ++I) FocusInBack = HoldsFocus(Block->At(I));
+  // The half without the focus moves to a new block beside it.
+  TBlock* New = addBlock(int(Block->Number + (FocusInBack ? 0 : 1)));
+  std::vector<QWidget*> Moving;
+  for (int I = FocusInBack ? 0 : Half; I < (FocusInBack ? Half : Count); ++I) Moving.push_back(Block->At(I));
+  for (QWidget* Child : Moving) moveTo(New, Child, New->Count());
+}
+
+void TScrollBox::moveWithin(TBlock* Block, QWidget* Child, int Local) {
+  if (Block->Layout->indexOf(Child) == Local) return;
+  Block->Layout->removeWidget(Child);
+  Block->Layout->insertWidget(Local, Child);
+}
+
+void TScrollBox::moveTo(TBlock* Block, QWidget* Child, int Local) {
+  QScopedValueRollback Guard(m_moving, true);
+  const bool Shown = !Child->isHidden();
+  blockOf(Child)->Layout->removeWidget(Child);
+  Block->Layout->insertWidget(Local, Child);
+  if (Shown) Child->show();
+}
+
+void TScrollBox::dropEmptyBlocks() {
+  bool Dropped = false;
+  for (size_t I = m_blocks.size(); I-- > 0;) {
+    TBlock* Block = m_blocks[I];
+    // A child taken out of the stack may still be on it until its caller moves it on.
+    if (Block->Count() > 0 || !Block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+      continue;
+    m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(I));
+    m_layout->removeWidget(Block);
+    delete Block;
+    Dropped = true;
+  }
+  if (!Dropped) return;
+  for (size_t I = 0; I < m_blocks.size(); ++I) m_blocks[I]->Number = I;
+  m_startsStale = true;
+}
+
 void TScrollBox::InsertChild(QWidget* Child, int Index) {
   const int Count = ChildCount();
   if (Index < 0 || Index > Count) Index = Count;
-  m_layout->insertWidget(Index, Child);
-  Child->show();
+  putAt(Child, Index);
   if (dynamic_cast<TTallChild*>(Child)) UpdateTall(Child);
   emit ChildrenChanged(Index);
 }
@@ -130,7 +262,8 @@ void TScrollBox::InsertChild(QWidget* Child, int Index) {
 void TScrollBox::RemoveChild(QWidget* Child) {
   const int Index = IndexOfChild(Child);
   if (Index < 0) return;
-  m_layout->removeWidget(Child);
+  blockOf(Child)->Layout->removeWidget(Child);
+  QMetaObject::invokeMethod(this, [this] { dropEmptyBlocks(); }, Qt::QueuedConnection);
   const auto Tall = std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
   if (Tall != m_tall.end()) {
     m_tall.erase(Tall, m_tall.end());
@@ -139,32 +272,59 @@ void TScrollBox::RemoveChild(QWidget* Child) {
   emit ChildrenChanged(Index);
 }
 
-QLayout* TScrollBox::ContentLayout() const { return m_layout; }
-
-int TScrollBox::ChildCount() const { return m_layout->count(); }
+int TScrollBox::ChildCount() const { return starts().back(); }
 
 QWidget* TScrollBox::ChildAt(int Index) const {
-  if (Index < 0 || Index >= ChildCount()) return nullptr;
-  return m_layout->itemAt(Index)->widget();
+  const std::vector<int>& Starts = starts();
+  if (Index < 0 || Index >= Starts.back()) return nullptr;
+  const size_t B = size_t(std::upper_bound(Starts.begin(), Starts.end() - 1, Index) - Starts.begin()) - 1;
+  return m_blocks[B]->At(Index - Starts[B]);
 }
 
 int TScrollBox::IndexOfChild(QWidget* Child) const {
-  return m_layout->indexOf(Child);
+  const TBlock* Block = blockOf(Child);
+  const int Local = Block ? Block->Layout->indexOf(Child) : -1;
+  return Local < 0 ? -1 : starts()[Block->Number] + Local;
 }
 
 void TScrollBox::MoveChild(QWidget* Child, int Index) {
   const int Old = IndexOfChild(Child);
   if (Old < 0) return;
-  m_layout->removeWidget(Child);
   const int Count = ChildCount();
-  if (Index < 0 || Index > Count) Index = Count;
-  m_layout->insertWidget(Index, Child);
+  if (Index < 0 || Index >= Count) Index = Count - 1;
+  if (Index == Old) return;
+  TBlock* Block = blockOf(Child);
+  const int Start = starts()[Block->Number];
+  if (Index >= Start && Index < Start + Block->Count()) {
+    moveWithin(Block, Child, Index - Start);
+  } else if (!HoldsFocus(Child)) {
+    {
+      QScopedValueRollback Guard(m_moving, true);
+      Block->Layout->removeWidget(Child);
+      putAt(Child, Index);
+    }
+    dropEmptyBlocks();
+  } else {
+    // The children it passes come to its block instead (one, for a move by one place).
+    std::vector<QWidget*> Passed;
+    if (Index < Old) {
+      for (int I = Start - 1; I >= Index; --I) Passed.push_back(ChildAt(I));
+      moveWithin(Block, Child, 0);
+      for (QWidget* W : Passed) moveTo(Block, W, 1);
+    } else {
+      for (int I = Start + Block->Count(); I <= Index; ++I) Passed.push_back(ChildAt(I));
+      moveWithin(Block, Child, Block->Count() - 1);
+      for (QWidget* W : Passed) moveTo(Block, W, Block->Count() - 1);
+    }
+    dropEmptyBlocks();
+    splitBlock(Block);
+  }
   emit ChildrenChanged(std::min(Old, Index));
 }
 
 void TScrollBox::UpdateTall(QWidget* Child) {
   auto* Tall = dynamic_cast<TTallChild*>(Child);
-  const bool IsTall = Tall && Child->parentWidget() == m_content && Tall->FullHeight() > Child->height();
+  const bool IsTall = Tall && blockOf(Child) && Tall->FullHeight() > Child->height();
   const auto It = std::find_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
   if (IsTall && It == m_tall.end()) m_tall.push_back({Child, Tall});
   if (!IsTall && It != m_tall.end()) m_tall.erase(It);
@@ -175,8 +335,8 @@ std::vector<TScrollBox::TSpan> TScrollBox::tallSpans() const {
   std::vector<TSpan> Spans;
   for (const TTall& T : m_tall) {
     // A child being destroyed has left the list already, or is no longer a widget.
-    if (!T.Widget || T.Widget->parentWidget() != m_content) continue;
-    Spans.push_back({T.Child, T.Widget->y(), T.Widget->height(), std::max<qint64>(T.Child->FullHeight(), T.Widget->height())});
+    if (!T.Widget || !blockOf(T.Widget)) continue;
+    Spans.push_back({T.Child, T.Widget->parentWidget()->y() + T.Widget->y(), T.Widget->height(), std::max<qint64>(T.Child->FullHeight(), T.Widget->height())});
   }
   std::sort(Spans.begin(), Spans.end(), [](const TSpan& A, const TSpan& B) { return A.Top < B.Top; });
   return Spans;
@@ -211,6 +371,8 @@ qint64 TScrollBox::fullHeight(const std::vector<TSpan>& Spans) const {
 
 void TScrollBox::syncLayout() const {
   // Layout requests are posted; the Calc needs the new range at once to scroll its caret in.
+  // A block laid out anew tells the content's layout its new height.
+  for (TBlock* Block : m_blocks) Block->Layout->activate();
   m_layout->activate();
   const int H = std::max(viewport()->height(), m_layout->sizeHint().height());
   if (m_content->height() != H || m_content->width() != viewport()->width())
@@ -350,13 +512,19 @@ void TScrollBox::wheelEvent(QWheelEvent* Event) {
 }
 
 bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::ChildRemoved && !m_moving && dynamic_cast<TBlock*>(Watched)) {
+    // A child destroyed leaves the layout only after this filter has seen the event, and
+    // without RemoveChild: where it stood is no longer known.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          dropEmptyBlocks();
+          emit ChildrenChanged(0);
+        },
+        Qt::QueuedConnection);
+  }
   if (Watched == m_content) {
     switch (Event->type()) {
-      case QEvent::ChildRemoved:
-        // A child destroyed leaves the layout only after this filter has seen the event, and
-        // without RemoveChild: where it stood is no longer known.
-        QMetaObject::invokeMethod(this, [this] { emit ChildrenChanged(0); }, Qt::QueuedConnection);
-        break;
       case QEvent::LayoutRequest:
         // A child joined, left or changed its height.
         place();

@@ -37,9 +37,10 @@ class TScrollBox : public QAbstractScrollArea {
  public:
   explicit TScrollBox(QWidget* Parent = nullptr);
 
-  // The widget that holds the stacked children, and its layout.
+  ~TScrollBox() override;
+
+  // The widget that holds the stacked children (in blocks of consecutive children).
   QWidget* Content() const { return m_content; }
-  QLayout* ContentLayout() const;
   // Puts Child into the stack at position Index (-1 or beyond the end: last).
   void InsertChild(QWidget* Child, int Index = -1);
   void RemoveChild(QWidget* Child);  // takes it out of the stack; the parent stays
@@ -100,6 +101,17 @@ class TScrollBox : public QAbstractScrollArea {
     int Height;  // of the widget
     qint64 Full;
   };
+  // A run of consecutive children, as a widget of its own: a layout pass or a repaint walks
+  // the blocks and the children of one block, not every child.
+  class TBlock;
+  TBlock* addBlock(int At);
+  TBlock* blockOf(const QWidget* Child) const;  // null for a widget not in the stack
+  const std::vector<int>& starts() const;        // index of each block's first child, then the count
+  void putAt(QWidget* Child, int Index);         // into the block where Index falls
+  void splitBlock(TBlock* Block);
+  void moveWithin(TBlock* Block, QWidget* Child, int Local);
+  void moveTo(TBlock* Block, QWidget* Child, int Local);  // from another block
+  void dropEmptyBlocks();
   std::vector<TSpan> tallSpans() const;  // in stack order
   qint64 fullY(const std::vector<TSpan>& Spans, int Y) const;  // content row to position
   int contentY(const std::vector<TSpan>& Spans, qint64 Pos) const;
@@ -109,7 +121,11 @@ class TScrollBox : public QAbstractScrollArea {
   void placeOnce();
   void syncLayout() const;
   QWidget* m_content = nullptr;
-  TStackLayout* m_layout = nullptr;
+  TStackLayout* m_layout = nullptr;  // of the blocks
+  std::vector<TBlock*> m_blocks;
+  mutable std::vector<int> m_starts;
+  mutable bool m_startsStale = true;
+  bool m_moving = false;  // children going from block to block
   std::vector<TTall> m_tall;
   qint64 m_pos = 0;
   qint64 m_scale = 1;  // positions per scroll bar step, beyond 2^31 pixels

@@ -130,6 +130,85 @@ class TestScrollBox : public QObject {
     QCOMPARE(Clicks, 1);
   }
 
+  // Hundreds of children inserted anywhere, moved and destroyed: the stack keeps its order and
+  // shows them all, stacked without gaps; the focused child keeps the focus as it moves place
+  // by place through the whole stack (children are kept in groups, which such moves cross).
+  void manyChildrenKeepOrderPlacesAndFocus() {
+    QWidget Window;
+    auto* L = new QVBoxLayout(&Window);
+    L->setContentsMargins(0, 0, 0, 0);
+    auto* Box = new TScrollBox;
+    L->addWidget(Box);
+    Window.resize(300, 300);
+    Window.show();
+    Window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window));
+    std::vector<QWidget*> Model;
+    const auto Add = [&](int Index) {
+      auto* E = new QLineEdit;
+      E->setFixedHeight(10 + int(Model.size() % 7));
+      Box->InsertChild(E, Index);
+      Model.insert(Index < 0 ? Model.end() : Model.begin() + Index, E);
+    };
+    // The first difference from the model, or nothing.
+    const auto Differences = [&]() -> QString {
+      QApplication::processEvents();
+      if (Box->ChildCount() != int(Model.size())) return QStringLiteral("count %1").arg(Box->ChildCount());
+      qint64 Y = 0;
+      for (int I = 0; I < int(Model.size()); ++I) {
+        if (Box->ChildAt(I) != Model[size_t(I)] || Box->IndexOfChild(Model[size_t(I)]) != I)
+          return QStringLiteral("order at %1").arg(I);
+        if (Box->ContentPos(Model[size_t(I)]) != Y || !Model[size_t(I)]->isVisible())
+          return QStringLiteral("place of %1").arg(I);
+        Y += Model[size_t(I)]->height();
+      }
+      if (Box->ScrollRange() != std::max<qint64>(Y, Box->ClientHeight())) return QStringLiteral("range");
+      return {};
+    };
+    for (int I = 0; I < 200; ++I) Add(-1);
+    for (int I = 0; I < 150; ++I) Add(100);  // one group outgrows its size and is split
+    for (int I = 0; I < 20; ++I) Add(0);
+    QString Error = Differences();
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    QWidget* Focused = Model[120];
+    Focused->setFocus();
+    int At = 120;
+    for (const int Step : {-1, 1}) {
+      for (int Moves = 0; Moves < 200 && At + Step >= 0 && At + Step < int(Model.size()); ++Moves) {
+        Box->MoveChild(Focused, At + Step);
+        std::swap(Model[size_t(At)], Model[size_t(At + Step)]);
+        At += Step;
+        QCOMPARE(QApplication::focusWidget(), Focused);
+      }
+      Error = Differences();
+      QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    }
+    // A child without the focus moves in one go, however far.
+    QWidget* Far = Model[3];
+    Box->MoveChild(Far, 300);
+    Model.erase(Model.begin() + 3);
+    Model.insert(Model.begin() + 300, Far);
+    Error = Differences();
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    // Destroyed, or taken out and kept elsewhere.
+    QWidget Store;
+    for (int I = int(Model.size()) - 1; I >= 0; I -= 3) {
+      if (Model[size_t(I)] == Focused) continue;
+      if (I % 2) {
+        delete Model[size_t(I)];
+      } else {
+        Box->RemoveChild(Model[size_t(I)]);
+        Model[size_t(I)]->setParent(&Store);
+      }
+      Model.erase(Model.begin() + I);
+    }
+    Error = Differences();
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(QApplication::focusWidget(), Focused);
+  }
+
   void updateBracketNests() {
     Fixture F;
     F.Box->BeginUpdate();
