@@ -20,23 +20,30 @@ bool IsArithmetic(char16_t Tag) {
   return Tag == u'+' || Tag == u'-' || Tag == u'*' || Tag == u'/';
 }
 
-// Below this many tokens a plain sum still gets its tree; a tree that small costs nothing worth
-// a second way of evaluating.
-constexpr size_t FlatSumTokens = 1024;
+// Below this many tokens a flat chain still gets its tree; a tree that small costs nothing
+// worth a second way of evaluating.
+constexpr size_t FlatChainTokens = 1024;
 
-// Values joined by "+" and "-" alone, as a Calc of plain lines is.
-bool IsFlatSum(const std::vector<TToken>& Tokens) {
-  if (Tokens.size() < FlatSumTokens || Tokens.size() % 2 == 0) return false;
+// Values joined by operators of one rank alone: "+" and "-", as a Calc of plain lines is, or
+// "*" and "/".
+bool IsFlatChain(const std::vector<TToken>& Tokens) {
+  if (Tokens.size() < FlatChainTokens || Tokens.size() % 2 == 0) return false;
+  const bool Product = detail::Rank(Tokens[1].Value.Tag) == 2;
   for (size_t I = 0; I < Tokens.size(); ++I) {
     const char16_t Tag = Tokens[I].Value.Tag;
-    if (I % 2 == 0 ? !detail::IsValueTag(Tag) : (Tag != u'+' && Tag != u'-')) return false;
+    if (I % 2 == 0) {
+      if (!detail::IsValueTag(Tag)) return false;
+    } else if (Product ? (Tag != u'*' && Tag != u'/') : (Tag != u'+' && Tag != u'-')) {
+      return false;
+    }
   }
   return true;
 }
 
-// What the tree of such a sum gives, in the same order of operations: "-" binds tighter than
-// "+", so each run of "-" is folded first and then added to the total.
-TValue EvaluateFlatSum(const std::vector<TToken>& Tokens) {
+// What the tree of such a chain gives, in the same order of operations. "*" and "/" share a
+// rank: the tree folds them from the left. "-" binds tighter than "+", so each run of "-" is
+// folded first and then added to the total.
+TValue EvaluateFlatChain(const std::vector<TToken>& Tokens) {
   auto Step = [](const TToken& Op, const TValue& L, const TValue& R) {
     try {
       return Apply(Op.Value.Tag, L, R);
@@ -45,6 +52,10 @@ TValue EvaluateFlatSum(const std::vector<TToken>& Tokens) {
     }
   };
   TValue Total = Tokens[0].Value;
+  if (detail::Rank(Tokens[1].Value.Tag) == 2) {
+    for (size_t I = 1; I < Tokens.size(); I += 2) Total = Step(Tokens[I], Total, Tokens[I + 1].Value);
+    return Total;
+  }
   TValue Run;
   const TToken* Plus = nullptr;  // the "+" before the current run of "-"
   for (size_t I = 1; I < Tokens.size(); I += 2) {
@@ -123,9 +134,9 @@ TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
   State.Clear();
   detail::TokenizeInto(State, Text, Plus);
   detail::TrimNodePool(detail::Scratch().Expected);
-  if (State.Tokens && IsFlatSum(*State.Tokens)) {
-    State.FlatSum = true;
-    return EvaluateFlatSum(*State.Tokens);
+  if (State.Tokens && IsFlatChain(*State.Tokens)) {
+    State.FlatChain = true;
+    return EvaluateFlatChain(*State.Tokens);
   }
   if (State.Tokens)
     State.Root = detail::BuildTreeOver(*State.Tokens, 0, static_cast<int>(State.Tokens->size()) - 1);

@@ -206,8 +206,8 @@ class TFormulaWriter {
   std::vector<uintptr_t>& m_stack;
 };
 
-// A flat sum needs no brackets and implies nothing: its formula is its tokens in order.
-void WriteFlatSum(String& Out, const std::vector<TToken>& Tokens, size_t Limit) {
+// A flat chain needs no brackets and implies nothing: its formula is its tokens in order.
+void WriteFlatChain(String& Out, const std::vector<TToken>& Tokens, size_t Limit) {
   for (size_t I = 0; I < Tokens.size() && Out.size() < Limit; ++I)
     detail::AppendTokenText(Out, Tokens[I].Value);
 }
@@ -216,7 +216,7 @@ void WriteFlatSum(String& Out, const std::vector<TToken>& Tokens, size_t Limit) 
 
 String FormulaText(const TParserState& State, bool ShowImplied) {
   String Out;
-  if (!State.Root && !(State.FlatSum && State.Tokens)) return Out;
+  if (!State.Root && !(State.FlatChain && State.Tokens)) return Out;
   if (State.Tokens) {
     // Roughly the text's own length; reserved room that stays unused costs nothing.
     size_t Estimate = 16;
@@ -224,16 +224,16 @@ String FormulaText(const TParserState& State, bool ShowImplied) {
     Out.reserve(Estimate);
   }
   if (State.Root) TFormulaWriter(Out, ShowImplied, Out.max_size()).Write(State.Root);
-  else WriteFlatSum(Out, *State.Tokens, Out.max_size());
+  else WriteFlatChain(Out, *State.Tokens, Out.max_size());
   return Out;
 }
 
 String FormulaText(const TParserState& State, bool ShowImplied, size_t MaxLength) {
   String Out;
-  if ((!State.Root && !(State.FlatSum && State.Tokens)) || MaxLength == 0) return Out;
+  if ((!State.Root && !(State.FlatChain && State.Tokens)) || MaxLength == 0) return Out;
   Out.reserve(MaxLength + 64);  // the last token may run past the limit before it is cut
   if (State.Root) TFormulaWriter(Out, ShowImplied, MaxLength).Write(State.Root);
-  else WriteFlatSum(Out, *State.Tokens, MaxLength);
+  else WriteFlatChain(Out, *State.Tokens, MaxLength);
   if (Out.size() > MaxLength) Out.resize(MaxLength);
   return Out;
 }

@@ -127,9 +127,10 @@ struct TParserState {
 
   std::unique_ptr<std::vector<TToken>> Tokens;  // none until the first non-empty Evaluate
   TNode* Root = nullptr;                        // owned
-  // A long plain sum of lines ("a+b-c..." without brackets, "*" or "/") is evaluated from its
-  // tokens and has no tree: a node per token would cost more than the tokens themselves.
-  bool FlatSum = false;
+  // A long flat chain (values joined by "+" and "-" alone, as plain lines are, or by "*" and
+  // "/" alone) is evaluated from its tokens and has no tree: a node per token would cost more
+  // than the tokens themselves.
+  bool FlatChain = false;
 };
 
 extern TParserState ParserState;

@@ -80,7 +80,7 @@ TParserState::~TParserState() { Clear(); }
 void TParserState::Clear() {
   delete Root;
   Root = nullptr;
-  FlatSum = false;
+  FlatChain = false;
   if (Tokens) {
     detail::Scratch().SpareTokens = std::move(*Tokens);  // the next evaluation reuses it
     Tokens.reset();

@@ -55,7 +55,7 @@ class BigInputTest : public QObject {
   void randomGarbage();
   void keptBuffersStartClean();
   void tokenKeepsItsValueExactly();
-  void flatSumMatchesItsTree();
+  void flatChainMatchesItsTree();
 };
 
 void BigInputTest::longCalcs_data() {
@@ -92,7 +92,7 @@ void BigInputTest::longCalcs() {
 }
 
 void BigInputTest::deepTreeIsFreedWithTheState() {
-  Evaluate(ParserState, Repeat(u"1*", 1000000) + u"1");
+  Evaluate(ParserState, Repeat(u"1*2+", 500000) + u"1");
   QVERIFY(ParserState.Root);
   // The deep tree is freed here and again on destruction of a local state.
   ParserState.Clear();
@@ -151,7 +151,7 @@ void BigInputTest::keptBuffersStartClean() {
   for (const String& Text : {Long, Repeat(u"1+", 100000) + u"(4/0)", String(u"1+2")}) {
     const QString Expected = RunCalc(Text);
     ReleaseMemory();
-    QVERIFY(!ParserState.Tokens && !ParserState.Root && !ParserState.FlatSum);
+    QVERIFY(!ParserState.Tokens && !ParserState.Root && !ParserState.FlatChain);
     QCOMPARE(RunCalc(Text), Expected);
   }
 }
@@ -202,26 +202,28 @@ QString Outcome(const std::function<TValue()>& Run) {
 
 }  // namespace
 
-// A long sum of lines is evaluated without a tree; it must give what the tree gives, error
-// spans and formula included, whatever mix of "+", "-", money and percentages it holds.
-void BigInputTest::flatSumMatchesItsTree() {
+// A long chain of "+" and "-" (lines) or of "*" and "/" is evaluated without a tree: it must
+// give what the tree gives, error spans and formula included, whatever mix of operators, money
+// and percentages it holds.
+void BigInputTest::flatChainMatchesItsTree() {
   std::mt19937 Random(4242);
   static const char16_t* const Values[] = {u"12345.67", u"0.1", u"7",  u"1k",        u"2M",
                                            u"0",        u"10%", u"$3", u"\u20AC2.5", u"\u00A31"};
-  for (int Round = 0; Round < 40; ++Round) {
+  for (int Round = 0; Round < 80; ++Round) {
     const int Count = 600 + static_cast<int>(Random() % 1500);
     // Plain numbers in half the rounds; percentages and money mostly end in an error.
     const unsigned Kinds = Round % 4 == 0 ? 10 : Round % 4 == 1 ? 7 : 6;
-    const unsigned Minus = Random() % 5;  // 0 = only "+" ... 4 = mostly "-"
+    const unsigned Second = Random() % 5;  // 0 = only the first operator ... 4 = mostly the second
+    const bool Product = Round % 2 == 1;   // "*" and "/" (by 0 too), or lines and "-"
     String Text = Values[Random() % Kinds];
     for (int I = 1; I < Count; ++I) {
-      Text += Random() % 4 < Minus ? u"-" : u"\n";
-      Text += Values[Random() % Kinds];
+      Text += Random() % 4 < Second ? (Product ? u"/" : u"-") : (Product ? u"*" : u"\n");
+      Text += Product && Random() % 3 ? u"1.0001" : Values[Random() % Kinds];
     }
     for (char16_t& C : Text)
       if (C == u'\n') C = u'+';
     const QString Flat = Outcome([&] { return Evaluate(ParserState, Text); });
-    QVERIFY(ParserState.FlatSum && !ParserState.Root);
+    QVERIFY(ParserState.FlatChain && !ParserState.Root);
     const String FlatFormula = FormulaText(ParserState, true);
     const String FlatShort = FormulaText(ParserState, true, 513);
     // The tree over the same tokens, as any shorter Calc would get it.
