@@ -18,6 +18,7 @@ int TForm1::FontSize() const { return SyntAnalyzer1->FontSize(TSyntAnalyzer::Ope
 
 void TForm1::SetFontSize(int v) {
   if (v < 10 || v > 28) return;
+  if (v != FontSize()) KeepViewPlace();  // every Calc's height changes
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Value, v);
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Operator, v);
   SyntAnalyzer1->SetFontSize(TSyntAnalyzer::Comment, int(std::lround(0.6 * v)));

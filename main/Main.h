@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <optional>
+
 #include "calc/CalcHost.h"
 #include "options/OptionsTarget.h"
 
@@ -134,7 +136,17 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void KeepOnScreen();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
+  void KeepViewPlace();
+  void RestoreViewPlace();
 
+  // Where the view stood before a new font size changed the height of every Calc: a line of
+  // a Calc and its distance from the view's top. EndUpdate puts that line back there.
+  struct TViewPlace {
+    QPointer<TFrame1> Calc;
+    int Line = 0;
+    qint64 FromTop = 0;
+  };
+  std::optional<TViewPlace> m_viewPlace;
   QPointer<TFrame1> m_lastCalc;  // the Calc whose editor had the focus last
   bool m_shown = false;
   bool m_activated = false;

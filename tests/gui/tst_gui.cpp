@@ -566,6 +566,33 @@ class TestGui : public QObject {
     QCOMPARE(Pixel(Calc(1), 10, 1), QColor(250, 255, 230));
   }
 
+  // A new font size changes the height of every Calc: the view keeps the caret line where it
+  // was, or, with the caret out of view, the line at its top.
+  void fontSizeChangeKeepsThePlaceInView() {
+    Form1->resize(500, 500);
+    QStringList Texts;
+    for (int I = 0; I < 60; ++I) Texts << QString::number(I);
+    MakeCalcs(Texts);
+    TScrollBox* Box = Form1->ScrollBox1;
+    Calc(30)->Activate();
+    Idle();
+    Box->SetScrollPos(Box->ContentPos(Calc(30)) - Box->ClientHeight() / 3);
+    const auto ViewY = [&](QWidget* W) { return W->mapTo(Box->viewport(), QPoint()).y(); };
+    const int Before = ViewY(Calc(30));
+    QCOMPARE(Before, Box->ClientHeight() / 3);
+    for (const int Size : {10, 24, 18}) {
+      Form2->ComboBox4->setCurrentIndex((Size - 10) / 2);
+      Idle();
+      QCOMPARE(Form1->FontSize(), Size);
+      QCOMPARE(ViewY(Calc(30)), Before);
+    }
+    Box->SetScrollPos(Box->ContentPos(Calc(10)) + 3);
+    Form2->ComboBox4->setCurrentIndex(0);
+    Idle();
+    QCOMPARE(ViewY(Calc(10)), -3);
+    QCOMPARE(Form1->ActiveFrame(), Calc(30));
+  }
+
   void doubleClicksAddCalcs() {
     MakeCalcs({QStringLiteral("a"), QStringLiteral("b")});
     QTest::mouseDClick(Calc(1), Qt::LeftButton, {}, QPoint(20, 1));  // the strip above b
