@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "calc/Frame.h"
@@ -96,21 +97,29 @@ double NewCalc(int Count, int Runs) {
 }
 
 // Count Calcs created one after another, each drawn before the next.
-double CreateCalcs(int Count, int Runs) {
-  std::vector<double> Times;
-  for (int Run = 0; Run < Runs; ++Run) {
-    StartUp();
+double CreateCalcs(int Count) {
+  StartUp();
+  Settle();
+  QElapsedTimer Timer;
+  Timer.start();
+  for (int I = 1; I < Count; ++I) {
+    Form1->Action1->trigger();
     Settle();
-    QElapsedTimer Timer;
-    Timer.start();
-    for (int I = 1; I < Count; ++I) {
-      Form1->Action1->trigger();
-      Settle();
-    }
-    Times.push_back(Ms(Timer));
-    ShutDown();
   }
-  return Median(Times);
+  const double Time = Ms(Timer);
+  ShutDown();
+  return Time;
+}
+
+// Creating Count and twice Count Calcs, taking turns run by run, so that a busy moment of a
+// shared machine hits both alike (their ratio is what counts).
+std::pair<double, double> CreateCalcsAndTwice(int Count, int Runs) {
+  std::vector<double> Once, Twice;
+  for (int Run = 0; Run < Runs; ++Run) {
+    Once.push_back(CreateCalcs(Count));
+    Twice.push_back(CreateCalcs(2 * Count));
+  }
+  return {Median(Once), Median(Twice)};
 }
 
 int Scale() {
@@ -120,8 +129,9 @@ int Scale() {
   Out << "key 1000000 lines: " << KeyPress(1000000, Runs) << " ms\n" << Qt::flush;
   Out << "new calc with 10 calcs: " << NewCalc(10, Runs) << " ms\n" << Qt::flush;
   Out << "new calc with 1000 calcs: " << NewCalc(1000, Runs) << " ms\n" << Qt::flush;
-  Out << "create 1000 calcs: " << CreateCalcs(1000, Runs) << " ms\n" << Qt::flush;
-  Out << "create 2000 calcs: " << CreateCalcs(2000, Runs) << " ms\n" << Qt::flush;
+  const auto [Create1000, Create2000] = CreateCalcsAndTwice(1000, Runs);
+  Out << "create 1000 calcs: " << Create1000 << " ms\n";
+  Out << "create 2000 calcs: " << Create2000 << " ms\n" << Qt::flush;
   return 0;
 }
 
@@ -133,7 +143,7 @@ int main(int argc, char* argv[]) {
   if (App.arguments().contains(QStringLiteral("--scale"))) return Scale();
   // For profiling one measure alone: --create N, --key N (lines), --new N (Calcs).
   if (const int I = App.arguments().indexOf(QStringLiteral("--create")); I > 0 && I + 1 < argc) {
-    QTextStream(stdout) << CreateCalcs(App.arguments().at(I + 1).toInt(), 1) << " ms\n";
+    QTextStream(stdout) << CreateCalcs(App.arguments().at(I + 1).toInt()) << " ms\n";
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--key")); I > 0 && I + 1 < argc) {
