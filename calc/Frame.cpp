@@ -240,13 +240,17 @@ void TFrame1::SyntaxMemo1Resize() {
   }
 }
 
+qint64 TFrame1::LineTop(int Line) const {
+  return m_host->CalcArea()->ContentPos(this) + qint64(Line) * SyntaxMemo1->LineHeight();
+}
+
 void TFrame1::SyntaxMemo1CaretPosChanged() {
   if (Index() < 0) return;
   TScrollBox* Box = m_host->CalcArea();
   // The Calcs above and all of them, as stacked now at their full heights (the area lays
   // itself out first: heights may have changed in this very event).
   const qint64 Range = Box->ScrollRange();
-  const qint64 Top = Box->ContentPos(this) + qint64(SyntaxMemo1->CaretLine()) * SyntaxMemo1->LineHeight();
+  const qint64 Top = LineTop(SyntaxMemo1->CaretLine());
   const qint64 Bottom = Top + SyntaxMemo1->LineHeight();
   const qint64 Pos = Box->ScrollPos();
   const int Client = Box->ClientHeight();

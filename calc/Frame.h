@@ -58,6 +58,9 @@ class TFrame1 : public QFrame, public TTallChild {
   // input-method composition, which would swallow them or merge them with the next key.
   bool TakesDigitRowKeys() const;
 
+  // Where the top of line Line stands in the Calc area, Calcs above at their full heights.
+  qint64 LineTop(int Line) const;
+
   // The whole Calc, of which a Calc taller than a widget shows a window.
   qint64 FullHeight() const override;
   qint64 FullY(int Y) const override;

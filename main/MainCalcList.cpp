@@ -52,12 +52,9 @@ void TForm1::KeepViewPlace() {
   if (m_viewPlace || !isVisible()) return;
   TScrollBox* Box = ScrollBox1;
   const qint64 Pos = Box->ScrollPos();
-  const auto LineTop = [Box](TFrame1* Frame, int Line) {
-    return Box->ContentPos(Frame) + qint64(Line) * Frame->SyntaxMemo1->LineHeight();
-  };
   if (TFrame1* Active = ActiveFrame()) {
     const int Line = Active->SyntaxMemo1->CaretLine();
-    const qint64 Top = LineTop(Active, Line);
+    const qint64 Top = Active->LineTop(Line);
     if (Top >= Pos && Top + Active->SyntaxMemo1->LineHeight() <= Pos + Box->ClientHeight()) {
       m_viewPlace = TViewPlace{Active, Line, Top - Pos};
       return;
@@ -67,9 +64,9 @@ void TForm1::KeepViewPlace() {
   while (At && !qobject_cast<TFrame1*>(At)) At = At->parentWidget();
   auto* Frame = qobject_cast<TFrame1*>(At);
   if (!Frame || Box->IndexOfChild(Frame) < 0) return;
-  const qint64 Line = (Pos - Box->ContentPos(Frame)) / std::max(1, Frame->SyntaxMemo1->LineHeight());
+  const qint64 Line = (Pos - Frame->LineTop(0)) / std::max(1, Frame->SyntaxMemo1->LineHeight());
   const int Clamped = int(std::clamp<qint64>(Line, 0, Frame->SyntaxMemo1->LineCount() - 1));
-  m_viewPlace = TViewPlace{Frame, Clamped, LineTop(Frame, Clamped) - Pos};
+  m_viewPlace = TViewPlace{Frame, Clamped, Frame->LineTop(Clamped) - Pos};
 }
 
 void TForm1::RestoreViewPlace() {
@@ -77,10 +74,10 @@ void TForm1::RestoreViewPlace() {
   const TViewPlace Place = *m_viewPlace;
   m_viewPlace.reset();
   if (!Place.Calc || ScrollBox1->IndexOfChild(Place.Calc) < 0) return;
-  const int Height = Place.Calc->SyntaxMemo1->LineHeight();
   // A taller line still ends above the view's bottom.
-  const qint64 FromTop = std::min<qint64>(Place.FromTop, ScrollBox1->ClientHeight() - Height);
-  ScrollBox1->SetScrollPos(ScrollBox1->ContentPos(Place.Calc) + qint64(Place.Line) * Height - FromTop);
+  const qint64 FromTop =
+      std::min<qint64>(Place.FromTop, ScrollBox1->ClientHeight() - Place.Calc->SyntaxMemo1->LineHeight());
+  ScrollBox1->SetScrollPos(Place.Calc->LineTop(Place.Line) - FromTop);
 }
 
 void TForm1::SyncScrollRange() { ScrollBox1->UpdateLayout(); }

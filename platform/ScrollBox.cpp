@@ -163,11 +163,15 @@ TScrollBox::TBlock* TScrollBox::addBlock(int At) {
   Block->Layout->OnCountChanged = [this] { m_startsStale = true; };
   Block->installEventFilter(this);
   m_blocks.insert(m_blocks.begin() + At, Block);
-  for (size_t I = size_t(At); I < m_blocks.size(); ++I) m_blocks[I]->Number = I;
-  m_startsStale = true;
+  renumberBlocks(size_t(At));
   m_layout->insertWidget(At, Block);
   Block->show();
   return Block;
+}
+
+void TScrollBox::renumberBlocks(size_t From) {
+  for (size_t I = From; I < m_blocks.size(); ++I) m_blocks[I]->Number = I;
+  m_startsStale = true;
 }
 
 TScrollBox::TBlock* TScrollBox::blockOf(const QWidget* Child) const {
@@ -189,14 +193,17 @@ const std::vector<int>& TScrollBox::starts() const {
   return m_starts;
 }
 
-void TScrollBox::putAt(QWidget* Child, int Index) {
+size_t TScrollBox::blockAt(int Index) const {
+  // The last of the blocks that start at or before Index: empty ones share a start.
   const std::vector<int>& Starts = starts();
+  return size_t(std::upper_bound(Starts.begin(), Starts.end() - 1, Index) - Starts.begin()) - 1;
+}
+
+void TScrollBox::putAt(QWidget* Child, int Index) {
   TBlock* Block = nullptr;
-  if (Index < Starts.back()) {
-    // The block of the child now at Index (the last of blocks that start there, some empty).
-    const size_t B = size_t(std::upper_bound(Starts.begin(), Starts.end() - 1, Index) - Starts.begin()) - 1;
-    Block = m_blocks[B];
-    Index -= Starts[B];
+  if (Index < ChildCount()) {
+    Block = m_blocks[blockAt(Index)];  // the block of the child now at Index
+    Index -= starts()[Block->Number];
   } else {
     if (m_blocks.empty() || m_blocks.back()->Count() >= BlockSize) addBlock(int(m_blocks.size()));
     Block = m_blocks.back();
@@ -246,9 +253,7 @@ void TScrollBox::dropEmptyBlocks() {
     delete Block;
     Dropped = true;
   }
-  if (!Dropped) return;
-  for (size_t I = 0; I < m_blocks.size(); ++I) m_blocks[I]->Number = I;
-  m_startsStale = true;
+  if (Dropped) renumberBlocks(0);
 }
 
 void TScrollBox::InsertChild(QWidget* Child, int Index) {
@@ -275,10 +280,9 @@ void TScrollBox::RemoveChild(QWidget* Child) {
 int TScrollBox::ChildCount() const { return starts().back(); }
 
 QWidget* TScrollBox::ChildAt(int Index) const {
-  const std::vector<int>& Starts = starts();
-  if (Index < 0 || Index >= Starts.back()) return nullptr;
-  const size_t B = size_t(std::upper_bound(Starts.begin(), Starts.end() - 1, Index) - Starts.begin()) - 1;
-  return m_blocks[B]->At(Index - Starts[B]);
+  if (Index < 0 || Index >= ChildCount()) return nullptr;
+  const size_t B = blockAt(Index);
+  return m_blocks[B]->At(Index - starts()[B]);
 }
 
 int TScrollBox::IndexOfChild(QWidget* Child) const {

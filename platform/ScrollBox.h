@@ -105,8 +105,10 @@ class TScrollBox : public QAbstractScrollArea {
   // the blocks and the children of one block, not every child.
   class TBlock;
   TBlock* addBlock(int At);
+  void renumberBlocks(size_t From);
   TBlock* blockOf(const QWidget* Child) const;  // null for a widget not in the stack
   const std::vector<int>& starts() const;        // index of each block's first child, then the count
+  size_t blockAt(int Index) const;               // the block that holds the child at Index
   void putAt(QWidget* Child, int Index);         // into the block where Index falls
   void splitBlock(TBlock* Block);
   void moveWithin(TBlock* Block, QWidget* Child, int Local);
