@@ -12,8 +12,10 @@ set(expected
   share/applications/${APP_ID}.desktop
   share/icons/hicolor/scalable/apps/${APP_ID}.svg
   share/metainfo/${APP_ID}.metainfo.xml
-  share/man/man1/ventrel.1
-  share/man/man1/ventrel-eval.1)
+  share/man/man1/ventrel.1.gz
+  share/man/man1/ventrel-eval.1.gz
+  share/doc/ventrel/copyright
+  share/doc/ventrel/changelog.gz)
 if(PNG)
   foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)

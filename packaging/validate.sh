@@ -21,9 +21,9 @@ case $kind in
     need groff groff
     out=
     status=0
-    for page in "$prefix"/share/man/man1/ventrel.1 "$prefix"/share/man/man1/ventrel-eval.1; do
+    for page in "$prefix"/share/man/man1/ventrel.1.gz "$prefix"/share/man/man1/ventrel-eval.1.gz; do
       # -ww reports every warning; any output at all is a fault of the page.
-      out="$out$(groff -man -ww -z "$page" 2>&1)" || status=1
+      out="$out$(gzip -dc "$page" | groff -man -ww -z 2>&1)" || status=1
     done
     [ -z "$out" ] || status=1 ;;
   *)

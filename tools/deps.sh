@@ -1,8 +1,15 @@
 # Sourced by ./run and ./test: installs what a fresh Debian machine lacks.
-ventrel_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-  qt6-qpa-plugins libgl-dev fonts-liberation locales xvfb xauth xdotool x11-utils
+
+# What building and running the program needs (./run).
+ventrel_run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-qpa-plugins libgl-dev nlohmann-json3-dev
+  fonts-dejavu-core)  # has every character the program draws
+
+# What only the tests need (./test installs both lists).
+ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
-  nlohmann-json3-dev mawk
+  lintian dpkg-dev  # the package test: lintian, and dpkg-shlibdeps for cpack
+  mawk
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
 
@@ -10,9 +17,9 @@ ventrel_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-ventrel_install_deps() {
+ventrel_install_packages() { # package...
   local missing=()
-  for p in "${ventrel_packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -20,7 +27,10 @@ ventrel_install_deps() {
     ventrel_sudo apt-get update -qq
     ventrel_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
-  # Locales the tests switch between (decimal point and decimal comma with space grouping).
+}
+
+# Locales the tests switch between (decimal point and decimal comma with space grouping).
+ventrel_install_test_locales() {
   local want=(en_US.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 ru_RU.UTF-8)
   local have; have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
   for l in "${want[@]}"; do
@@ -31,8 +41,23 @@ ventrel_install_deps() {
   done
 }
 
-ventrel_build() { # build dir, extra cmake args...
+ventrel_install_run_deps() {
+  ventrel_install_packages "${ventrel_run_packages[@]}"
+}
+
+ventrel_install_test_deps() {
+  ventrel_install_packages "${ventrel_run_packages[@]}" "${ventrel_test_packages[@]}"
+  ventrel_install_test_locales
+}
+
+ventrel_configure() { # build dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+}
+
+ventrel_build() { # build dir, then targets (all when none)
+  local dir=$1; shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
