@@ -1,6 +1,7 @@
 #include "cli/BatchMode.h"
 
 #include "cli/EvalSettings.h"
+#include "cli/Output.h"
 #include "cli/Utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -77,8 +78,11 @@ Request parseRequest(const Json& o) {
 
   if (const auto v = o.find("decimals"); v != o.end())
     r.settings.decimals = intField(*v, "decimals", -1, 18);
-  if (const auto v = o.find("currency"); v != o.end())
+  if (const auto v = o.find("currency"); v != o.end()) {
     r.settings.currency = charField(*v, "currency", false);
+    if (!isResultCurrency(r.settings.currency))
+      throw BadRequest{"\"currency\" must be a currency sign or \"A\""};
+  }
   if (const auto v = o.find("metric"); v != o.end()) {
     const bool valid = v->is_string() && v->get_ref<const std::string&>().size() == 1 &&
                        std::string("NAkM").find(v->get_ref<const std::string&>()[0]) !=
@@ -101,8 +105,8 @@ Request parseRequest(const Json& o) {
       if (index < 0) throw BadRequest{"\"rates\" has a key that is not a currency sign"};
       Parser::Float rate = 0;
       if (!item.value().is_string() ||
-          !Parser::ParseDecimal(toU16(item.value().get_ref<const std::string&>()), rate))
-        throw BadRequest{"each rate must be a decimal number in a string"};
+          !parseRate(toU16(item.value().get_ref<const std::string&>()), rate))
+        throw BadRequest{"each rate must be a decimal number of 0 or more in a string"};
       r.settings.rates[size_t(index)] = rate;
     }
   }
@@ -221,25 +225,35 @@ std::string badRequest(const std::string& reason) {
   return out;
 }
 
+// "[json.exception.parse_error.101] parse error at ...": the tag means nothing to a user.
+std::string reasonOf(const Json::exception& e) {
+  std::string what = e.what();
+  const size_t tagEnd = what.find("] ");
+  if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+  return what;
+}
+
 std::string answerLine(const char* line, size_t size) {
   std::u16string decoded;
   size_t bad = 0;
   if (!decodeUtf8(line, size, decoded, bad)) return badRequest("invalid UTF-8");
+  // Every exception of the JSON library is about this one line: a number out of range
+  // ("number overflow parsing '1e400'") as much as a syntax error.
   Json doc;
   try {
     doc = Json::parse(line, line + size);
   } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at ...": the tag means nothing to a user.
-    std::string what = e.what();
-    const size_t tagEnd = what.find("] ");
-    if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
-    return badRequest("not JSON: " + what);
+    return badRequest("not JSON: " + reasonOf(e));
+  } catch (const Json::exception& e) {
+    return badRequest(reasonOf(e));
   }
   if (!doc.is_object()) return badRequest("not a JSON object");
   try {
     return answer(parseRequest(doc));
   } catch (const BadRequest& b) {
     return badRequest(b.reason);
+  } catch (const Json::exception& e) {
+    return badRequest(reasonOf(e));
   }
 }
 
@@ -253,7 +267,7 @@ int runBatch(std::FILE* in, std::FILE* out) {
     const ssize_t got = getline(&line, &capacity, in);
     if (got < 0) {
       if (std::ferror(in)) {
-        std::fprintf(stderr, "ventrel-eval: cannot read standard input\n");
+        printError("cannot read standard input");
         code = 2;
       }
       break;
@@ -262,8 +276,8 @@ int runBatch(std::FILE* in, std::FILE* out) {
     if (size > 0 && line[size - 1] == '\n') --size;
     std::string reply = answerLine(line, size);
     reply += '\n';
-    if (std::fwrite(reply.data(), 1, reply.size(), out) != reply.size() || std::fflush(out) != 0) {
-      std::fprintf(stderr, "ventrel-eval: cannot write the answer\n");
+    if (!writeAll(out, reply)) {
+      printError("cannot write the answer");
       code = 2;
       break;
     }

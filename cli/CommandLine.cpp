@@ -81,12 +81,12 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
       s.decimals = -1;
       return true;
     }
-    if (!parseInt(value, -1, 18, s.decimals)) return wrong("0 to 18 or auto");
+    if (!parseInt(value, 0, 18, s.decimals)) return wrong("0 to 18 or auto");
   } else if (name == "currency") {
     char16_t c = 0;
-    if (value == "auto" || value == "A")
+    if (value == "auto")
       s.currency = u'A';
-    else if (parseChar(value, c) && currencyIndex(c) >= 0)
+    else if (parseChar(value, c) && isResultCurrency(c))
       s.currency = c;
     else
       return wrong("one of $ \xE2\x82\xAC \xC2\xA3 \xC2\xA5 \xE2\x82\xBD or auto");
@@ -105,8 +105,8 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     char16_t c = 0;
     if (value == "none")
       c = 0;
-    else if (!parseChar(value, c))
-      return wrong("one character or none");
+    else if (!parseChar(value, c) || (c >= u'0' && c <= u'9'))
+      return wrong("one character that is not a digit, or none");
     s.format.ThousandSeparator = Parser::ShownThousandSeparator(c);
   } else if (name == "currency-format") {
     int f = 0;
@@ -122,8 +122,8 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     size_t bad = 0;
     Parser::Float rate = 0;
     const std::string text = value.substr(eq + 1);
-    if (!decodeUtf8(text.data(), text.size(), number, bad) || !Parser::ParseDecimal(number, rate))
-      return wrong("SIGN=DECIMAL with a decimal number written with '.'");
+    if (!decodeUtf8(text.data(), text.size(), number, bad) || !parseRate(number, rate))
+      return wrong("SIGN=DECIMAL with a number of 0 or more written with '.'");
     s.rates[size_t(currencyIndex(sign))] = rate;
   }
   return true;
@@ -138,6 +138,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
 
   std::vector<std::string> files;
   bool settingsGiven = false;
+  bool separatorGiven = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -208,8 +209,19 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
     }
     if (!applyOption(name, value, inv, error)) return false;
     settingsGiven = true;
+    separatorGiven |= name == "decimal-separator" || name == "thousand-separator";
   }
 
+  // Numbers would read back wrong. The locale's own pair is taken as it is.
+  const Parser::TFormatSettings& format = inv.settings.format;
+  if (separatorGiven && format.ThousandSeparator != 0 &&
+      format.ThousandSeparator == format.DecimalSeparator) {
+    std::string both;
+    appendUtf8(both, std::u16string(1, format.DecimalSeparator));
+    error = "the decimal separator and the thousand separator would both be '" + both +
+            "'; give --decimal-separator and --thousand-separator two different characters";
+    return false;
+  }
   if (files.size() > 1) {
     error = "more than one input file given";
     return false;
@@ -242,7 +254,8 @@ std::string helpText() {
          "Evaluates the text of one Calc from FILE, or from standard input when FILE is absent\n"
          "or '-' (UTF-8). Each line break acts as '+'. Prints the result and exits 0; on a\n"
          "calculation error prints '?', reports the error on standard error and exits 1.\n"
-         "Usage errors, unreadable input and invalid UTF-8 exit 2.\n"
+         "Usage errors, unreadable input, invalid UTF-8 and output that cannot be written\n"
+         "exit 2.\n"
          "\n"
          "Options:\n"
          "  -e TEXT                       evaluate TEXT instead of reading input; each -e is\n"
@@ -252,10 +265,16 @@ std::string helpText() {
          "\xE2\x82\xBD (default auto)\n"
          "  --metric none|auto|k|M        metric prefix of the result (default none)\n"
          "  --decimal-separator C         decimal separator (default: the locale's)\n"
-         "  --thousand-separator C|none   thousand separator (default: the locale's)\n"
-         "  --currency-format N           0 sign before, 1 after, 2 before with a space,\n"
-         "                                3 after with a space (default: the locale's)\n"
-         "  --rate SIGN=DECIMAL           rate of one currency, e.g. --rate '$=38.72'\n"
+         "  --thousand-separator C|none   thousand separator, not a digit; a space becomes a\n"
+         "                                thin space (default: the locale's). Given with\n"
+         "                                --decimal-separator, the two must differ\n"
+         "  --currency-format N           0 to 3: only the lowest bit counts, 0 and 2 put the\n"
+         "                                sign before the amount, 1 and 3 after it\n"
+         "                                (default: the locale's)\n"
+         "  --rate SIGN=DECIMAL           rate of one currency: a number of 0 or more written\n"
+         "                                with '.', optionally with an exponent; blanks\n"
+         "                                around it are ignored; 0 makes the currency\n"
+         "                                unavailable. E.g. --rate '$=38.72'\n"
          "                                (repeatable; defaults " + defaults +
          "  --both-arguments-required     input rules, all off by default\n"
          "  --disable-unmatched-brackets\n"
@@ -273,16 +292,19 @@ std::string helpText() {
          "\"bad request\" error). Settings start from these defaults for every object:\n"
          "  text               string, required: evaluated as given, line breaks not joined\n"
          "  decimals           integer -1..18 (-1 automatic; default -1)\n"
-         "  currency           one character: a currency sign, or \"A\" automatic (default)\n"
+         "  currency           a currency sign, or \"A\" automatic (default)\n"
          "  metric             \"N\" none (default), \"A\" automatic, \"k\" or \"M\"\n"
          "  decimalSeparator   one character (default \".\")\n"
          "  thousandSeparator  zero or one character, \"\" for none (default \",\")\n"
-         "  currencyFormat     integer 0..3 (default 1)\n"
-         "  rates              object: sign -> decimal string, e.g. {\"$\": \"38.72\"}\n"
+         "  currencyFormat     integer 0..3 (default 1); 2 and 3 act as 0 and 1\n"
+         "  rates              object: sign -> rate as for --rate, e.g. {\"$\": \"38.72\"}\n"
          "  rules              object: rule name -> boolean; names BothArgumentsRequired,\n"
          "                     DisableUnmatchedBrackets, DisableImplicitMultiplication,\n"
          "                     MandatoryNumber, StrictDecimalSeparator, StrictCurrencyFormat\n"
          "  showImplied        boolean: show implied operands in the formula (default true)\n"
          "Each answer holds value ({\"tag\", \"float\"}), output, formula, error\n"
-         "({\"message\", \"pos\", \"len\"}) and tokens ([{\"tag\", \"pos\", \"len\"}]).\n";
+         "({\"message\", \"pos\", \"len\"}) and tokens ([{\"tag\", \"pos\", \"len\"}]; [] when\n"
+         "the text has no tokens, left out when the text is empty). A bad request is\n"
+         "answered with {\"error\": {\"message\": \"bad request: REASON\", \"pos\": 0, \"len\": 0}}\n"
+         "alone, and the next line is read.\n";
 }

@@ -1,6 +1,7 @@
 #include "cli/PlainMode.h"
 
 #include "cli/CalcText.h"
+#include "cli/Output.h"
 #include "cli/Utf8.h"
 
 #include <fcntl.h>
@@ -40,7 +41,10 @@ class InputBytes {
         return 0;
       }
     }
-    return readAll(fd, S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : size_t(1) << 16);
+    // Files of the kernel's virtual file systems report size 0 and some of them answer only
+    // the first read: ask for a good block at once.
+    const bool sizeKnown = S_ISREG(st.st_mode) && st.st_size > 0;
+    return readAll(fd, sizeKnown ? size_t(st.st_size) + 1 : size_t(1) << 16);
   }
 
   // Lines given on the command line; each ends with a break, so an empty last one still counts.
@@ -73,15 +77,6 @@ class InputBytes {
   size_t m_size = 0;
   std::string m_buffer;
 };
-
-void printError(const std::string& message) {
-  std::fprintf(stderr, "ventrel-eval: %s\n", message.c_str());
-}
-
-bool writeOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
-}
 
 }  // namespace
 
@@ -138,7 +133,7 @@ int runPlain(const Invocation& inv) {
     }
   } catch (const Parser::ECalcError& e) {
     const LineColumn at = lineColumnAt(bytes.data(), bytes.size(), e.Pos);
-    if (!writeOut("?\n")) {
+    if (!writeAll(stdout, "?\n")) {
       printError("cannot write the result");
       return 2;
     }
@@ -146,7 +141,7 @@ int runPlain(const Invocation& inv) {
                  static_cast<long long>(at.line), static_cast<long long>(at.column));
     return 1;
   }
-  if (!writeOut(out)) {
+  if (!writeAll(stdout, out)) {
     printError("cannot write the result");
     return 2;
   }

@@ -2,6 +2,7 @@
 // settings as the desktop program.
 #include "cli/BatchMode.h"
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 #include "cli/PlainMode.h"
 
 #include <cstdio>
@@ -17,17 +18,18 @@ int main(int argc, char** argv) {
     Invocation inv;
     std::string error;
     if (!parseCommandLine(argc, argv, inv, error)) {
-      std::fprintf(stderr, "ventrel-eval: %s\nTry 'ventrel-eval --help' for more information.\n",
-                   error.c_str());
+      printError(error + "\nTry 'ventrel-eval --help' for more information.");
       return 2;
     }
     switch (inv.mode) {
       case Invocation::Mode::Help:
-        std::fputs(helpText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        if (writeAll(stdout, helpText())) return 0;
+        printError("cannot write the help");
+        return 2;
       case Invocation::Mode::Version:
-        std::printf("ventrel-eval %s\n", VENTREL_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        if (writeAll(stdout, "ventrel-eval " VENTREL_VERSION "\n")) return 0;
+        printError("cannot write the version");
+        return 2;
       case Invocation::Mode::Batch:
         return runBatch(stdin, stdout);
       case Invocation::Mode::Plain: {
@@ -42,9 +44,9 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "ventrel-eval: out of memory\n");
+    printError("out of memory");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ventrel-eval: internal error: %s\n", e.what());
+    printError(std::string("internal error: ") + e.what());
   }
   return 2;
 }

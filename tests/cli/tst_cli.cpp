@@ -76,6 +76,7 @@ class TestCli : public QObject {
   void plainModeFollowsTheLocale_data();
   void plainModeFollowsTheLocale();
   void plainModeReadsAFile();
+  void plainModeReadsAFileOfReportedSizeZero();
   void expressionArgumentsAreLines_data();
   void expressionArgumentsAreLines();
   void badInvocationsExitWithTwo_data();
@@ -83,6 +84,8 @@ class TestCli : public QObject {
   void invalidUtf8ExitsWithTwo_data();
   void invalidUtf8ExitsWithTwo();
   void helpAndVersion();
+  void outputToAFullDiskExitsWithTwo_data();
+  void outputToAFullDiskExitsWithTwo();
 
   void batchAnswersEveryField_data();
   void batchAnswersEveryField();
@@ -136,6 +139,11 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("target currency with default rates")
       << QStringList{"--currency", "₽", "--currency-format", "3", "--thousand-separator", ","}
       << QByteArray("100$") << QString("3,872") + hair + "₽\n";
+  QTest::newRow("currency format 2 acts as 0")
+      << QStringList{"--currency-format", "2"} << QByteArray("5$") << QString("$") + hair + "5\n";
+  QTest::newRow("rate with an exponent and blanks")
+      << QStringList{"--rate", "$= 3872e-2 ", "--currency", "₽", "--currency-format", "1"}
+      << QByteArray("100$") << QString("3872") + hair + "₽\n";
   QTest::newRow("rates given") << QStringList{"--rate", "$=2", "--rate=₽=0.5", "--currency=₽",
                                               "--currency-format", "1"}
                                << QByteArray("1$") << QString("4") + hair + "₽\n";
@@ -229,19 +237,22 @@ void TestCli::plainModeFollowsTheLocale_data() {
   QTest::addColumn<QStringList>("args");
   QTest::addColumn<QByteArray>("input");
   QTest::addColumn<QString>("expected");
+  QTest::addColumn<int>("exitCode");
 
   QTest::newRow("de_DE number") << "de_DE.UTF-8" << QStringList() << QByteArray("1234,5")
-                                << "1.234,5\n";
+                                << "1.234,5\n" << 0;
   QTest::newRow("de_DE money") << "de_DE.UTF-8" << QStringList() << QByteArray("10$")
-                               << QString("10") + hair + "$\n";
+                               << QString("10") + hair + "$\n" << 0;
   QTest::newRow("fr_FR groups with a thin space") << "fr_FR.UTF-8" << QStringList()
                                                   << QByteArray("1234,5")
-                                                  << QString("1") + thin + "234,5\n";
+                                                  << QString("1") + thin + "234,5\n" << 0;
   QTest::newRow("en_US money") << "en_US.UTF-8" << QStringList() << QByteArray("1234.5$")
-                               << QString("$") + hair + "1,234.5\n";
+                               << QString("$") + hair + "1,234.5\n" << 0;
   QTest::newRow("options override the locale")
       << "de_DE.UTF-8" << QStringList{"--decimal-separator", ".", "--thousand-separator", "none"}
-      << QByteArray("1234,5") << "1234.5\n";
+      << QByteArray("1234,5") << "1234.5\n" << 0;
+  QTest::newRow("decimal comma given under en_US clashes with its grouping")
+      << "en_US.UTF-8" << QStringList{"--decimal-separator", ","} << QByteArray("1,5") << "" << 2;
 }
 
 void TestCli::plainModeFollowsTheLocale() {
@@ -250,9 +261,10 @@ void TestCli::plainModeFollowsTheLocale() {
   QFETCH(QByteArray, input);
   QFETCH(QString, expected);
   if (!localeInstalled(locale)) QSKIP(qPrintable("locale " + locale + " is not installed"));
+  QFETCH(int, exitCode);
   const Result r = runEval(args, input, locale);
   QCOMPARE(QString::fromUtf8(r.out), expected);
-  QCOMPARE(r.exitCode, 0);
+  QCOMPARE(r.exitCode, exitCode);
 }
 
 void TestCli::plainModeReadsAFile() {
@@ -268,6 +280,44 @@ void TestCli::plainModeReadsAFile() {
   QCOMPARE(fromFile.exitCode, 0);
   const Result fromStdin = runEval({"--", "-"}, QByteArray("40\n2"));
   QCOMPARE(fromStdin.out, QByteArray("42\n"));
+}
+
+// The kernel reports size 0 for this file and answers only a first read.
+void TestCli::plainModeReadsAFileOfReportedSizeZero() {
+  QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+  if (!file.open(QIODevice::ReadOnly)) QSKIP("no /proc/sys/kernel/pid_max here");
+  const QByteArray content = file.readAll().trimmed();
+  QVERIFY(content.size() > 1);
+  QCOMPARE(QFileInfo(file).size(), 0);
+  const Result r = runEval({file.fileName()}, QByteArray());
+  QCOMPARE(r.out, content + "\n");
+  QCOMPARE(r.exitCode, 0);
+}
+
+void TestCli::outputToAFullDiskExitsWithTwo_data() {
+  QTest::addColumn<QStringList>("args");
+
+  QTest::newRow("help") << QStringList{"--help"};
+  QTest::newRow("version") << QStringList{"--version"};
+  QTest::newRow("result") << QStringList{"-e", "1"};
+  QTest::newRow("error result") << QStringList{"-e", "1/0"};
+  QTest::newRow("batch answer") << QStringList{"--batch"};
+}
+
+void TestCli::outputToAFullDiskExitsWithTwo() {
+  QFETCH(QStringList, args);
+  if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
+  QProcess p;
+  p.setProcessEnvironment(environmentFor(QStringLiteral("C.UTF-8")));
+  p.setStandardOutputFile(QStringLiteral("/dev/full"));
+  p.start(QStringLiteral(VENTREL_EVAL), args);
+  QVERIFY(p.waitForStarted());
+  p.write(R"j({"text": "1"})j" "\n");
+  p.closeWriteChannel();
+  QVERIFY(p.waitForFinished(60000));
+  const QByteArray err = p.readAllStandardError();
+  QVERIFY2(err.startsWith("ventrel-eval: cannot write"), err.constData());
+  QCOMPARE(p.exitCode(), 2);
 }
 
 void TestCli::expressionArgumentsAreLines_data() {
@@ -309,12 +359,19 @@ void TestCli::badInvocationsExitWithTwo_data() {
   QTest::newRow("unknown short option") << QStringList{"-x"} << "unknown option '-x'";
   QTest::newRow("missing value") << QStringList{"--decimals"} << "needs a value";
   QTest::newRow("decimals out of range") << QStringList{"--decimals", "19"} << "--decimals";
+  QTest::newRow("decimals -1 (auto is the word)") << QStringList{"--decimals", "-1"} << "--decimals";
   QTest::newRow("decimals not a number") << QStringList{"--decimals", "x"} << "--decimals";
   QTest::newRow("metric") << QStringList{"--metric", "m"} << "--metric";
   QTest::newRow("currency") << QStringList{"--currency", "X"} << "--currency";
   QTest::newRow("currency format") << QStringList{"--currency-format", "4"} << "--currency-format";
   QTest::newRow("separator of two characters") << QStringList{"--decimal-separator", "ab"}
                                                << "--decimal-separator";
+  QTest::newRow("thousand separator a digit") << QStringList{"--thousand-separator", "0"}
+                                              << "--thousand-separator";
+  QTest::newRow("separators the same") << QStringList{"--decimal-separator", ",",
+                                                      "--thousand-separator", ","}
+                                       << "would both be ','";
+  QTest::newRow("negative rate") << QStringList{"--rate", "$=-1"} << "--rate";
   QTest::newRow("rate without value") << QStringList{"--rate", "$"} << "--rate";
   QTest::newRow("rate not a number") << QStringList{"--rate", "$=abc"} << "--rate";
   QTest::newRow("rate of no currency") << QStringList{"--rate", "X=1"} << "--rate";
@@ -558,6 +615,11 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("text not a string") << QByteArray(R"j({"text": 5})j");
   QTest::newRow("decimals out of range") << QByteArray(R"j({"text": "1", "decimals": 19})j");
   QTest::newRow("decimals not whole") << QByteArray(R"j({"text": "1", "decimals": 1.5})j");
+  QTest::newRow("number out of range") << QByteArray(R"j({"text": "2", "decimals": 1e400})j");
+  QTest::newRow("bare number out of range") << QByteArray("-1e400");
+  QTest::newRow("number of 5,000 digits")
+      << QByteArray(R"j({"text": "1", "decimals": )j") + QByteArray(5000, '9') + "}";
+  QTest::newRow("currency not a sign") << QByteArray(R"j({"text": "1", "currency": "X"})j");
   QTest::newRow("currency of two characters") << QByteArray(R"j({"text": "1", "currency": "$$"})j");
   QTest::newRow("metric") << QByteArray(R"j({"text": "1", "metric": "m"})j");
   QTest::newRow("empty decimal separator") << QByteArray(R"j({"text": "1", "decimalSeparator": ""})j");
@@ -567,6 +629,7 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("rates not an object") << QByteArray(R"j({"text": "1", "rates": ["1"]})j");
   QTest::newRow("rate of no currency") << QByteArray(R"j({"text": "1", "rates": {"X": "1"}})j");
   QTest::newRow("rate not a decimal") << QByteArray(R"j({"text": "1", "rates": {"$": "1,5"}})j");
+  QTest::newRow("negative rate") << QByteArray(R"j({"text": "1", "rates": {"$": "-2"}})j");
   QTest::newRow("rate as a number") << QByteArray(R"j({"text": "1", "rates": {"$": 2}})j");
   QTest::newRow("unknown rule") << QByteArray(R"j({"text": "1", "rules": {"Strict": true}})j");
   QTest::newRow("rule not a boolean")
