@@ -96,6 +96,9 @@ class TestCli : public QObject {
   void batchAnswersBadRequestsAndGoesOn_data();
   void batchAnswersBadRequestsAndGoesOn();
   void batchFlushesEachAnswer();
+
+  void desktopProgramCommandLine_data();
+  void desktopProgramCommandLine();
 };
 
 // Plain mode runs under C.UTF-8 unless a row says otherwise: ".", no grouping, sign before.
@@ -674,6 +677,49 @@ void TestCli::batchFlushesEachAnswer() {
   p.closeWriteChannel();
   QVERIFY(p.waitForFinished(30000));
   QCOMPARE(p.exitCode(), 0);
+}
+
+// The desktop program's own command line, run without any display.
+void TestCli::desktopProgramCommandLine_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QByteArray>("out");
+  QTest::addColumn<QByteArray>("err");  // the start of standard error
+
+  QTest::newRow("version") << QStringList{"--version"} << 0
+                           << QByteArray("ventrel " VENTREL_VERSION "\n") << QByteArray();
+  QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: ventrel [--help")
+                        << QByteArray();
+  QTest::newRow("no display: one line") << QStringList() << 1 << QByteArray()
+                                        << QByteArray("ventrel: no display: neither DISPLAY nor "
+                                                      "WAYLAND_DISPLAY is set");
+  QTest::newRow("Qt's own options are refused") << QStringList{"-platform", "offscreen"} << 2
+                                                << QByteArray()
+                                                << QByteArray("ventrel: unknown argument '-platform'\n"
+                                                              "Usage: ventrel [--help | --version]\n");
+  QTest::newRow("help with more") << QStringList{"--help", "x"} << 2 << QByteArray()
+                                  << QByteArray("ventrel: unknown argument '--help'");
+}
+
+void TestCli::desktopProgramCommandLine() {
+  QFETCH(QStringList, args);
+  QFETCH(int, exitCode);
+  QFETCH(QByteArray, out);
+  QFETCH(QByteArray, err);
+  QProcessEnvironment env = environmentFor(QStringLiteral("C.UTF-8"));
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VENTREL_BINARY), args);
+  QVERIFY(p.waitForStarted());
+  QVERIFY(p.waitForFinished(60000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  const QByteArray gotOut = p.readAllStandardOutput();
+  const QByteArray gotErr = p.readAllStandardError();
+  QVERIFY2(gotOut.startsWith(out) && (!out.isEmpty() || gotOut.isEmpty()), gotOut.constData());
+  QVERIFY2(gotErr.startsWith(err) && (!err.isEmpty() || gotErr.isEmpty()), gotErr.constData());
+  if (exitCode == 1) QCOMPARE(gotErr.count('\n'), 1);  // one clear line, no Qt abort text
+  QCOMPARE(p.exitCode(), exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
