@@ -79,6 +79,19 @@ struct TMemoStep {
   TEditKind Kind = TEditKind::Other;
 };
 
+struct TSyntaxMemoState::TData {
+  TMemoLines Lines;
+  int Caret = 0;
+  int Anchor = 0;
+  int Marker = 0;
+  int DesiredCol = -1;
+  std::vector<TMemoStep> UndoStack;
+  std::vector<TMemoStep> RedoStack;
+  int FirstLine = 0;
+  int HorzScroll = 0;
+  QVector<TSyntaxMemo::TRange> Ranges;
+};
+
 struct TSyntaxMemo::TPrivate {
   TMemoLines Lines;
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -143,6 +144,56 @@ void TSyntaxMemo::ReleaseCaches() {
   std::vector<int>(1, -1).swap(d->Widths);
   d->AllDirty = true;
   d->Scratch = TSyntLine();
+}
+
+TSyntaxMemoState::TSyntaxMemoState() = default;
+TSyntaxMemoState::~TSyntaxMemoState() = default;
+TSyntaxMemoState::TSyntaxMemoState(TSyntaxMemoState&&) noexcept = default;
+TSyntaxMemoState& TSyntaxMemoState::operator=(TSyntaxMemoState&&) noexcept = default;
+
+TSyntaxMemoState TSyntaxMemo::TakeState() {
+  TSyntaxMemoState State;
+  State.m_data = std::make_unique<TSyntaxMemoState::TData>();
+  TSyntaxMemoState::TData& S = *State.m_data;
+  S.Lines = std::exchange(d->Lines, TMemoLines());
+  S.Lines.Squeeze();  // the line index comes back on demand
+  S.Caret = std::exchange(d->Caret, 0);
+  S.Anchor = std::exchange(d->Anchor, 0);
+  S.Marker = std::exchange(d->Marker, 0);
+  S.DesiredCol = std::exchange(d->DesiredCol, -1);
+  S.UndoStack = std::exchange(d->UndoStack, {});
+  S.RedoStack = std::exchange(d->RedoStack, {});
+  S.FirstLine = std::exchange(d->FirstLine, 0);
+  S.HorzScroll = horizontalScrollBar()->value();
+  S.Ranges = std::exchange(m_ranges, {});
+  ReleaseCaches();
+  return State;
+}
+
+void TSyntaxMemo::RestoreState(TSyntaxMemoState State) {
+  if (!State.m_data) return;
+  TSyntaxMemoState::TData& S = *State.m_data;
+  d->Lines = std::move(S.Lines);
+  d->Marker = S.Marker;
+  d->UndoStack = std::move(S.UndoStack);
+  d->RedoStack = std::move(S.RedoStack);
+  d->MergeLike = false;  // the next edit starts a step of its own, as after a caret move
+  d->FirstLine = S.FirstLine;
+  m_ranges = std::move(S.Ranges);
+  ReleaseCaches();  // every line is measured again, into a cache of the right size
+  setCaretAndAnchor(S.Caret, S.Anchor);
+  d->DesiredCol = S.DesiredCol;
+  emitUndoState();
+  if (S.HorzScroll > 0) {
+    // The range must be known before the scroll can be put back.
+    updateHorzRange();
+    horizontalScrollBar()->setValue(S.HorzScroll);
+  } else {
+    scheduleWidths();
+  }
+  if (OnResize) OnResize();
+  viewport()->update();
+  caretMoved();
 }
 
 // Moves the window of a huge Calc so that the caret's line lies in it, with room on both
