@@ -166,6 +166,17 @@ TSyntaxMemoState TSyntaxMemo::TakeState() {
   S.FirstLine = std::exchange(d->FirstLine, 0);
   S.HorzScroll = horizontalScrollBar()->value();
   S.Ranges = std::exchange(m_ranges, {});
+  S.Widths = std::exchange(d->Widths, std::vector<int>(1, -1));
+  S.Widths.shrink_to_fit();
+  S.Analyzer = m_analyzer;
+  S.Generation = m_analyzer ? m_analyzer->Generation() : 0;
+  S.Font = font();
+  S.DirtyFrom = std::exchange(d->DirtyFrom, 0);
+  S.DirtyTo = std::exchange(d->DirtyTo, 0);
+  S.AllDirty = std::exchange(d->AllDirty, true);
+  S.RescanMax = std::exchange(d->RescanMax, false);
+  S.MaxWidth = std::exchange(d->MaxWidth, 0);
+  S.MaxCount = std::exchange(d->MaxCount, 0);
   ReleaseCaches();
   return State;
 }
@@ -180,7 +191,16 @@ void TSyntaxMemo::RestoreState(TSyntaxMemoState State) {
   d->MergeLike = false;  // the next edit starts a step of its own, as after a caret move
   d->FirstLine = S.FirstLine;
   m_ranges = std::move(S.Ranges);
-  ReleaseCaches();  // every line is measured again, into a cache of the right size
+  d->Widths = std::move(S.Widths);
+  d->DirtyFrom = S.DirtyFrom;
+  d->DirtyTo = S.DirtyTo;
+  d->AllDirty = S.AllDirty;
+  d->RescanMax = S.RescanMax;
+  d->MaxWidth = S.MaxWidth;
+  d->MaxCount = S.MaxCount;
+  // Fonts changed meanwhile: measured again.
+  if (S.Analyzer != m_analyzer || (m_analyzer && S.Generation != m_analyzer->Generation()) || S.Font != font())
+    ReleaseCaches();
   setCaretAndAnchor(S.Caret, S.Anchor);
   d->DesiredCol = S.DesiredCol;
   emitUndoState();

@@ -459,6 +459,26 @@ class TestGui : public QObject {
     QCOMPARE(Back->Output, QStringLiteral("5"));
   }
 
+  // A Calc brought back after the font size changed is as wide as one typed under it.
+  void undeleteAfterAFontChangeMeasuresAgain() {
+    const QString Text = QStringLiteral("1234567890").repeated(6) + QStringLiteral("\n5");
+    MakeCalcs({Text, QString()});
+    Command(Form1->Action2);  // the empty one
+    Calc(0)->Activate();
+    Command(Form1->Action2);
+    Form1->SetFontSize(Form1->FontSize() + 6);
+    Command(Form1->Action5);
+    Idle();
+    Calc(0)->Activate();
+    Command(Form1->Action1);
+    Type(Calc(1), Text);
+    TSyntaxMemo* Back = Calc(0)->SyntaxMemo1;
+    TSyntaxMemo* Typed = Calc(1)->SyntaxMemo1;
+    QVERIFY(Typed->HorzScrollBarVisible());
+    QCOMPARE(Back->MaxLineWidth(), Typed->MaxLineWidth());
+    QCOMPARE(Back->horizontalScrollBar()->maximum(), Typed->horizontalScrollBar()->maximum());
+  }
+
   void undeleteBeyondTheEndGoesLast() {
     MakeCalcs({QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("d")});
     Command(Form1->Action2);  // d from 3
