@@ -3,6 +3,7 @@ ventrel_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev lib
   qt6-qpa-plugins libgl-dev fonts-liberation locales xvfb xauth xdotool x11-utils
   librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
   nlohmann-json3-dev mawk
+  libxtst-dev libxdamage-dev  # ./benchmark's key presses on a real X server (bench/x11)
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
 
