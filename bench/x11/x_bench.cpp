@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -83,6 +84,11 @@ double median(std::vector<double> v) {
 pid_t spawn(const char* program) {
   const pid_t pid = fork();
   if (pid == 0) {
+    // Its messages would interleave with the figures.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
     execlp(program, program, static_cast<char*>(nullptr));
     std::perror(program);
     _exit(127);
