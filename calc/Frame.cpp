@@ -71,6 +71,41 @@ class TShortcutFilter : public QObject {
 
 TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     : QFrame(Host->CalcArea()), m_host(Host) {
+  Build(AIndex);
+  // The editor starts empty; an empty text is evaluated without touching it.
+  if (AText.isEmpty())
+    SyntaxMemo1Change();
+  else
+    SyntaxMemo1->SetText(AText);
+}
+
+TFrame1::TFrame1(TCalcHost* Host, TCalcState State, int AIndex)
+    : QFrame(Host->CalcArea()), m_host(Host) {
+  Build(AIndex);
+  // What the Calc showed before it was taken: the text is not evaluated again.
+  Value = State.Value;
+  Output = std::move(State.Output);
+  Formula = std::move(State.Formula);
+  Message = std::move(State.Message);
+  LastIndex = State.LastIndex;
+  SyntaxMemo1->RestoreState(std::move(State.Editor));
+  DescribeResult();
+  SyntaxMemo1Resize();
+  m_host->ScheduleRefresh();
+}
+
+TCalcState TFrame1::TakeState() {
+  TCalcState State;
+  State.Editor = SyntaxMemo1->TakeState();
+  State.Value = Value;
+  State.Output = std::move(Output);
+  State.Formula = std::move(Formula);
+  State.Message = std::move(Message);
+  State.LastIndex = LastIndex;
+  return State;
+}
+
+void TFrame1::Build(int AIndex) {
   setFrameShape(QFrame::NoFrame);
   // The strip above the editor shows CalcColor; without its own role the frame would take
   // the Calc area's.
@@ -131,12 +166,6 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
   m_host->BeginUpdate();
   m_host->CalcArea()->InsertChild(this, AIndex);
   m_host->EndUpdate();
-
-  // The editor starts empty; an empty text is evaluated without touching it.
-  if (AText.isEmpty())
-    SyntaxMemo1Change();
-  else
-    SyntaxMemo1->SetText(AText);
 }
 
 TFrame1::~TFrame1() {

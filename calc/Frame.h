@@ -15,12 +15,24 @@ class QKeyEvent;
 class QPainter;
 class QRect;
 
+// What the undo store keeps of a deleted Calc: its text and state, without its widgets.
+struct TCalcState {
+  TSyntaxMemoState Editor;
+  Parser::TValue Value;
+  QString Output, Formula, Message;
+  int LastIndex = 0;
+};
+
 class TFrame1 : public QFrame, public TTallChild {
   Q_OBJECT
  public:
   // Create(AText, AIndex) in the list of Host, which outlives the Calc.
   TFrame1(TCalcHost* Host, const QString& AText, int AIndex);
+  // A Calc taken before comes back at AIndex as it was, without being evaluated again.
+  TFrame1(TCalcHost* Host, TCalcState State, int AIndex);
   ~TFrame1() override;
+  // Moves the text and state out, leaving the Calc empty: for a Calc about to be destroyed.
+  TCalcState TakeState();
 
   TSyntaxMemo* SyntaxMemo1 = nullptr;
   QWidget* SpTBXPanel1 = nullptr;  // the dotted separator under the editor
@@ -76,6 +88,8 @@ class TFrame1 : public QFrame, public TTallChild {
   // Names the editors for screen readers after their place in the list ("Calc 1" first),
   // from the Calc at From on: the ones before it kept their places.
   static void NameCalcs(TScrollBox* Box, int From);
+  void Build(int AIndex);  // the widgets, hooks and place in the list
+  void DescribeResult();   // for screen readers
   void RelayoutLastLine();
   void PlaceChildren();
   TCalcHost* m_host;

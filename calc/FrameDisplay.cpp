@@ -39,14 +39,18 @@ void TFrame1::SyntaxMemo1Change() {
     SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
     Output = QStringLiteral("?");
   }
-  // A screen reader hears what follows the last line: the result, or why there is none.
-  const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
-  if (SyntaxMemo1->accessibleDescription() != Description) SyntaxMemo1->setAccessibleDescription(Description);
+  DescribeResult();
   // The result mark widens the last line.
   RelayoutLastLine();
   SyntaxMemo1Resize();
   SyntaxMemo1->viewport()->update();
   m_host->ScheduleRefresh();
+}
+
+void TFrame1::DescribeResult() {
+  // A screen reader hears what follows the last line: the result, or why there is none.
+  const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
+  if (SyntaxMemo1->accessibleDescription() != Description) SyntaxMemo1->setAccessibleDescription(Description);
 }
 
 void TFrame1::RelayoutLastLine() {

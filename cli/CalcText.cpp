@@ -10,31 +10,46 @@ namespace {
 constexpr uint64_t ones = 0x0101010101010101ULL;
 constexpr uint64_t highs = 0x8080808080808080ULL;
 
-// True when one of the eight bytes is non-ASCII, an LF or a CR.
-inline bool needsCare(uint64_t block) {
+// The high bit of each byte of the eight that is non-ASCII, an LF or a CR. Bytes above the
+// first such byte may be marked falsely (a borrow runs upwards), so only the lowest mark
+// counts: on a little-endian load it is the first byte in the text that needs care.
+inline uint64_t needsCare(uint64_t block) {
   const uint64_t lf = block ^ (ones * '\n');
   const uint64_t cr = block ^ (ones * '\r');
-  return ((block | ((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) != 0;
+  return (block | ((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+}
+
+// Index of the first byte of block (as laid out in memory) that needs care; 8 when none does.
+inline int firstCare(uint64_t block) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    const uint64_t marks = needsCare(block);
+    return marks ? __builtin_ctzll(marks) / 8 : 8;
+  } else {
+    return needsCare(block) ? 0 : 8;  // the slow path finds the byte
+  }
 }
 
 }  // namespace
 
-bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t& badOffset) {
-  text.resize(size);  // UTF-16 never needs more units than UTF-8 has bytes
+bool decodeCalcText(const char* data, size_t size, CalcText& text, size_t& badOffset) {
+  // UTF-16 never needs more units than UTF-8 has bytes, so a unit written at d never passes
+  // the byte read at i: the eight units of a block always fit.
+  text.m_units.reset(new char16_t[size ? size : 1]);
   const auto* s = reinterpret_cast<const unsigned char*>(data);
-  char16_t* const first = text.data();
+  char16_t* const first = text.m_units.get();
   char16_t* d = first;
   size_t i = 0;
-  size_t lastBreak = 0;  // units written for the break that ends the input, if it does
   while (i < size) {
-    // Mostly digits: copy eight bytes at a time while none needs a closer look.
+    // Mostly digits: widen eight bytes at a time, up to the first one that needs a closer
+    // look; the units written past it are overwritten next.
     while (i + 8 <= size) {
       uint64_t block;
       std::memcpy(&block, s + i, 8);
-      if (needsCare(block)) break;
       for (int k = 0; k < 8; ++k) d[k] = s[i + k];
-      d += 8;
-      i += 8;
+      const int clean = firstCare(block);
+      d += clean;
+      i += size_t(clean);
+      if (clean < 8) break;
     }
     if (i >= size) break;
     uint32_t c = s[i];
@@ -49,21 +64,21 @@ bool decodeCalcText(const char* data, size_t size, std::u16string& text, size_t&
     if (Parser::IsLineBreak(c)) {
       // The break becomes "+"; the LF of a CR LF stays, as in the Calc's own text, where the
       // engine skips it. So positions equal those of the plainly decoded input.
+      size_t units = 1;
       *d++ = u'+';
-      lastBreak = 1;
       if (c == '\r' && i + 1 < size && s[i + 1] == '\n') {
         *d++ = u'\n';
         ++n;
-        lastBreak = 2;
+        ++units;
       }
       i += n;
-      if (i == size) d -= lastBreak;  // the break at the very end only ends the last line
+      if (i == size) d -= units;  // the break at the very end only ends the last line
     } else {
       d = putUtf16(d, c);
       i += n;
     }
   }
-  text.resize(size_t(d - first));
+  text.m_size = size_t(d - first);
   return true;
 }
 

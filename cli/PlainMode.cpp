@@ -106,7 +106,7 @@ int runPlain(const Invocation& inv) {
     return 2;
   }
 
-  std::u16string text;
+  CalcText text;
   size_t bad = 0;
   if (!decodeCalcText(bytes.data(), bytes.size(), text, bad)) {
     const auto line = lineColumnAt(bytes.data(), bad, std::numeric_limits<int64_t>::max()).line;
@@ -115,7 +115,7 @@ int runPlain(const Invocation& inv) {
     return 2;
   }
   // Engine positions are 32-bit.
-  if (text.size() > size_t(std::numeric_limits<int32_t>::max())) {
+  if (text.view().size() > size_t(std::numeric_limits<int32_t>::max())) {
     printError(name + ": input too large");
     return 2;
   }
@@ -124,7 +124,7 @@ int runPlain(const Invocation& inv) {
   s.apply();
   std::string out;
   try {
-    const Parser::TValue value = Parser::Evaluate(Parser::ParserState, text);
+    const Parser::TValue value = Parser::Evaluate(Parser::ParserState, text.view(), 0);
     appendUtf8(out, Parser::FormatValue(value, s.decimals, s.currency, s.metric));
     out += '\n';
     if (inv.showFormula) {

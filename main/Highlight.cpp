@@ -46,8 +46,6 @@ void TForm1::ApplyPaletteColors() {
   }
   // The Calcs and the keypad hold derived colours of their own.
   for (int I = 0; I < FrameCount(); ++I) FrameByIndex(I)->PaletteChanged();
-  if (UndoBox)
-    for (TFrame1* Frame : UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly)) Frame->PaletteChanged();
   if (Keypad) Keypad->ApplyCaptionColors();
   ScheduleRefresh();
 }

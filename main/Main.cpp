@@ -289,9 +289,6 @@ void TForm1::CreateStatusBar() {
 }
 
 void TForm1::FormCreate() {
-  UndoBox = new QWidget(this);
-  UndoBox->setObjectName(QStringLiteral("UndoBox"));
-  UndoBox->hide();
   SyntClassLetterHook = &TForm1::IsCalcClass;
   SyntClassMemberHook = &TForm1::CalcClassContains;
 }

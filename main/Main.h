@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <optional>
+#include <vector>
 
 #include "calc/CalcHost.h"
 #include "options/OptionsTarget.h"
@@ -20,6 +21,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TFrame1;
+struct TCalcState;
 class TKeypad;
 class TScrollBox;
 class TSyntAnalyzer;
@@ -67,7 +69,8 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   TSyntAnalyzer* SyntAnalyzer1 = nullptr;
   TSyntStyles* SyntStyles1 = nullptr;
   TScrollBox* ScrollBox1 = nullptr;
-  QWidget* UndoBox = nullptr;  // deleted Calcs with text, oldest first
+  // The undo store: deleted Calcs with text, oldest first, each as its text and state.
+  std::vector<TCalcState> UndoBox;
 
   // Action12 = Comment Mode (checkable)
   QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,

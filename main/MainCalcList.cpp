@@ -112,15 +112,10 @@ void TForm1::Action1Execute(QAction* Sender) {
     if (!Active) return;
     const int I = Active->Index();
     Active->LastIndex = I;
-    if (Active->IsEmpty()) {
-      ScrollBox1->RemoveChild(Active);  // tells the Calcs after it where it stood
-      delete Active;
-    } else {
-      ScrollBox1->RemoveChild(Active);
-      Active->hide();
-      Active->setParent(UndoBox);
-      Active->SyntaxMemo1->ReleaseCaches();  // kept at the cost of its text
-    }
+    // Only the text and state of a Calc with text are kept: its widgets would cost far more.
+    if (!Active->IsEmpty()) UndoBox.push_back(Active->TakeState());
+    ScrollBox1->RemoveChild(Active);  // tells the Calcs after it where it stood
+    delete Active;
     // The engine's buffers are sized for the Calc evaluated last, which may be this one.
     Parser::ReleaseMemory();
     if (FrameCount() == 0)
@@ -128,12 +123,13 @@ void TForm1::Action1Execute(QAction* Sender) {
     else
       FrameByIndex(std::min(I, FrameCount() - 1))->Activate();
   } else if (Sender == Action5) {
-    const QList<TFrame1*> Store = UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly);
-    if (Store.isEmpty()) return;
-    TFrame1* Frame = Store.last();  // children keep their order of insertion
+    if (UndoBox.empty()) return;
+    TCalcState State = std::move(UndoBox.back());
+    UndoBox.pop_back();
     // Straight back to its place (beyond the end: last).
     BeginUpdate();
-    ScrollBox1->InsertChild(Frame, Frame->LastIndex);
+    const int Place = State.LastIndex;
+    auto* Frame = new TFrame1(this, std::move(State), Place);
     SyncScrollRange();
     ScrollBox1->EnsureChildVisible(Frame);
     EndUpdate();

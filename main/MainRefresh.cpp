@@ -74,7 +74,7 @@ void TForm1::ActionList1Update() {
   const int Index = Active ? Active->Index() : -1;
   Action3->setEnabled(Active && Index > 0);
   Action4->setEnabled(Active && Index < FrameCount() - 1);
-  Action5->setEnabled(!UndoBox->findChildren<TFrame1*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+  Action5->setEnabled(!UndoBox.empty());
   Action2->setEnabled(Active);
   Action6->setEnabled(Active);
   Action7->setEnabled(Active);

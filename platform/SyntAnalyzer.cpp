@@ -238,6 +238,7 @@ void TSyntAnalyzer::SetFontSize(int Index, int Points) {
   m_formats[Index].Font.setPointSize(Points);
   m_formats[Index].Font.setKerning(false);
   updateMetrics();
+  ++m_generation;
   emit Changed();
 }
 
@@ -245,6 +246,7 @@ void TSyntAnalyzer::SetFormat(int Index, const TSyntFormat& F) {
   m_formats[Index] = F;
   m_formats[Index].Font.setKerning(false);
   updateMetrics();
+  ++m_generation;
   emit Changed();
 }
 

@@ -152,6 +152,8 @@ class TSyntAnalyzer : public QObject {
   // off in the formats, so runs are as wide as the sum of their characters).
   qreal CharWidth(int FormatIndex, char16_t C) const;
   qreal TextWidth(int FormatIndex, const QString& Text) const;
+  // Counts the changes announced: widths measured under one count hold while it stays.
+  int Generation() const { return m_generation; }
 
  signals:
   void Changed();
@@ -168,6 +170,7 @@ class TSyntAnalyzer : public QObject {
   QVector<TSyntRule> m_rules;
   int m_ascent = 0;
   int m_descent = 0;
+  int m_generation = 0;
 };
 
 class TSyntStyles : public QObject {

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 class QKeyEvent;
@@ -95,6 +96,22 @@ class TSyntaxMemoDocument {
   friend class TSyntaxMemo;
   explicit TSyntaxMemoDocument(const TSyntaxMemo* Memo) : m_memo(Memo) {}
   const TSyntaxMemo* m_memo;
+};
+
+// What an editor that is put away keeps, without the widget: the text with its undo history,
+// the caret and selection, the scroll and the overlay ranges (a deleted Calc in the undo
+// store). Taken from one editor, it can be put into another.
+class TSyntaxMemoState {
+ public:
+  TSyntaxMemoState();
+  ~TSyntaxMemoState();
+  TSyntaxMemoState(TSyntaxMemoState&&) noexcept;
+  TSyntaxMemoState& operator=(TSyntaxMemoState&&) noexcept;
+
+ private:
+  friend class TSyntaxMemo;
+  struct TData;
+  std::unique_ptr<TData> m_data;
 };
 
 class TSyntaxMemo : public QAbstractScrollArea {
@@ -220,6 +237,12 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // Frees what can be measured again (line index, widths, spare capacity) while the editor
   // is put away, as a deleted Calc in the undo store is; the text and history stay.
   void ReleaseCaches();
+  // Moves the text, history, caret, selection, scroll and overlay ranges out, leaving the
+  // editor empty without a change notice: for an editor about to be destroyed.
+  TSyntaxMemoState TakeState();
+  // Puts a state taken from an editor of the same settings into this empty one. No change
+  // notice either: whatever the owner made of that text still holds.
+  void RestoreState(TSyntaxMemoState State);
 
   QColor Color() const;
   void SetColor(const QColor& C);
@@ -285,6 +308,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   friend struct TPrivate;
   friend class TSyntaxMemoAccessible;
   friend class TSyntaxMemoDocument;
+  friend class TSyntaxMemoState;
 
   // Edits: every change of the text goes through replaceText inside one change bracket,
   // which records the undo step and fires the change hooks once at its end.

@@ -79,6 +79,31 @@ struct TMemoStep {
   TEditKind Kind = TEditKind::Other;
 };
 
+struct TSyntaxMemoState::TData {
+  TMemoLines Lines;
+  int Caret = 0;
+  int Anchor = 0;
+  int Marker = 0;
+  int DesiredCol = -1;
+  std::vector<TMemoStep> UndoStack;
+  std::vector<TMemoStep> RedoStack;
+  int FirstLine = 0;
+  int HorzScroll = 0;
+  QVector<TSyntaxMemo::TRange> Ranges;
+  // The width cache comes along: measuring every line again would make bringing a huge
+  // text back slow, and it costs a few bytes a line against the text's own.
+  std::vector<int> Widths;
+  const TSyntAnalyzer* Analyzer = nullptr;  // what the widths were measured with
+  int Generation = 0;
+  QFont Font;
+  int DirtyFrom = 0;
+  int DirtyTo = 0;
+  bool AllDirty = true;
+  bool RescanMax = false;
+  int MaxWidth = 0;
+  int MaxCount = 0;
+};
+
 struct TSyntaxMemo::TPrivate {
   TMemoLines Lines;
 

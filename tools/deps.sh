@@ -10,6 +10,7 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
   lintian dpkg-dev  # the package test: lintian, and dpkg-shlibdeps for cpack
   mawk
+  libxtst-dev libxdamage-dev  # ./benchmark's key presses on a real X server (bench/x11)
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
 

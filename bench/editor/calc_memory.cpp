@@ -1,26 +1,33 @@
-// Memory of the desktop program per line of a huge Calc: resident size before and after
-// pasting 1,000,000 lines of "12345.67" into a Calc, then after deleting that Calc into the
-// undo store. Run by hand, never by the tests.
+// Memory of the desktop program: the resident size a Calc of 1,000,000 lines of "12345.67"
+// adds once pasted, and once deleted into the undo store; what each of 5,000 small deleted
+// Calcs costs there; and the time Undelete takes to bring the huge Calc back. Resident size
+// as the running program has it: freed heap is not trimmed first. Run by hand or by
+// ./benchmark, never by the tests.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
-
-#include <malloc.h>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
 #include "main/Startup.h"
+#include "platform/ScrollBox.h"
 
 namespace {
 
-// Resident memory of the process in bytes, after giving freed heap back to the system.
+// Resident memory of the process in bytes.
 double Rss() {
-  malloc_trim(0);
   QFile Statm(QStringLiteral("/proc/self/statm"));
   if (!Statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> Fields = Statm.readAll().split(' ');
   return Fields.size() > 1 ? Fields.at(1).toDouble() * 4096 : 0;
+}
+
+void Settle() {
+  QApplication::processEvents();
+  Form1->ScrollBox1->viewport()->repaint();
 }
 
 }  // namespace
@@ -29,27 +36,48 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
   StartUp();
-  QApplication::processEvents();
+  Form1->show();
+  Settle();
+  QTextStream Out(stdout);
+
+  // Small Calcs deleted one after another, as a long session leaves them.
+  constexpr int Deleted = 5000;
+  const double BeforeDeleted = Rss();
+  for (int I = 0; I < Deleted; ++I) {
+    Form1->Action1->trigger();
+    Form1->ActiveFrame()->SyntaxMemo1->SetText(QStringLiteral("12345.67\n%1").arg(I));
+    Form1->Action2->trigger();
+    QApplication::processEvents();  // as between two commands of a user
+  }
+  Settle();
+  Out << "bytes per deleted two-line Calc in the undo store (" << Deleted
+      << "): " << (Rss() - BeforeDeleted) / Deleted << "\n" << Qt::flush;
+
   constexpr int Lines = 1000000;
   QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(Lines - 1) + QStringLiteral("12345.67"));
-  QApplication::processEvents();
+  Settle();
   TFrame1* Calc = Form1->FrameByIndex(0);
   Calc->Activate();
   const double Before = Rss();
   Calc->SyntaxMemo1->ExecCommand(TEditorCommand::Paste);
-  QApplication::processEvents();
-  Form1->repaint();
+  Settle();
   const double Pasted = Rss();
-  QTextStream Out(stdout);
   if (Calc->SyntaxMemo1->LineCount() != Lines) {
     QTextStream(stderr) << "paste failed\n";
     return 1;
   }
-  Out << "result " << Calc->Output << "\n";
+  const QString Result = Calc->Output;
+  Out << "result " << Result << "\n";
   Out << "bytes per line of a Calc: " << (Pasted - Before) / Lines << "\n";
   Form1->Action2->trigger();  // Delete Calc: into the undo store
-  QApplication::processEvents();
-  Out << "bytes per line of the same Calc in the undo store: " << (Rss() - Before) / Lines << "\n";
+  Settle();
+  Out << "bytes per line of the same Calc in the undo store: " << (Rss() - Before) / Lines << "\n" << Qt::flush;
+  QElapsedTimer Timer;
+  Timer.start();
+  Form1->Action5->trigger();  // Undelete, up to the drawn Calc
+  Settle();
+  Out << "undelete of the " << Lines << "-line Calc, drawn: " << double(Timer.nsecsElapsed()) / 1e6 << " ms\n";
+  if (Form1->ActiveFrame()->Output != Result) QTextStream(stderr) << "undelete lost the result\n";
   ShutDown();
   return 0;
 }

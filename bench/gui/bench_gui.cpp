@@ -2,7 +2,7 @@
 // Calc area after scrolling it by one page. Both must stay under 16 ms.
 // With --scale: a key press in Calcs of 100,000 and 1,000,000 lines, a new Calc among 10 and
 // among 1,000 Calcs, and creating 1,000 and 2,000 Calcs one after another (./benchmark
-// compares them).
+// compares them; the Calc list in CPU time).
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <time.h>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
@@ -28,6 +30,22 @@ double Median(std::vector<double> V) {
 }
 
 double Ms(const QElapsedTimer& T) { return double(T.nsecsElapsed()) / 1e6; }
+
+// CPU time of the process since it started: what ./benchmark compares, as the machine may be
+// shared.
+class TCpuTimer {
+ public:
+  TCpuTimer() : m_start(Now()) {}
+  double Ms() const { return (Now() - m_start) * 1e3; }
+
+ private:
+  static double Now() {
+    timespec T;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+  }
+  double m_start;
+};
 
 // Paints the visible part of the Calc area with all its children now, through the window's
 // backing store as a repaint on screen does (QWidget::render would first walk every hidden
@@ -83,11 +101,10 @@ double NewCalc(int Count, int Runs) {
   Settle();
   std::vector<double> Times;
   for (int Run = 0; Run < Runs; ++Run) {
-    QElapsedTimer Timer;
-    Timer.start();
+    const TCpuTimer Timer;
     Form1->Action1->trigger();
     Settle();
-    Times.push_back(Ms(Timer));
+    Times.push_back(Timer.Ms());
     Form1->Action2->trigger();  // empty: destroyed
     Settle();
   }
@@ -100,13 +117,12 @@ double NewCalc(int Count, int Runs) {
 double CreateCalcs(int Count) {
   StartUp();
   Settle();
-  QElapsedTimer Timer;
-  Timer.start();
+  const TCpuTimer Timer;
   for (int I = 1; I < Count; ++I) {
     Form1->Action1->trigger();
     Settle();
   }
-  const double Time = Ms(Timer);
+  const double Time = Timer.Ms();
   ShutDown();
   return Time;
 }
@@ -123,7 +139,7 @@ std::pair<double, double> CreateCalcsAndTwice(int Count, int Runs) {
 }
 
 int Scale() {
-  const int Runs = std::max(5, qEnvironmentVariableIntValue("BENCH_RUNS"));
+  const int Runs = std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS"));
   QTextStream Out(stdout);
   Out << "key 100000 lines: " << KeyPress(100000, Runs) << " ms\n" << Qt::flush;
   Out << "key 1000000 lines: " << KeyPress(1000000, Runs) << " ms\n" << Qt::flush;

@@ -358,8 +358,9 @@ class TestGui : public QObject {
     Old->SyntaxMemo1->SetText(text);
     Command(Form1->Action2);
     QCOMPARE(Form1->FrameCount(), 1);
-    QCOMPARE(Old.isNull(), !undoable);  // an empty Calc is destroyed, one with text is kept
-    QVERIFY(Calc(0) != Old.data());
+    // The undo store keeps the text and state of one with text, never its widgets.
+    QVERIFY(Old.isNull());
+    QCOMPARE(Form1->findChildren<TFrame1*>().size(), 1);
     QVERIFY(Calc(0)->IsEmpty());
     QCOMPARE(Form1->ActiveFrame(), Calc(0));
     QCOMPARE(Form1->Action5->isEnabled(), undoable);
@@ -390,6 +391,92 @@ class TestGui : public QObject {
     QCOMPARE(Texts(), QStringLiteral("a|b|c|d"));
     QCOMPARE(Form1->ActiveFrame(), Calc(0));
     QVERIFY(!Form1->Action5->isEnabled());
+  }
+
+  // Everything the user saw comes back: text, caret and selection, the horizontal scroll, the
+  // result or the error with its underline, the place, and the undo history.
+  void undeleteBringsBackTheCalcExactly_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectFrom");
+    QTest::addColumn<int>("selectTo");
+    const QString Long = QStringLiteral("1234567890").repeated(8);
+    QTest::newRow("result, selection backwards") << QStringLiteral("1\n2.5\n") + Long << 6 << 3;
+    QTest::newRow("error underlined") << QStringLiteral("12\n4/0\n") + Long << 4 << 4;
+    QTest::newRow("brackets, caret at the end") << QStringLiteral("(1+2)*3\n") + Long << -1 << -1;
+  }
+  void undeleteBringsBackTheCalcExactly() {
+    QFETCH(QString, text);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    MakeCalcs({QStringLiteral("a"), QString(), QStringLiteral("c")});
+    TFrame1* Frame = Calc(1);
+    Frame->Activate();
+    Type(Frame, text);
+    TSyntaxMemo* Editor = Frame->SyntaxMemo1;
+    if (selectFrom >= 0) Editor->SetSelection(selectFrom, selectTo);
+    QVERIFY(Editor->HorzScrollBarVisible());
+    Editor->horizontalScrollBar()->setValue(Editor->horizontalScrollBar()->maximum() / 2);
+    Idle();
+    struct TSeen {
+      QString Text, Output, Formula, Message;
+      int Caret, SelStart, SelLength, Scroll, Ranges, Height;
+      char16_t Tag;
+      long double Float;
+      bool operator==(const TSeen& O) const {
+        return Text == O.Text && Output == O.Output && Formula == O.Formula && Message == O.Message &&
+               Caret == O.Caret && SelStart == O.SelStart && SelLength == O.SelLength && Scroll == O.Scroll &&
+               Ranges == O.Ranges && Height == O.Height && Tag == O.Tag && Float == O.Float;
+      }
+    };
+    const auto Seen = [](TFrame1* F) {
+      TSyntaxMemo* E = F->SyntaxMemo1;
+      return TSeen{E->Text(), F->Output, F->Formula, F->Message, E->CaretStrPos(), E->SelStart(), E->SelLength(),
+                   E->horizontalScrollBar()->value(), E->UserRangeCount(), F->height(), F->Value.Tag, F->Value.Float};
+    };
+    const TSeen Before = Seen(Frame);
+    QVERIFY(Before.Scroll > 0);
+
+    Command(Form1->Action2);
+    QCOMPARE(Texts(), QStringLiteral("a|c"));
+    QCOMPARE(Form1->findChildren<TFrame1*>().size(), 2);  // no widget kept
+    Calc(0)->Activate();
+    Command(Form1->Action5);
+    Idle();
+    QCOMPARE(Form1->FrameCount(), 3);
+    TFrame1* Back = Calc(1);
+    QCOMPARE(Form1->ActiveFrame(), Back);
+    QCOMPARE(Back->LastIndex, 1);
+    QVERIFY(Seen(Back) == Before);
+    QCOMPARE(Field(Form1->SpTBXLabelItem5), Before.Message.isEmpty() ? Before.Formula : Before.Message);
+    QCOMPARE(Form1->windowTitle(), Before.Message.isEmpty() ? Before.Output : QStringLiteral("Ventrel"));
+
+    // The history came along: the first Undo takes back what was typed last.
+    QVERIFY(Form1->ecUndo1->isEnabled());
+    Command(Form1->ecUndo1);
+    QVERIFY(Back->SyntaxMemo1->Text().size() < Before.Text.size());
+    // And the Calc evaluates as any other once it is edited.
+    Back->SyntaxMemo1->SetText(QStringLiteral("2\n3"));
+    QCOMPARE(Back->Output, QStringLiteral("5"));
+  }
+
+  // A Calc brought back after the font size changed is as wide as one typed under it.
+  void undeleteAfterAFontChangeMeasuresAgain() {
+    const QString Text = QStringLiteral("1234567890").repeated(6) + QStringLiteral("\n5");
+    MakeCalcs({Text, QString()});
+    Command(Form1->Action2);  // the empty one
+    Calc(0)->Activate();
+    Command(Form1->Action2);
+    Form1->SetFontSize(Form1->FontSize() + 6);
+    Command(Form1->Action5);
+    Idle();
+    Calc(0)->Activate();
+    Command(Form1->Action1);
+    Type(Calc(1), Text);
+    TSyntaxMemo* Back = Calc(0)->SyntaxMemo1;
+    TSyntaxMemo* Typed = Calc(1)->SyntaxMemo1;
+    QVERIFY(Typed->HorzScrollBarVisible());
+    QCOMPARE(Back->MaxLineWidth(), Typed->MaxLineWidth());
+    QCOMPARE(Back->horizontalScrollBar()->maximum(), Typed->horizontalScrollBar()->maximum());
   }
 
   void undeleteBeyondTheEndGoesLast() {
