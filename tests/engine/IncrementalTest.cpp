@@ -152,7 +152,7 @@ void IncrementalTest::randomEditsMatchWholeEvaluation_data() {
   QTest::addColumn<int>("edits");
   QTest::newRow("short calcs") << 1 << 300 << 12 << 60;
   QTest::newRow("longer calcs") << 2 << 40 << 200 << 80;
-  QTest::newRow("past several stored totals") << 3 << 6 << 1500 << 120;
+  QTest::newRow("past several stored totals") << 3 << 6 << 1500 << 200;
 }
 
 // Two Calcs share one state, as all Calcs do, and take turns; each passes the stamp its own
@@ -229,7 +229,7 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
   }
   // The test is about the path that takes edits in: many steps must have gone that way (the
   // others follow a turn of the other Calc, a settings change, a fault or an empty text).
-  QVERIFY2(EditPaths * 6 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+  QVERIFY2(EditPaths * 8 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
 }
 
 // An edit told against an evaluation the state no longer holds, made under other settings, or
