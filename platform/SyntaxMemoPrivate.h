@@ -95,6 +95,12 @@ struct TSyntaxMemo::TPrivate {
   QBasicTimer Blink;
   bool CaretOn = true;
 
+  // What changed since TakeChange: the first ChangeFrom and the last ChangeTail code units
+  // are as they were when the text was TakenLength long.
+  int ChangeFrom = 0;
+  int ChangeTail = 0;
+  int TakenLength = 0;
+
   // Change bracket and undo history (no limit).
   int ChangeDepth = 0;
   bool Changed = false;

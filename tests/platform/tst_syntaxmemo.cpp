@@ -774,12 +774,16 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->LineText(2), QStringLiteral("3"));
   }
 
-  // The line store against a plain string on random edits: lines, offsets and widths agree.
+  // The line store against a plain string on random edits: lines, offsets and widths agree,
+  // and the change the editor reports since the last time it was asked takes the text then to
+  // the text now.
   void randomEditsMatchAPlainString() {
     QRandomGenerator Random(7);
     QString Plain;
     const QString Pieces[] = {"", "1", "23", "\n", "4\n5", "\n\n", "678\n9"};
     m->SetText(QString());
+    m->TakeChange();
+    QString Taken;
     for (int Step = 0; Step < 400; ++Step) {
       const int Pos = Random.bounded(Plain.size() + 1);
       const int Length = Random.bounded(std::min<int>(6, Plain.size() - Pos) + 1);
@@ -795,6 +799,15 @@ class TestSyntaxMemo : public QObject {
       QCOMPARE(m->LineOf(Probe), Line);
       QCOMPARE(m->LineText(Line), Lines.at(Line));
       QCOMPARE(m->OffsetOf(0, Line), Probe - int(Plain.left(Probe).section(QLatin1Char('\n'), -1).size()));
+      // The last line too: line starts after an edit are then known before the next one.
+      if (Step % 2) QCOMPARE(m->LineText(Lines.size() - 1), Lines.last());
+      if (Random.bounded(3) == 0) {
+        const TSyntaxMemo::TTextChange C = m->TakeChange();
+        QVERIFY(C.Pos >= 0 && C.Removed >= 0 && C.Inserted >= 0);
+        QCOMPARE(Taken.left(C.Pos) + Plain.mid(C.Pos, C.Inserted) + Taken.mid(C.Pos + C.Removed), Plain);
+        QCOMPARE(Plain.size() - C.Pos - C.Inserted, Taken.size() - C.Pos - C.Removed);
+        Taken = Plain;
+      }
     }
     int Widest = 0;
     for (int Line = 0; Line < m->LineCount(); ++Line)
