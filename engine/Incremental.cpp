@@ -165,6 +165,29 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
   return detail::Value(Tag, X);
 }
 
+// Makes room for Count items in place of V[From, To) and moves the items after them, each
+// adjusted by Move on the way: one pass over the tail, which for a million-line Calc is most
+// of what an edit at its top costs.
+template <typename T, typename TMove>
+void Splice(std::vector<T>& V, size_t From, size_t To, size_t Count, bool Moves, TMove Move) {
+  const size_t Size = V.size(), Tail = Size - To, NewTo = From + Count;
+  if (NewTo == To && !Moves) return;
+  if (NewTo > To) {
+    if (Size + (NewTo - To) > V.capacity()) V.reserve(Size + Size / 8 + (NewTo - To));
+    V.resize(Size + (NewTo - To));
+    for (size_t K = Tail; K-- > 0;) {
+      V[NewTo + K] = V[To + K];
+      Move(V[NewTo + K]);
+    }
+    return;
+  }
+  for (size_t K = 0; K < Tail; ++K) {
+    V[NewTo + K] = V[To + K];
+    Move(V[NewTo + K]);
+  }
+  V.resize(Size - (To - NewTo));
+}
+
 bool IsChainable(std::u16string_view Text, char16_t Plus) {
   return Plus != 0 && !detail::IsOperator(Plus) && !detail::IsValue(Plus) && !Text.empty() &&
          Text.size() <= MaxLength;
@@ -243,39 +266,20 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   if (Tokens.size() - (TokenTo - TokenFrom) + Lines.size() > MaxLength) return false;
 
   // Tokens: the lines' new ones in place of the old, those after them moved.
-  const ptrdiff_t Grow = static_cast<ptrdiff_t>(Lines.size()) - static_cast<ptrdiff_t>(TokenTo - TokenFrom);
-  const auto At = Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom);
-  if (Grow > 0) {
-    if (Tokens.size() + static_cast<size_t>(Grow) > Tokens.capacity())
-      Tokens.reserve(Tokens.size() + Tokens.size() / 8 + static_cast<size_t>(Grow));
-    Tokens.insert(Tokens.begin() + static_cast<ptrdiff_t>(TokenTo), static_cast<size_t>(Grow), TToken());
-  } else if (Grow < 0) {
-    Tokens.erase(At + static_cast<ptrdiff_t>(Lines.size()), Tokens.begin() + static_cast<ptrdiff_t>(TokenTo));
-  }
+  const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
+  Splice(Tokens, TokenFrom, TokenTo, Lines.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
   std::copy(Lines.begin(), Lines.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
-  if (const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed))
-    for (auto T = Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom + Lines.size()); T != Tokens.end(); ++T) T->Pos += Shift;
 
   // Terms likewise; their values are found as the sum reaches them.
   const size_t TermFrom = static_cast<size_t>(TermBegin - C.Terms.begin());
   const size_t TermTo = static_cast<size_t>(TermEnd - C.Terms.begin());
-  const ptrdiff_t TermGrow = static_cast<ptrdiff_t>(Starts.size()) - static_cast<ptrdiff_t>(TermTo - TermFrom);
-  std::vector<TTerm>& Terms = C.Terms;
-  if (TermGrow > 0) {
-    if (Terms.size() + static_cast<size_t>(TermGrow) > Terms.capacity())
-      Terms.reserve(Terms.size() + Terms.size() / 8 + static_cast<size_t>(TermGrow));
-    Terms.insert(Terms.begin() + static_cast<ptrdiff_t>(TermTo), static_cast<size_t>(TermGrow), TTerm());
-  } else if (TermGrow < 0) {
-    Terms.erase(Terms.begin() + static_cast<ptrdiff_t>(TermFrom + Starts.size()), Terms.begin() + static_cast<ptrdiff_t>(TermTo));
-  }
+  const int32_t Grow = static_cast<int32_t>(Lines.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
+  Splice(C.Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
   for (size_t I = 0; I < Starts.size(); ++I) {
-    TTerm& T = Terms[TermFrom + I];
+    TTerm& T = C.Terms[TermFrom + I];
     T.First = static_cast<int32_t>(TokenFrom) + Starts[I];
     T.Tag = detail::UnknownTerm;
   }
-  if (Grow != 0)
-    for (auto T = Terms.begin() + static_cast<ptrdiff_t>(TermFrom + Starts.size()); T != Terms.end(); ++T)
-      T->First += static_cast<int32_t>(Grow);
 
   C.Length = N;
   ++C.EditsTakenIn;

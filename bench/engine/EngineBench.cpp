@@ -107,9 +107,7 @@ double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Fu
   const String Before = ShapeText(Shape, Lines);
   // The edit takes Before to After; undoing it takes After back to Before, untimed.
   const size_t Pos = Shape.AtTop ? 0 : Before.size() - (Shape.Backspace ? 1 : 0);
-  String After = Before;
-  if (Shape.Backspace) After.erase(Pos, 1);
-  else After.insert(Pos, u"1");
+  const String After = Before.substr(0, Pos) + (Shape.Backspace ? u"" : u"1") + Before.substr(Pos + (Shape.Backspace ? 1 : 0));
   const TTextEdit Forward{0, Pos, Shape.Backspace ? 1u : 0u, Shape.Backspace ? 0u : 1u};
   const TTextEdit Back{0, Pos, Forward.Inserted, Forward.Removed};
   auto Run = [&](const String& Text, TTextEdit Edit) {
