@@ -103,6 +103,7 @@ void TMemoLines::Squeeze() {
 void TSyntaxMemo::TPrivate::linesChanged(const TMemoLines::TChange& C) {
   if (AllDirty) return;  // everything is measured again, into a cache of the right size
   for (int I = C.First; I < C.First + C.Removed; ++I) forgetWidth(I);
+  if (C.Added != C.Removed) StaleFrom = std::min(StaleFrom, size_t(C.First / BlockLines));
   const auto First = ptrdiff_t(C.First);
   if (C.Added > C.Removed) {
     reserveFor(Widths, Widths.size() + size_t(C.Added - C.Removed));

@@ -815,6 +815,50 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->MaxLineWidth(), Widest);
   }
 
+  // The widest line found again after the only widest one got narrower, over several blocks of
+  // lines, with lines coming and going above it.
+  void widestLineFollowsEditsInALongText() {
+    QRandomGenerator Random(5);
+    QStringList Lines;
+    for (int I = 0; I < 3000; ++I) Lines << QString(1 + Random.bounded(300), QLatin1Char('7'));
+    m->SetText(Lines.join(QLatin1Char('\n')));
+    const auto Width = [&](const QString& Line) { return int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, Line))); };
+    for (int Step = 0; Step < 400; ++Step) {
+      int Widest = 0, Line = 0;
+      for (int I = 0; I < Lines.size(); ++I)
+        if (Lines.at(I).size() >= Lines.at(Line).size()) Line = I;
+      Widest = Width(Lines.at(Line));
+      QCOMPARE(m->MaxLineWidth(), Widest);
+      // Shorten the widest line, add or remove lines, or lengthen one.
+      if (Random.bounded(3) == 0) Line = Random.bounded(int(Lines.size()));
+      const int Start = m->OffsetOf(0, Line);
+      switch (Random.bounded(4)) {
+        case 0:
+          m->SetSelection(Start, Start + int(Lines.at(Line).size()));
+          m->InsertText(QString(1 + Random.bounded(int(Lines.at(Line).size())), QLatin1Char('1')));
+          Lines[Line] = m->LineText(Line);
+          break;
+        case 1:
+          m->SetCaretStrPos(Start);
+          m->InsertText(QStringLiteral("7\n"));
+          Lines.insert(Line, QStringLiteral("7"));
+          break;
+        case 2:
+          if (Line + 1 >= Lines.size()) break;
+          m->SetSelection(Start, m->OffsetOf(0, Line + 1));
+          m->InsertText(QString());
+          Lines.removeAt(Line);
+          break;
+        default:
+          m->SetCaretStrPos(Start);
+          m->InsertText(QString(Random.bounded(30), QLatin1Char('7')));
+          Lines[Line] = m->LineText(Line);
+          break;
+      }
+      QCOMPARE(m->LineCount(), int(Lines.size()));
+    }
+  }
+
   void readOnlyRefusesEdits() {
     m->SetText(QStringLiteral("12"));
     m->setReadOnly(true);
