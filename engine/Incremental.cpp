@@ -56,14 +56,15 @@ bool IsBreakPlus(const TToken& T, std::u16string_view Text, char16_t Plus) {
   return T.Value.Tag == u'+' && T.Len == 1 && Text[static_cast<size_t>(T.Pos)] == Plus;
 }
 
-// Term starts of Tokens[From, To), offset by Base, appended to Starts; false when a bracket was
+// The indexes where the terms of Tokens start, into Starts (emptied); false when a bracket was
 // inserted by the tokenizer or a line break stands inside brackets, which would make a term of
 // several lines.
-bool FindTerms(const std::vector<TToken>& Tokens, size_t From, size_t To, std::u16string_view Text,
-               char16_t Plus, int32_t Base, std::vector<int32_t>& Starts) {
+bool FindTerms(const std::vector<TToken>& Tokens, std::u16string_view Text, char16_t Plus,
+               std::vector<int32_t>& Starts) {
   int64_t Depth = 0;
-  Starts.push_back(Base);
-  for (size_t I = From; I < To; ++I) {
+  Starts.clear();
+  Starts.push_back(0);
+  for (size_t I = 0; I < Tokens.size(); ++I) {
     const TToken& T = Tokens[I];
     switch (T.Value.Tag) {
       case u'(':
@@ -74,7 +75,7 @@ bool FindTerms(const std::vector<TToken>& Tokens, size_t From, size_t To, std::u
         if (T.Len == 0 || --Depth < 0) return false;
         break;
       case u'+':
-        if (Depth == 0) Starts.push_back(Base + static_cast<int32_t>(I - From) + 1);
+        if (Depth == 0) Starts.push_back(static_cast<int32_t>(I) + 1);
         else if (IsBreakPlus(T, Text, Plus)) return false;
         break;
       default: break;
@@ -203,7 +204,7 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   TTermChain& C = *State.Chain;
   const std::vector<TToken>& Tokens = *State.Tokens;
   std::vector<int32_t>& Starts = detail::Reuse(C.Starts);
-  if (!FindTerms(Tokens, 0, Tokens.size(), Text, Plus, 0, Starts)) return detail::EvaluateTokens(State);
+  if (!FindTerms(Tokens, Text, Plus, Starts)) return detail::EvaluateTokens(State);
   std::vector<TTerm>& Terms = detail::Reuse(C.Terms);
   Terms.resize(Starts.size());
   for (size_t I = 0; I < Starts.size(); ++I) {
@@ -247,8 +248,7 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   }
   for (TToken& T : Lines) T.Pos += static_cast<int32_t>(From);
   std::vector<int32_t>& Starts = C.Starts;
-  Starts.clear();
-  if (!FindTerms(Lines, 0, Lines.size(), Text, Plus, 0, Starts)) return false;
+  if (!FindTerms(Lines, Text, Plus, Starts)) return false;
 
   // Their tokens and terms before the edit: tokens are in text order, and a term starts right
   // after each line break.
@@ -269,6 +269,8 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
   Splice(Tokens, TokenFrom, TokenTo, Lines.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
   std::copy(Lines.begin(), Lines.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
+  // A key touches a line or two; what a long paste took is not kept for them.
+  if (Lines.capacity() > 65536) std::vector<TToken>().swap(Lines);
 
   // Terms likewise; their values are found as the sum reaches them.
   const size_t TermFrom = static_cast<size_t>(TermBegin - C.Terms.begin());
