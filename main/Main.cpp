@@ -376,12 +376,14 @@ void TForm1::SpTBXItem52Click() {
   Box.exec();
 }
 
-bool TForm1::IsWindowShortcut(const QKeyEvent* Key) const {
+bool TForm1::IsWindowShortcut(const QKeyEvent* Key) const { return ShortcutAction(Key) != nullptr; }
+
+QAction* TForm1::ShortcutAction(const QKeyEvent* Key) const {
   const QKeySequence Pressed(Key->keyCombination());
-  for (const QAction* Action : actions()) {
+  for (QAction* Action : actions()) {
     if (!Action->isEnabled()) continue;
     for (const QKeySequence& S : Action->shortcuts())
-      if (S.matches(Pressed) == QKeySequence::ExactMatch) return true;
+      if (S.matches(Pressed) == QKeySequence::ExactMatch) return Action;
   }
-  return false;
+  return nullptr;
 }
