@@ -397,10 +397,11 @@ void TKeypad::followPadWidth() {
   m_form->layout()->invalidate();
   m_form->layout()->activate();
   const int need = m_form->minimumWidth();
-  int width = std::max(was, need);
-  if (m_widenedTo != 0 && was == m_widenedTo) width = std::max(m_widthBefore, need);
-  else if (width > was) m_widthBefore = was;
-  m_widenedTo = width > m_widthBefore ? width : 0;
+  const bool widened = m_widenedTo != 0 && was == m_widenedTo;  // still as the keypad made it
+  const int own = widened ? m_widthBefore : was;
+  const int width = std::max(own, need);
+  m_widthBefore = own;
+  m_widenedTo = width > own ? width : 0;
   if (width != m_form->width()) m_form->resize(width, m_form->height());
   if (width != was) m_form->KeepOnScreen();
 }
