@@ -203,6 +203,31 @@ class TestGui : public QObject {
     QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
   }
 
+  // The window widened until a long Calc needs no scroll bar, then narrowed back: the bar
+  // returns and the separator moves down under it, not across the text or the bar.
+  void separatorFollowsTheScrollBarBack() {
+    Type(Calc(0), QStringLiteral("99999k*999999"));
+    TFrame1* F = Calc(0);
+    TSyntaxMemo* Editor = F->SyntaxMemo1;
+    const int Narrow = Form1->width();
+    Idle();
+    QVERIFY(Editor->HorzScrollBarVisible());
+    for (int Round = 0; Round < 2; ++Round) {
+      for (int W = Narrow; Editor->HorzScrollBarVisible() && W < 1600; W += 40) {
+        Form1->resize(W, Form1->height());
+        Idle();
+      }
+      QVERIFY(!Editor->HorzScrollBarVisible());
+      QCOMPARE(F->SpTBXPanel1->y(), 4 + Editor->LineHeight());
+      Form1->resize(Narrow, Form1->height());
+      Idle();
+      QVERIFY(Editor->HorzScrollBarVisible());
+      QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
+      QCOMPARE(F->SpTBXPanel1->y(), 4 + Editor->height());
+      QCOMPARE(F->height(), 4 + Editor->height() + 5);
+    }
+  }
+
   void emptyLastLineLacksItsRightOperand() {
     Type(Calc(0), QStringLiteral("5\n"));
     // "5+\n": the missing right operand is taken as 0.
