@@ -303,6 +303,9 @@ void TForm1::showEvent(QShowEvent* event) {
   if (m_shown) return;
   m_shown = true;
   FormShow();
+  // The window's focus is on the first Calc from the start: keys that reach the window before
+  // it is first activated go there too.
+  if (TFrame1* First = FrameByIndex(0)) First->Activate();
   KeepOnScreen();
 }
 

@@ -89,6 +89,16 @@ class TestGui : public QObject {
   }
   void cleanup() { ShutDown(); }
 
+  // Keys the window system hands the window as soon as it is shown, before it was ever
+  // activated (a slow start, a screen reader's bridge coming up), reach the first Calc.
+  void keysRightAfterTheWindowAppearsReachTheFirstCalc() {
+    ShutDown();
+    StartUp();
+    for (const char C : {'1', '2', '3', '4', '5'}) QTest::keyClick(Form1->windowHandle(), C);
+    Idle();
+    QCOMPARE(Calc(0)->SyntaxMemo1->Text(), QStringLiteral("12345"));
+  }
+
   void startsWithOneEmptyFocusedCalc() {
     QCOMPARE(Form1->FrameCount(), 1);
     QCOMPARE(Form1->ActiveFrame(), Calc(0));
