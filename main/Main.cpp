@@ -15,8 +15,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "calc/Frame.h"
 #include "main/Keypad.h"
@@ -341,7 +343,14 @@ void TForm1::KeepOnScreen() {
   const QRect Fit = FitOnScreen(Frame, Screen->availableGeometry());
   if (Fit == Frame) return;
   if (Fit.size() != Frame.size()) resize(size() - (Frame.size() - Fit.size()));
-  move(Fit.topLeft());
+  // Once the window has a frame, move() lands it a title bar off under some window managers;
+  // the frame position lands it where asked. Where it lands is checked once more.
+  if (isVisible() && windowHandle()) {
+    windowHandle()->setFramePosition(Fit.topLeft());
+    m_checkFit = m_fitMoves++ < 2;
+  } else {
+    move(Fit.topLeft());
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -352,6 +361,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
+  // A move of KeepOnScreen's own, now done: the window manager may have put it elsewhere.
+  if (std::exchange(m_checkFit, false)) KeepOnScreen();
   if (Keypad) Keypad->MainWindowMoved(event->pos() - event->oldPos());
 }
 

@@ -153,6 +153,8 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   bool m_shown = false;
   bool m_activated = false;
   bool m_refreshPending = false;
+  bool m_checkFit = false;  // a move of KeepOnScreen's is on its way: check where it lands
+  int m_fitMoves = 0;
   bool m_clipboardHasText = false;
 };
 
