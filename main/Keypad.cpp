@@ -381,7 +381,11 @@ void TKeypad::applyClientSize(bool floating) {
   m_pad->setFixedHeight(m_clientHeight);
   if (floating) {
     m_pad->setFixedWidth(m_clientWidth);
-    if (m_floats) m_floating->adjustSize();
+    if (!m_floats) return;
+    m_floating->adjustSize();
+    // Where Qt has not heard yet where the window is, a resize goes out with the place it
+    // believes in: keep the keypad where it floats.
+    if (m_floating->isVisible() && !m_pos.isNull() && !m_dragging) moveFloating(m_pos);
     return;
   }
   m_pad->setMinimumWidth(m_clientWidth);
