@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 #include <QtTest>
 
@@ -490,6 +491,15 @@ void TestKeypad::windowNarrowsBackWithTheKeypad() {
   Form1->resize(user, Form1->height());
   Form1->SetKeypadSize(24);
   QCOMPARE(Form1->width(), user);
+
+  // At the screen's right edge, the wider window moves left rather than past the edge.
+  Form1->resize(own, Form1->height());
+  const QRect screen = Form1->screen()->availableGeometry();
+  Form1->move(screen.right() + 1 - Form1->frameGeometry().width(), Form1->y());
+  QTRY_COMPARE(Form1->frameGeometry().right(), screen.right());
+  Form1->SetKeypadSize(28);
+  QVERIFY(Form1->width() >= 14 * 28);
+  QTRY_VERIFY(screen.contains(Form1->frameGeometry()));
 }
 
 QTEST_MAIN(TestKeypad)
