@@ -313,9 +313,10 @@ void TFrame1::SyntaxMemo1Exit() {
 // that is itself being applied misses the editor's height changing under it (the area grew
 // narrower and brought the horizontal scroll bar), and left the separator over the text.
 void TFrame1::PlaceChildren() {
-  const int H = SyntaxMemo1->height();
-  SyntaxMemo1->setGeometry(0, TopStrip, width(), H);
-  SpTBXPanel1->setGeometry(0, TopStrip + H, width(), SeparatorHeight);
+  SyntaxMemo1->setGeometry(0, TopStrip, width(), SyntaxMemo1->height());
+  // The new width may have brought or taken the editor's scroll bar, and with it changed the
+  // editor's height (and placed the separator) while it was being placed.
+  SpTBXPanel1->setGeometry(0, TopStrip + SyntaxMemo1->height(), width(), SeparatorHeight);
 }
 
 void TFrame1::resizeEvent(QResizeEvent* event) {

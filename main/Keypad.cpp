@@ -1,4 +1,5 @@
 #include "main/Keypad.h"
+#include "main/KeypadWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -7,10 +8,12 @@
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
-#include <QMoveEvent>
-#include <QPainter>
-#include <QTimer>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QGuiApplication>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
@@ -87,24 +90,8 @@ class TNoTitle : public QWidget {
   QSize sizeHint() const override { return QSize(0, 0); }
 };
 
-// The floating keypad's title strip: something to grab, so it can be dragged onto a dock.
-class TKeypadTitle : public QWidget {
- public:
-  explicit TKeypadTitle(QWidget* parent) : QWidget(parent) {}
-  QSize sizeHint() const override { return QSize(0, 12); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Mid));
-    QFont f = font();
-    f.setPixelSize(9);
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::Light));
-    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               parentWidget() ? parentWidget()->windowTitle() : QString());
-  }
-};
+// Wayland leaves the places of windows to the compositor.
+bool programPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace
 
@@ -112,23 +99,36 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   SpTBXToolWindow1 = new QDockWidget(Form);
   SpTBXToolWindow1->setObjectName(QStringLiteral("SpTBXToolWindow1"));
   SpTBXToolWindow1->setWindowTitle(QStringLiteral("Keypad"));
-  SpTBXToolWindow1->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  // It floats in a window of its own, not by the dock widget's undocking.
+  SpTBXToolWindow1->setFeatures(QDockWidget::NoDockWidgetFeatures);
   SpTBXToolWindow1->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
   QFont windowFont(QStringLiteral("Tahoma"));
   windowFont.setStyleHint(QFont::SansSerif);
   windowFont.setPointSize(8);
   SpTBXToolWindow1->setFont(windowFont);
-
-  m_dockedTitle = new TNoTitle(SpTBXToolWindow1);
-  m_floatingTitle = new TKeypadTitle(SpTBXToolWindow1);
-  SpTBXToolWindow1->setTitleBarWidget(m_dockedTitle);
+  SpTBXToolWindow1->setTitleBarWidget(new TNoTitle(SpTBXToolWindow1));
 
   m_pad = new QWidget(SpTBXToolWindow1);
   m_pad->setObjectName(QStringLiteral("KeypadPad"));
   SpTBXToolWindow1->setWidget(m_pad);
-  SpTBXToolWindow1->installEventFilter(this);
-  m_floatingTitle->installEventFilter(this);
   SpTBXToolWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  // A compositor may hand every activation of a window on to the windows it owns (weston
+  // does), and the main window would then never get the keyboard back: there it owns none.
+  m_floating = new TKeypadWindow(programPlacesWindows() ? Form : nullptr);
+  m_floating->setFont(windowFont);
+  m_floating->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_floating->KeyTarget = [this]() -> QWidget* {
+    TFrame1* frame = m_form->ActiveFrame();
+    return frame ? frame->SyntaxMemo1 : nullptr;
+  };
+  m_floating->OnUnhandledKey = [this](QKeyEvent* key) {
+    QAction* command = m_form->ShortcutAction(key);
+    if (command) command->trigger();
+    return command != nullptr;
+  };
+  m_floating->installEventFilter(this);
+  m_floating->TitleStrip()->installEventFilter(this);
 
   KeypadAction = new QAction(QStringLiteral("&Keypad"), Form);
   KeypadAction->setShortcut(Qt::Key_F7);
@@ -136,8 +136,8 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   KeypadAction->setChecked(true);
   Form->addAction(KeypadAction);
   connect(KeypadAction, &QAction::triggered, this, [this] {
-    SpTBXToolWindow1->setVisible(SpTBXToolWindow1->isHidden());
-    KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+    setShown(KeypadState() == TForm1::TKeypadState::ksNone);
+    KeypadAction->setChecked(KeypadState() != TForm1::TKeypadState::ksNone);
   });
 
   KeypadMenu = new QMenu(QStringLiteral("&Keypad"), Form);
@@ -159,25 +159,18 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   SpTBXItem50->setCheckable(true);
   connect(SpTBXItem50, &QAction::triggered, this, [this] { SpTBXItem47Click(SpTBXItem50); });
 
-  connect(SpTBXToolWindow1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { KeypadMenu->popup(SpTBXToolWindow1->mapToGlobal(pos)); });
-  // A floating keypad dragged onto a dock by the user.
-  connect(SpTBXToolWindow1, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-    // Whatever it passed on its way into the dock was no place it rested.
-    if (!floating) m_restTimer->stop();
-    SpTBXToolWindow1DockChanging(floating);
-  });
-  // A drag that ends over a dock lets go of the keypad floating and slides it into the dock
-  // before docking it; so a position counts only once the keypad has kept it a while.
-  m_restTimer = new QTimer(this);
-  m_restTimer->setSingleShot(true);
-  m_restTimer->setInterval(600);
-  connect(m_restTimer, &QTimer::timeout, this, [this] { recordRest(); });
+  for (QWidget* w : {static_cast<QWidget*>(SpTBXToolWindow1), static_cast<QWidget*>(m_floating)})
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint& pos) { KeypadMenu->popup(w->mapToGlobal(pos)); });
 
   Form->addDockWidget(Qt::BottomDockWidgetArea, SpTBXToolWindow1);
   m_clientWidth = 358;
   m_clientHeight = 44;
   SpTBXToolWindow1DockChanging(false);
+}
+
+TKeypad::~TKeypad() {
+  if (!m_floating->parent()) delete m_floating;
 }
 
 int TKeypad::KeypadSize() const { return m_buttons.isEmpty() ? 0 : m_buttons.first()->width(); }
@@ -239,8 +232,8 @@ void TKeypad::SetCompact(bool v) {
 }
 
 TForm1::TKeypadState TKeypad::KeypadState() const {
+  if (m_floats) return m_floating->isHidden() ? TForm1::TKeypadState::ksNone : TForm1::TKeypadState::ksFloat;
   if (SpTBXToolWindow1->isHidden()) return TForm1::TKeypadState::ksNone;
-  if (SpTBXToolWindow1->isFloating()) return TForm1::TKeypadState::ksFloat;
   switch (m_form->dockWidgetArea(SpTBXToolWindow1)) {
     case Qt::BottomDockWidgetArea:
       return TForm1::TKeypadState::ksBottom;
@@ -253,95 +246,83 @@ TForm1::TKeypadState TKeypad::KeypadState() const {
 
 void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   QDockWidget* w = SpTBXToolWindow1;
-  // Chosen from a menu, so the floating keypad rests where it is.
-  if (m_restTimer->isActive()) recordRest();
   switch (s) {
     case TForm1::TKeypadState::ksNone:
-      w->hide();
+      setShown(false);
       break;
     case TForm1::TKeypadState::ksBottom:
     case TForm1::TKeypadState::ksTop: {
       const Qt::DockWidgetArea area = s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea
                                                                          : Qt::BottomDockWidgetArea;
+      m_dragging = false;
       SpTBXToolWindow1DockChanging(false);
-      if (w->isFloating()) w->setFloating(false);
+      m_floats = false;
+      m_floating->hide();
+      if (w->widget() != m_pad) w->setWidget(m_pad);
       if (m_form->dockWidgetArea(w) != area) m_form->addDockWidget(area, w);
       w->show();
       break;
     }
     case TForm1::TKeypadState::ksFloat: {
-      if (m_pos.isNull() && !w->isFloating()) {
-        // The top-left corner of the dock the keypad is in.
-        m_pos = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
-      }
+      // The top-left corner of the dock the keypad is in.
+      if (m_pos.isNull() && !m_floats) m_pos = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
       SpTBXToolWindow1DockChanging(true);
-      if (!w->isFloating()) w->setFloating(true);
+      m_floats = true;
+      w->hide();
+      m_floating->SetPad(m_pad);
+      applyClientSize();
+      // Placed before it is shown: a window manager then takes the place as given instead of
+      // choosing one, or asking the user for one.
       moveFloating(m_pos);
-      w->show();
+      m_floating->show();
       break;
     }
   }
 }
 
-QPoint TKeypad::KeypadPos() const {
-  // Asked for (to be saved, say) while it settles: where it is now is where it rests.
-  if (m_restTimer->isActive() && !m_dragging && SpTBXToolWindow1->isFloating() && !SpTBXToolWindow1->pos().isNull())
-    return SpTBXToolWindow1->pos();
-  return m_pos;
+void TKeypad::setShown(bool shown) {
+  if (!shown) {
+    m_dragging = false;
+    m_floating->hide();
+    SpTBXToolWindow1->hide();
+    return;
+  }
+  if (m_floats) {
+    SetKeypadState(TForm1::TKeypadState::ksFloat);
+    return;
+  }
+  SpTBXToolWindow1->show();
 }
 
+QPoint TKeypad::KeypadPos() const { return m_pos; }
+
 void TKeypad::SetKeypadPos(const QPoint& p) {
-  m_restTimer->stop();
   m_pos = p;
-  if (SpTBXToolWindow1->isFloating() && !m_dragging) moveFloating(m_pos);
+  if (!m_dragging) moveFloating(m_pos);
 }
 
 void TKeypad::moveFloating(const QPoint& p) {
-  // The window manager confirms each move later, possibly after newer ones were asked for;
-  // those confirmations must not be taken for the user's moves.
-  if (m_requested.size() > 32) m_requested.removeFirst();
-  m_requested.append(p);
-  SpTBXToolWindow1->move(p);
+  if (m_floating->pos() == p) return;
+  // The window system confirms each move later, possibly after newer ones were asked for;
+  // those confirmations are no moves of the user's.
+  if (m_floating->isVisible()) {
+    if (m_requested.size() > 32) m_requested.removeFirst();
+    m_requested.append(p);
+  }
+  m_floating->move(p);
 }
 
-void TKeypad::floatingMoved(const QPoint& from) {
-  const QPoint now = SpTBXToolWindow1->pos();
+void TKeypad::floatingMoved() {
+  const QPoint now = m_floating->pos();
   const int ours = m_requested.indexOf(now);
   if (ours >= 0) {
     m_requested.remove(0, ours + 1);
     return;
   }
-  // While the user drags the keypad, maybe onto a dock, only where it comes to rest counts.
-  if (m_dragging) return;
-  if (now.isNull()) {
-    // A new floating window is reported at (0,0) when Qt asks the X server where it is after
-    // the window manager has framed it but before it has placed the frame; the window manager
-    // then places it without a word, since in its view the window never moved. Qt would go on
-    // mapping the mouse through (0,0), and the floating dock's resize grip would take every
-    // drag of the strip for a hover beyond the window's edge and swallow it. So say again
-    // where the window is. Neither we nor a drag ever put it at (0,0) unasked.
-    if (!from.isNull())
-      QTimer::singleShot(0, this, [this, from] {
-        if (SpTBXToolWindow1->isFloating() && !m_dragging && SpTBXToolWindow1->pos().isNull()) moveFloating(from);
-      });
-    return;
-  }
-  m_restTimer->start();
-}
-
-void TKeypad::recordRest() {
-  m_restTimer->stop();
-  if (m_dragging || !SpTBXToolWindow1->isFloating() || !SpTBXToolWindow1->isVisible()) return;
-  const QPoint now = SpTBXToolWindow1->pos();
-  if (now.isNull()) return;
-  m_requested.clear();
+  // Moved by the window manager, or by the user through it. (0,0) is no floating position:
+  // it is what a window system may report for a new window before it has placed its frame.
+  if (m_dragging || now.isNull()) return;
   m_pos = now;
-}
-
-void TKeypad::dragEnded() {
-  m_dragging = false;
-  // The dock widget handles the release after this filter and may dock the keypad then.
-  m_restTimer->start();
 }
 
 int TKeypad::KeypadX() const { return KeypadPos().x(); }
@@ -355,7 +336,7 @@ void TKeypad::Refresh() {
   SpTBXItem48->setChecked(s == TForm1::TKeypadState::ksTop);
   SpTBXItem47->setChecked(s == TForm1::TKeypadState::ksBottom);
   SpTBXItem49->setChecked(s == TForm1::TKeypadState::ksFloat);
-  KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+  KeypadAction->setChecked(s != TForm1::TKeypadState::ksNone);
   if (!m_buttons.isEmpty()) {
     const QString sep(QChar(Parser::FormatSettings.DecimalSeparator));
     if (m_buttons.first()->Caption() != sep) m_buttons.first()->SetCaption(sep);
@@ -365,7 +346,7 @@ void TKeypad::Refresh() {
 void TKeypad::MainWindowMoved(const QPoint& delta) {
   // A position that was never set stays unset, so the first Float still lands on the dock.
   if (m_pos.isNull()) return;
-  SetKeypadPos(KeypadPos() + delta);
+  SetKeypadPos(m_pos + delta);
 }
 
 void TKeypad::SpTBXItem47Click(QAction* Sender) {
@@ -383,17 +364,16 @@ void TKeypad::SpTBXItem47Click(QAction* Sender) {
     m_clientHeight = Compact() ? size : 2 * size;
     applyClientSize();
   }
-  KeypadAction->setChecked(!SpTBXToolWindow1->isHidden());
+  KeypadAction->setChecked(KeypadState() != TForm1::TKeypadState::ksNone);
 }
 
 void TKeypad::SpTBXToolWindow1DockChanging(bool Floating) {
-  SpTBXToolWindow1->setTitleBarWidget(Floating ? m_floatingTitle : m_dockedTitle);
   m_clientWidth = KeypadSize() * 28 / 2;
   if (m_buttons.isEmpty()) m_clientWidth = 358;
   applyClientSize(Floating);
 }
 
-void TKeypad::applyClientSize() { applyClientSize(SpTBXToolWindow1->isFloating()); }
+void TKeypad::applyClientSize() { applyClientSize(m_floats); }
 
 void TKeypad::applyClientSize(bool floating) {
   // Docked, the pad spans the whole dock, and a row wider than the window widens the window;
@@ -401,16 +381,33 @@ void TKeypad::applyClientSize(bool floating) {
   m_pad->setFixedHeight(m_clientHeight);
   if (floating) {
     m_pad->setFixedWidth(m_clientWidth);
-  } else {
-    m_pad->setMinimumWidth(m_clientWidth);
-    m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (!m_floats) return;
+    m_floating->adjustSize();
+    // Where Qt has not heard yet where the window is, a resize goes out with the place it
+    // believes in: keep the keypad where it floats.
+    if (m_floating->isVisible() && !m_pos.isNull() && !m_dragging) moveFloating(m_pos);
+    return;
   }
-  if (!SpTBXToolWindow1->isFloating()) return;
-  SpTBXToolWindow1->adjustSize();
-  // Qt may not know where the window manager has put the window yet, and a resize then goes
-  // out with the position it believes in, (0,0): keep a resting keypad where it rests.
-  const bool resting = !m_dragging && !(m_restTimer && m_restTimer->isActive());
-  if (!m_pos.isNull() && resting && SpTBXToolWindow1->isVisible()) moveFloating(m_pos);
+  m_pad->setMinimumWidth(m_clientWidth);
+  m_pad->setMaximumWidth(QWIDGETSIZE_MAX);
+  if (!m_floats) followPadWidth();
+}
+
+void TKeypad::followPadWidth() {
+  // The window widens for a wider docked pad; while it keeps that width, a narrower pad gives
+  // back what was taken, down to the width the window had of its own.
+  if (!m_form->isVisible() || !m_form->layout()) return;
+  const int was = m_form->width();
+  m_form->layout()->invalidate();
+  m_form->layout()->activate();
+  const int need = m_form->minimumWidth();
+  const bool widened = m_widenedTo != 0 && was == m_widenedTo;  // still as the keypad made it
+  const int own = widened ? m_widthBefore : was;
+  const int width = std::max(own, need);
+  m_widthBefore = own;
+  m_widenedTo = width > own ? width : 0;
+  if (width != m_form->width()) m_form->resize(width, m_form->height());
+  if (width != was) m_form->KeepOnScreen();
 }
 
 void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
@@ -445,26 +442,68 @@ void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
   }
 }
 
+TForm1::TKeypadState TKeypad::DockAt(const QPoint& globalPos) const {
+  // Over the main window, above the middle of the Calc area is the top dock and below it the
+  // bottom one, as long as the pointer is near enough to the Calc area's edge.
+  const QPoint at = m_form->mapFromGlobal(globalPos);
+  if (!m_form->rect().contains(at)) return TForm1::TKeypadState::ksNone;
+  const QWidget* area = m_form->centralWidget();
+  const QRect calcs(area->mapTo(m_form, QPoint(0, 0)), area->size());
+  const int reach = std::max(2 * KeypadSize(), 40);
+  if (at.y() < calcs.top() + std::min(reach, calcs.height() / 2)) return TForm1::TKeypadState::ksTop;
+  if (at.y() > calcs.bottom() - std::min(reach, calcs.height() / 2)) return TForm1::TKeypadState::ksBottom;
+  return TForm1::TKeypadState::ksNone;
+}
+
+void TKeypad::dragTitle(QEvent* event) {
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint global = mouse->globalPosition().toPoint();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton) return;
+      if (!programPlacesWindows()) {
+        // The compositor moves it, and it cannot be dropped onto a dock.
+        if (QWindow* window = m_floating->windowHandle()) window->startSystemMove();
+        return;
+      }
+      m_dragging = true;
+      m_dragFrom = m_pos;
+      m_grab = m_floating->TitleStrip()->mapTo(m_floating, mouse->position().toPoint());
+      break;
+    case QEvent::MouseMove:
+      if (m_dragging) moveFloating(global - m_grab);
+      break;
+    case QEvent::MouseButtonRelease: {
+      if (!m_dragging || mouse->button() != Qt::LeftButton) return;
+      m_dragging = false;
+      const TForm1::TKeypadState dock = DockAt(global);
+      if (dock != TForm1::TKeypadState::ksNone) {
+        // Dropped onto a dock: where it passed on its way is no floating position.
+        m_pos = m_dragFrom;
+        SetKeypadState(dock);
+      } else {
+        m_pos = global - m_grab;
+        moveFloating(m_pos);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
-  // A floating keypad is a window of its own: a click on it would make it the active window
-  // and take the keyboard away from the Calc. Docking rebuilds the window flags, so this is
-  // set again at every show, before the window is mapped.
-  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Show && SpTBXToolWindow1->isFloating()) {
-    SpTBXToolWindow1->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (QWindow* window = SpTBXToolWindow1->windowHandle())
-      window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  if (watched == m_floating && event->type() == QEvent::Move && m_floating->isVisible()) floatingMoved();
+  if (watched == m_floating->TitleStrip()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        dragTitle(event);
+        return true;
+      default:
+        break;
+    }
   }
-  if (watched == SpTBXToolWindow1 && event->type() == QEvent::Move && SpTBXToolWindow1->isFloating() &&
-      SpTBXToolWindow1->isVisible())
-    floatingMoved(static_cast<QMoveEvent*>(event)->oldPos());
-  // The user drags the floating keypad by its title strip.
-  if (event->type() == QEvent::MouseButtonPress && watched == m_floatingTitle) {
-    // Grabbing it again: it rests where the user found it.
-    if (m_restTimer->isActive()) recordRest();
-    m_dragging = true;
-  }
-  if (event->type() == QEvent::MouseButtonRelease && m_dragging &&
-      (watched == SpTBXToolWindow1 || watched == m_floatingTitle))
-    dragEnded();
   return QObject::eventFilter(watched, event);
 }

@@ -9,17 +9,18 @@
 class QAction;
 class QDockWidget;
 class QMenu;
-class QTimer;
+class TKeypadWindow;
 class TSpeedButton;
 
-// The on-screen keypad: a tool window of 28 square buttons that types into the
-// active Calc. It docks at the top or bottom of the main window, floats, or hides.
+// The on-screen keypad: 28 square buttons that type into the active Calc. It docks at the top
+// or bottom of the main window, floats in a window of its own, or hides.
 class TKeypad : public QObject {
   Q_OBJECT
  public:
-  explicit TKeypad(TForm1* Form);  // the tool window, docked at the bottom, shown, no buttons yet
+  explicit TKeypad(TForm1* Form);  // docked at the bottom, shown, no buttons yet
+  ~TKeypad() override;
 
-  QDockWidget* SpTBXToolWindow1 = nullptr;
+  QDockWidget* SpTBXToolWindow1 = nullptr;  // its place while docked
   QAction* KeypadAction = nullptr;  // "&Keypad", F7, checkable: hides/shows the keypad where it was
   QMenu* KeypadMenu = nullptr;      // "&None", "&Top", "&Bottom", "&Float", separator, "&Compact"
   QAction* SpTBXItem51 = nullptr;   // "&None"
@@ -50,8 +51,12 @@ class TKeypad : public QObject {
 
   // The buttons in keypad order (empty until the first SetKeypadSize).
   const QVector<TSpeedButton*>& Buttons() const { return m_buttons; }
+  QWidget* Pad() const { return m_pad; }
+  TKeypadWindow* FloatingWindow() const { return m_floating; }
   bool Compact() const;
   void SetCompact(bool v);
+  // The dock a floating keypad let go at `globalPos` lands in: top, bottom, or none.
+  TForm1::TKeypadState DockAt(const QPoint& globalPos) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,22 +66,26 @@ class TKeypad : public QObject {
   void placeButtons();
   void applyClientSize();
   void applyClientSize(bool floating);
+  void setShown(bool shown);
+  void followPadWidth();
+  void moveFloating(const QPoint& p);
+  void floatingMoved();
+  void dragTitle(QEvent* event);
 
   TForm1* m_form;
   QVector<TSpeedButton*> m_buttons;
   QWidget* m_pad = nullptr;
-  QWidget* m_dockedTitle = nullptr;    // empty: no drag handle while docked
-  QWidget* m_floatingTitle = nullptr;  // a strip to drag the floating keypad by
+  TKeypadWindow* m_floating = nullptr;
+  bool m_floats = false;  // floating is where the keypad is, or comes back to when shown
   int m_clientWidth = 0;
   int m_clientHeight = 0;
-  void moveFloating(const QPoint& p);
-  // The floating window has moved, by us, the user or the window manager, from `from`.
-  void floatingMoved(const QPoint& from);
-  void dragEnded();
-  void recordRest();  // the floating keypad rests where it is now: that is its position
 
   QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
-  QVector<QPoint> m_requested;  // moves asked of the window manager, not yet confirmed
-  bool m_dragging = false;      // the user is dragging the floating keypad
-  QTimer* m_restTimer = nullptr;  // runs from the keypad's last move until it counts as resting
+  QVector<QPoint> m_requested;  // moves asked of the window system, not yet confirmed
+  bool m_dragging = false;      // the user is dragging the floating keypad by its strip
+  QPoint m_grab;                // where the strip was grabbed, in the window's coordinates
+  QPoint m_dragFrom;            // the floating position before the drag
+  // The main window's width before the docked keypad widened it, and the width it got then.
+  int m_widthBefore = 0;
+  int m_widenedTo = 0;
 };

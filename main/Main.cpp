@@ -15,8 +15,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "calc/Frame.h"
 #include "main/Keypad.h"
@@ -300,6 +302,9 @@ void TForm1::showEvent(QShowEvent* event) {
   if (m_shown) return;
   m_shown = true;
   FormShow();
+  // The window's focus is on the first Calc from the start: keys that reach the window before
+  // it is first activated go there too.
+  if (TFrame1* First = FrameByIndex(0)) First->Activate();
   KeepOnScreen();
 }
 
@@ -335,7 +340,14 @@ void TForm1::KeepOnScreen() {
   const QRect Fit = FitOnScreen(Frame, Screen->availableGeometry());
   if (Fit == Frame) return;
   if (Fit.size() != Frame.size()) resize(size() - (Frame.size() - Fit.size()));
-  move(Fit.topLeft());
+  // Once the window has a frame, move() lands it a title bar off under some window managers;
+  // the frame position lands it where asked. Where it lands is checked once more.
+  if (isVisible() && windowHandle()) {
+    windowHandle()->setFramePosition(Fit.topLeft());
+    m_checkFit = m_fitMoves++ < 2;
+  } else {
+    move(Fit.topLeft());
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -346,6 +358,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
+  // A move of KeepOnScreen's own, now done: the window manager may have put it elsewhere.
+  if (std::exchange(m_checkFit, false)) KeepOnScreen();
   if (Keypad) Keypad->MainWindowMoved(event->pos() - event->oldPos());
 }
 
@@ -373,12 +387,14 @@ void TForm1::SpTBXItem52Click() {
   Box.exec();
 }
 
-bool TForm1::IsWindowShortcut(const QKeyEvent* Key) const {
+bool TForm1::IsWindowShortcut(const QKeyEvent* Key) const { return ShortcutAction(Key) != nullptr; }
+
+QAction* TForm1::ShortcutAction(const QKeyEvent* Key) const {
   const QKeySequence Pressed(Key->keyCombination());
-  for (const QAction* Action : actions()) {
+  for (QAction* Action : actions()) {
     if (!Action->isEnabled()) continue;
     for (const QKeySequence& S : Action->shortcuts())
-      if (S.matches(Pressed) == QKeySequence::ExactMatch) return true;
+      if (S.matches(Pressed) == QKeySequence::ExactMatch) return Action;
   }
-  return false;
+  return nullptr;
 }

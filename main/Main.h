@@ -100,6 +100,8 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
 
   // Frame moved, and only if still needed shrunk, to lie wholly inside Available.
   static QRect FitOnScreen(const QRect& Frame, const QRect& Available);
+  // Moves the window, frame included, onto its screen, and only if still needed shrinks it.
+  void KeepOnScreen();
 
   // The highlighter's hooks for the custom character classes "\v" and "\o".
   static bool IsCalcClass(char16_t Letter);
@@ -118,6 +120,7 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   bool IsKeypadPressed() const override { return KeypadPressed; }
   bool DigitRowLayout() const override;
   bool IsWindowShortcut(const QKeyEvent* Key) const override;  // an enabled command's shortcut
+  QAction* ShortcutAction(const QKeyEvent* Key) const;         // the enabled command it is, or none
   void SyncScrollRange();  // lays the Calc area out now, so its scroll range is current
 
  protected:
@@ -136,7 +139,6 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void CreateStatusBar();
   void CreateHighlighter();
   void FocusChanged(QWidget* Now);
-  void KeepOnScreen();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
   void KeepViewPlace();
@@ -154,6 +156,8 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   bool m_shown = false;
   bool m_activated = false;
   bool m_refreshPending = false;
+  bool m_checkFit = false;  // a move of KeepOnScreen's is on its way: check where it lands
+  int m_fitMoves = 0;
   bool m_clipboardHasText = false;
 };
 

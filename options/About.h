@@ -18,4 +18,5 @@ class TAboutBox : public QDialog {
 
  private:
   void FormCreate();
+  void CentreOver(const QWidget* Owner);
 };

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -228,8 +229,15 @@ void TRateEntry::inputMethodEvent(QInputMethodEvent* event) {
 
 void TRateEntry::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  // A click places the caret where it lands; every other way in selects the whole rate.
-  if (event->reason() != Qt::MouseFocusReason) selectAll();
+  selectAll();
+  // The press that gave the focus comes next and would put the caret where it landed.
+  m_selectOnPress = event->reason() == Qt::MouseFocusReason;
+}
+
+void TRateEntry::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  if (m_selectOnPress) selectAll();
+  m_selectOnPress = false;
 }
 
 void TRateEntry::contextMenuEvent(QContextMenuEvent* event) {

@@ -52,10 +52,12 @@ class TRateEntry : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   TRatesEditor* m_editor;
+  bool m_selectOnPress = false;  // the focus came by a mouse press not yet handled
 };
 
 class TRatesEditor : public QWidget {

@@ -12,7 +12,9 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   mawk
   libxtst-dev libxdamage-dev  # ./benchmark's key presses on a real X server (bench/x11)
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
-  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
+  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
+  # The floating keypad on a second window manager and on Wayland.
+  icewm weston qt6-wayland)
 
 ventrel_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,8 +1,12 @@
 #include "E2e.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -10,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +32,9 @@ namespace {
 pid_t g_xvfb = 0;
 pid_t g_wm = 0;
 QString g_display;
+QByteArray g_wmName;
+QByteArray g_runtimeDir;  // weston's socket lives here
+constexpr const char* WaylandSocket = "ventrel-e2e";
 QString g_skip = QStringLiteral("the display was never started");
 QByteArray g_childScale;
 
@@ -65,12 +73,15 @@ void Stop(pid_t& pid) {
 
 QString StartServers() {
   const QByteArray xvfb = QStandardPaths::findExecutable("Xvfb").toLocal8Bit();
-  const QByteArray openbox = QStandardPaths::findExecutable("openbox").toLocal8Bit();
+  const QByteArray wm = QStandardPaths::findExecutable(QString::fromLatin1(g_wmName)).toLocal8Bit();
   for (const char* tool : {"xdotool", "xprop", "setxkbmap"})
     if (QStandardPaths::findExecutable(tool).isEmpty())
       return QStringLiteral("%1 is not installed (tools/deps.sh installs it); end-to-end tests skipped").arg(tool);
-  if (xvfb.isEmpty() || openbox.isEmpty())
-    return QStringLiteral("Xvfb or openbox is not installed (tools/deps.sh installs them); end-to-end tests skipped");
+  if (xvfb.isEmpty() || wm.isEmpty())
+    return QStringLiteral("Xvfb or %1 is not installed (tools/deps.sh installs them); end-to-end tests skipped")
+        .arg(QString::fromLatin1(g_wmName));
+  if (Wayland() && !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
+    return QStringLiteral("Qt's Wayland platform (qt6-wayland) is not installed; Wayland tests skipped");
 
   // -displayfd lets the server pick a free display number, so suites can run side by side.
   // -noreset: without it the server resets, keyboard layout and all, whenever its last client
@@ -94,7 +105,22 @@ QString StartServers() {
   g_display = ":" + QString::fromLatin1(number.trimmed());
   qputenv("DISPLAY", g_display.toLocal8Bit());
 
-  g_wm = Spawn(openbox, {});
+  if (Wayland()) {
+    // Weston shows its output as a window of the X server, and takes the keyboard and the
+    // mouse of that window for its own clients: xdotool drives Wayland clients so.
+    char dir[] = "/tmp/ventrel-e2e-XXXXXX";
+    if (!mkdtemp(dir)) return QStringLiteral("no runtime folder for weston");
+    g_runtimeDir = dir;
+    qputenv("XDG_RUNTIME_DIR", g_runtimeDir);
+    g_wm = Spawn(wm, {"--backend=x11-backend.so", QByteArray("--socket=") + WaylandSocket, "--width=1600",
+                      "--height=1000", "--idle-time=0"});
+    const QByteArray socket = g_runtimeDir + "/" + WaylandSocket;
+    const bool up = WaitFor([&] { return access(socket.constData(), F_OK) == 0; }, 20000);
+    if (!up) return QStringLiteral("weston did not start on %1").arg(g_display);
+    usleep(1000000);  // its desktop shell comes up after the socket
+    return QString();
+  }
+  g_wm = Spawn(wm, {});
   // The window manager is ready once it has announced itself on the root window.
   // (No application object exists yet, so no QProcess.)
   const bool wmUp = WaitFor(
@@ -107,13 +133,15 @@ QString StartServers() {
         return up;
       },
       20000);
-  if (!wmUp) return QStringLiteral("openbox did not start on %1").arg(g_display);
+  if (!wmUp) return QStringLiteral("%1 did not start on %2").arg(QString::fromLatin1(g_wmName), g_display);
   return QString();
 }
 
 }  // namespace
 
 void StartDisplay() {
+  g_wmName = qgetenv("VENTREL_E2E_WM");
+  if (g_wmName.isEmpty()) g_wmName = "openbox";
   // The program under test gets the suite's scale factor; this process reads device pixels.
   g_childScale = qgetenv("QT_SCALE_FACTOR");
   qunsetenv("QT_SCALE_FACTOR");
@@ -126,7 +154,11 @@ void StartDisplay() {
 void StopDisplay() {
   Stop(g_wm);
   Stop(g_xvfb);
+  if (!g_runtimeDir.isEmpty()) QDir(QString::fromLocal8Bit(g_runtimeDir)).removeRecursively();
 }
+
+QString WindowManager() { return QString::fromLatin1(g_wmName); }
+bool Wayland() { return g_wmName == "weston"; }
 
 QString DisplayName() { return g_display; }
 QString SkipReason() { return g_skip; }
@@ -238,7 +270,11 @@ QList<int> FrameExtents(const QString& window) {
 
 Ventrel::Ventrel(const QStringList& extraEnv) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("QT_QPA_PLATFORM", Wayland() ? "wayland" : "xcb");
+  if (Wayland()) {
+    env.insert("WAYLAND_DISPLAY", WaylandSocket);
+    env.insert("XDG_RUNTIME_DIR", QString::fromLocal8Bit(g_runtimeDir));
+  }
   env.insert("LC_ALL", "en_US.UTF-8");
   env.insert("LANG", "en_US.UTF-8");
   env.remove("QT_QPA_PLATFORMTHEME");
@@ -260,6 +296,15 @@ Ventrel::Ventrel(const QStringList& extraEnv) {
   m_process.start(QStringLiteral(VENTREL_BINARY), {});
   if (!m_process.waitForStarted(20000)) {
     m_error = QStringLiteral("ventrel did not start: %1").arg(m_process.errorString());
+    return;
+  }
+  if (Wayland()) {
+    // No window of a Wayland client is known to the X server: the program is up once its
+    // docked keypad is on the screen.
+    const bool up = WaitFor(
+        [this] { return !KeypadCaptions().isNull() || m_process.state() == QProcess::NotRunning; }, 30000);
+    if (!up || m_process.state() == QProcess::NotRunning)
+      m_error = QStringLiteral("the main window did not show: %1").arg(StandardError());
     return;
   }
   // The main window is the one titled "Ventrel" when it first shows (its Calc is empty).
@@ -408,6 +453,97 @@ QPair<int, int> ColumnSpan(const QImage& image, const std::function<bool(QRgb)>&
       }
   }
   return {first, last};
+}
+
+QRect KeypadCaptions(const QRect& area) {
+  // The currency captions, green (0, 128, 0) at their cores, on the keypad only.
+  const QRect screen = area.isNull() ? QGuiApplication::primaryScreen()->geometry() : area;
+  const QImage image = Grab(screen);
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (Near(line[x], QColor(0, 128, 0), 12)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  if (right < 0) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom)).translated(screen.topLeft());
+}
+
+AtSpiBus::AtSpiBus() {
+  m_python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (Run(m_python, {"-c", "import pyatspi"}).isNull() || QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+      QStandardPaths::findExecutable("dbus-send").isEmpty()) {
+    m_missing = QStringLiteral("python3-pyatspi or dbus-daemon is not installed (tools/deps.sh installs them)");
+    return;
+  }
+  // A session bus of our own; the accessibility bus is started from it on demand.
+  m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+  if (!m_bus.waitForStarted()) {
+    m_error = QStringLiteral("dbus-daemon did not start");
+    return;
+  }
+  while (!m_address.contains('\n') && m_bus.waitForReadyRead(10000)) m_address += m_bus.readAllStandardOutput();
+  m_address = m_address.trimmed();
+  if (m_address.isEmpty()) {
+    m_error = QStringLiteral("dbus-daemon reported no address");
+    return;
+  }
+  // What a desktop does when a screen reader runs; Qt's bridge waits for it.
+  QProcess enable;
+  enable.setProcessEnvironment(Environment());
+  enable.start("dbus-send", {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                             "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                             "variant:boolean:true"});
+  if (!enable.waitForFinished(20000) || enable.exitCode() != 0)
+    m_error = QStringLiteral("the accessibility bus could not be enabled: ") + enable.readAllStandardError();
+}
+
+AtSpiBus::~AtSpiBus() {
+  if (m_bus.state() == QProcess::NotRunning) return;
+  m_bus.terminate();
+  if (!m_bus.waitForFinished(5000)) m_bus.kill();
+}
+
+QStringList AtSpiBus::ProgramEnv() const {
+  return {"DBUS_SESSION_BUS_ADDRESS=" + QString::fromLatin1(m_address), "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+}
+
+QProcessEnvironment AtSpiBus::Environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(m_address));
+  return env;
+}
+
+QJsonArray AtSpiBus::Read(const QString& what, QString* raw) const {
+  QProcess reader;
+  reader.setProcessEnvironment(Environment());
+  reader.start(m_python, {QStringLiteral(ATSPI_SCRIPT), "ventrel", what});
+  if (!reader.waitForFinished(20000)) return {};
+  const QByteArray out = reader.readAllStandardOutput() + reader.readAllStandardError();
+  if (raw) *raw = QString::fromUtf8(out).trimmed();
+  return QJsonDocument::fromJson(out).array();
+}
+
+QString AtSpiBus::CalcText(int n) const {
+  for (const QJsonValue& v : Read("calcs"))
+    if (v.toObject().value("name").toString() == QStringLiteral("Calc %1").arg(n) &&
+        !v.toObject().value("text").isNull()) {
+      // The text's line break may come as a paragraph separator.
+      QString text = v.toObject().value("text").toString();
+      return text.replace(QChar(0x2029), '\n').replace("\r\n", "\n");
+    }
+  return QString();
+}
+
+bool AtSpiBus::MainWindowActive() const {
+  for (const QJsonValue& v : Read("windows"))
+    if (v.toObject().value("main").toBool()) return v.toObject().value("active").toBool();
+  return false;
 }
 
 }  // namespace E2e

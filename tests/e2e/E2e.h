@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -19,8 +20,12 @@ namespace E2e {
 // Starts Xvfb and openbox before the application object exists, and points this process at
 // them (xcb, no scaling: screenshots are in device pixels). Call first thing in main().
 // When they cannot be started, the reason is kept and every test skips with it.
+// The window manager is openbox, or the one VENTREL_E2E_WM names (icewm, fluxbox...); "weston"
+// runs Wayland's reference compositor on the X server instead, its output a window there.
 void StartDisplay();
 void StopDisplay();
+QString WindowManager();
+bool Wayland();  // the program runs as a Wayland client of weston
 QString DisplayName();
 QString SkipReason();  // empty when the display is up
 // QT_SCALE_FACTOR as the program under test sees it (the suite's environment, default 1).
@@ -79,6 +84,33 @@ class Ventrel {
   QString m_main;
   QString m_error;
   QByteArray m_stderr;
+};
+
+// The bounding box of the keypad's green currency captions on the screen (or in `area`), or a
+// null rectangle: how a test finds the keypad where no window geometry can be asked for.
+QRect KeypadCaptions(const QRect& area = QRect());
+
+// A D-Bus session of the test's own with the accessibility bus on, and the program's objects
+// read through AT-SPI (which works the same on X11 and on Wayland).
+class AtSpiBus {
+ public:
+  AtSpiBus();
+  ~AtSpiBus();
+  QString Missing() const { return m_missing; }  // a tool that is not installed: skip
+  QString Error() const { return m_error; }
+  QStringList ProgramEnv() const;  // for Ventrel's constructor
+  QString CalcText(int n) const;   // the text of "Calc n", or a null string
+  bool MainWindowActive() const;
+  // The script's JSON for "calcs" or "windows"; `raw` gets its whole output.
+  QJsonArray Read(const QString& what, QString* raw = nullptr) const;
+
+ private:
+  QProcessEnvironment Environment() const;
+  QString m_python;
+  QProcess m_bus;
+  QByteArray m_address;
+  QString m_missing;
+  QString m_error;
 };
 
 // Pixel reading. Colours are compared with a tolerance, since antialiasing and scaling blur

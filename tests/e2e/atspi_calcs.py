@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Prints, as JSON, every accessible object of the named application (any letter case) whose name begins with
-"Calc ": its name, role, text (when it offers the text interface) and description."""
+"""Prints, as JSON, what AT-SPI shows of the named application (any letter case).
+"calcs" (the default): every accessible object whose name begins with "Calc ": its name, role, text (when it
+offers the text interface) and description.
+"windows": every top-level window: its name, whether it is the main window (any but "Keypad") and whether it is
+active."""
 import json
 import sys
 
@@ -25,8 +28,23 @@ def walk(acc, found, depth=0):
         walk(acc.getChildAtIndex(i), found, depth + 1)
 
 
+def windows(app, found):
+    for i in range(app.childCount):
+        try:
+            w = app.getChildAtIndex(i)
+            name = w.name or ""
+            active = w.getState().contains(pyatspi.STATE_ACTIVE)
+        except Exception:
+            continue
+        found.append({"name": name, "main": name != "Keypad", "active": active})
+
+
+what = sys.argv[2] if len(sys.argv) > 2 else "calcs"
 found = []
 for app in pyatspi.Registry.getDesktop(0):
     if app is not None and (app.name or "").lower() == sys.argv[1].lower():
-        walk(app, found)
+        if what == "windows":
+            windows(app, found)
+        else:
+            walk(app, found)
 print(json.dumps(found))

@@ -1,5 +1,8 @@
-// The floating keypad under a real window manager: it travels with the main window, stays
-// put on Compact, follows a drag of its title strip and comes back where it last floated.
+// The floating keypad under a real window manager (openbox, or the one VENTREL_E2E_WM names):
+// it shows at every Float with the typing going on, travels with the main window, stays put on
+// Compact, follows a drag of its title strip and comes back where it last floated. Under
+// Wayland (weston), where no window's place can be read, what is typed reaches the Calc while
+// the keypad floats, and the main window can have the keyboard back.
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -35,39 +38,37 @@ QPoint SettledPos(const QString& window) {
   return last;
 }
 
-// The floating keypad's window, once it has come to rest. It is a new X window each time the
-// keypad starts floating, which may be replaced again while it settles, and a press on it
-// before it is in place misses the title strip.
-QString FloatingKeypad(const Ventrel& app) {
+// Float from the menu, and the floating keypad's window once it has come to rest (a press on it
+// before it is in place would miss the title strip).
+QString FloatKeypad(const Ventrel& app) {
+  KeypadItem(app, "f");
   QString w;
   WaitFor([&] { return !(w = app.WindowNamed("Keypad")).isEmpty(); });
-  if (w.isEmpty()) return w;
-  SettledPos(w);
-  WaitFor([&] { return !(w = app.WindowNamed("Keypad")).isEmpty(); });
-  SettledPos(w);
+  if (!w.isEmpty()) SettledPos(w);
   return w;
 }
 
-// Float from the menu, and the floating keypad's window. Now and then (a few runs in a hundred,
-// on a busy machine) Float from the keyboard leaves no keypad window, cause not yet known: the
-// windows the program shows then are reported, and the menu is used once more, so that what
-// the tests here are about is still checked.
-QString FloatKeypad(const Ventrel& app) {
-  KeypadItem(app, "f");
-  QString w = FloatingKeypad(app);
-  if (!w.isEmpty()) return w;
+// The program's windows that are shown, for a failure's message.
+QString Shown(const Ventrel& app) {
   QStringList shown;
   for (const QString& v : VisibleWindows(app.Pid())) {
+    if (Title(v) != "Keypad" && v != app.Main()) continue;
     const QRect r = Geometry(v);
     shown << QString("'%1' %2,%3 %4x%5").arg(Title(v)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
   }
-  qWarning("Float showed no keypad window; title '%s', windows: %s; choosing Float again", qPrintable(app.Title()),
-           qPrintable(shown.join(", ")));
-  Keys({"Escape", "Escape"});
-  QTest::qWait(300);
-  KeypadItem(app, "f");
-  return FloatingKeypad(app);
+  return shown.join(", ");
 }
+
+// The middle of keypad button n (1 to 28) of a pad whose top-left corner is `pad`.
+QPoint Button(QPoint pad, int n, int side) {
+  return pad + QPoint(((n - 1) % 14) * side + side / 2, (n <= 14 ? side : 0) + side / 2);
+}
+
+// Geometry of windows is what these tests read; Wayland gives none.
+#define E2E_REQUIRE_X11()                                                                        \
+  do {                                                                                           \
+    if (Wayland()) QSKIP("reads window geometry, which Wayland does not give; see typingGoesOnUnderWayland"); \
+  } while (false)
 
 QString Pos(QPoint p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
 
@@ -89,15 +90,92 @@ class TestKeypadE2e : public QObject {
   Q_OBJECT
 
  private slots:
+  void floatShowsTheKeypadAndTheTypingGoesOn();
+  void typingGoesOnUnderWayland();
   void floatingKeypadTravelsWithTheMainWindow();
   void compactKeepsTheFloatingKeypadInPlace();
   void draggingTheTitleStripMovesTheKeypad();
   void floatAfterDockingReturnsWhereItLastFloated();
 };
 
+// A few fresh starts: each Float shows the keypad where the program put it, at the dock's
+// corner, with no placing asked of the user; a click on its "4" types into the Calc, and so
+// does the keyboard after it.
+void TestKeypadE2e::floatShowsTheKeypadAndTheTypingGoesOn() {
+  E2E_REQUIRE_X11();
+  for (int start = 1; start <= 3; ++start) {
+    E2E_START(app);
+    const QRect main = Geometry(app.Main());
+    const QString keypad = FloatKeypad(app);
+    QVERIFY2(!keypad.isEmpty(), qPrintable(QString("start %1: Float showed no keypad; shown: %2").arg(start).arg(Shown(app))));
+    const QRect pad = Geometry(keypad);
+    QVERIFY2(pad.top() > main.top() && pad.top() < main.bottom(),
+             qPrintable(QString("start %1: the keypad is at %2, not on the main window").arg(start).arg(Pos(pad.topLeft()))));
+    // The pad is the window's lower part: two rows of buttons of one side each.
+    const int side = pad.width() / 14;
+    MouseMove(Button(QPoint(pad.left(), pad.bottom() + 1 - 2 * side), 5, side));
+    Xdo({"click", "1"});
+    QVERIFY2(app.WaitTitle("4"), qPrintable(QString("start %1: title '%2' after a click on 4").arg(start).arg(app.Title())));
+    Type("+1");
+    QVERIFY2(app.WaitTitle("5"), qPrintable(QString("start %1: title '%2' after typing").arg(start).arg(app.Title())));
+  }
+}
+
+// Under weston: the keypad floats, and whether it was just shown, clicked or not, the keys go
+// to the Calc; a click on the main window gives it the keyboard back. The Calc's text and the
+// main window's state are read through AT-SPI, the keypad found by its green captions.
+void TestKeypadE2e::typingGoesOnUnderWayland() {
+  if (!Wayland()) QSKIP("run with VENTREL_E2E_WM=weston (ctest: e2e_keypad_weston)");
+  E2E_REQUIRE_DISPLAY();
+  const AtSpiBus bus;
+  if (!bus.Missing().isEmpty()) QSKIP(qPrintable(bus.Missing() + "; nothing to read the Calc with"));
+  QVERIFY2(bus.Error().isEmpty(), qPrintable(bus.Error()));
+  E2E_START_ENV(app, bus.ProgramEnv());
+  const auto calcIs = [&](const QString& text) {
+    QString last;
+    const bool same = WaitFor([&] { return (last = bus.CalcText(1)) == text; }, 15000);
+    return same ? QString() : QString("the Calc reads '%1', not '%2'").arg(last, text);
+  };
+  QVERIFY(WaitFor([&] { return bus.MainWindowActive(); }, 15000));
+  Type("1");
+  QString fault = calcIs("1");
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+  const QRect docked = KeypadCaptions();
+
+  Keys({"alt+v"});
+  QTest::qWait(500);
+  Keys({"k"});
+  QTest::qWait(500);
+  Keys({"f"});
+  QRect floating;
+  QVERIFY2(WaitFor([&] { return !(floating = KeypadCaptions()).isNull() && floating != docked; }),
+           "Float moved no keypad off the dock");
+  Type("+2");
+  fault = calcIs("1+2");
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+  // The green captions are those of buttons 15 to 19, the upper row's first five, centred in
+  // them; "4" is right under the fifth.
+  const int side = floating.width() * 2 / 9;
+  MouseMove(QPoint(floating.right() - side / 4, floating.center().y() + side));
+  Xdo({"click", "1"});
+  Type("+3");
+  fault = calcIs("1+24+3");
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+  // The Calc area, just above where the keypad was docked.
+  MouseMove(QPoint(docked.left() + side, docked.top() - 2 * side));
+  Xdo({"click", "1"});
+  QVERIFY2(WaitFor([&] { return bus.MainWindowActive(); }, 15000), "a click did not make the main window active");
+  Type("+5");
+  fault = calcIs("1+24+3+5");
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
 // A few drags of the main window by its title bar, slow and quick: after each one the
 // keypad keeps its offset from the main window.
 void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
+  E2E_REQUIRE_X11();
   E2E_START(app);
   const QString keypad = FloatKeypad(app);
   QVERIFY2(!keypad.isEmpty(), "Float did not make the keypad a window of its own");
@@ -117,6 +195,7 @@ void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
 
 // Compact on and off, a few times: the floating keypad changes height, never place.
 void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
+  E2E_REQUIRE_X11();
   E2E_START(app);
   const QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
@@ -135,6 +214,7 @@ void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
 // Each drag of the title strip moves the keypad by exactly the mouse's way (off the main
 // window, so that it cannot dock).
 void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
+  E2E_REQUIRE_X11();
   E2E_START(app);
   const QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
@@ -153,6 +233,7 @@ void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
 // Float, a drag to a spot of its own, then a drag onto the bottom dock: Float again brings it
 // back to that spot, not to where it passed on its way to the dock.
 void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
+  E2E_REQUIRE_X11();
   E2E_START(app);
   QString keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());

@@ -89,6 +89,16 @@ class TestGui : public QObject {
   }
   void cleanup() { ShutDown(); }
 
+  // Keys the window system hands the window as soon as it is shown, before it was ever
+  // activated (a slow start, a screen reader's bridge coming up), reach the first Calc.
+  void keysRightAfterTheWindowAppearsReachTheFirstCalc() {
+    ShutDown();
+    StartUp();
+    for (const char C : {'1', '2', '3', '4', '5'}) QTest::keyClick(Form1->windowHandle(), C);
+    Idle();
+    QCOMPARE(Calc(0)->SyntaxMemo1->Text(), QStringLiteral("12345"));
+  }
+
   void startsWithOneEmptyFocusedCalc() {
     QCOMPARE(Form1->FrameCount(), 1);
     QCOMPARE(Form1->ActiveFrame(), Calc(0));
@@ -201,6 +211,31 @@ class TestGui : public QObject {
     // The wider result is reachable at once: scroll bar shown, Calc 16 pixels taller.
     QVERIFY(Editor->HorzScrollBarVisible());
     QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
+  }
+
+  // The window widened until a long Calc needs no scroll bar, then narrowed back: the bar
+  // returns and the separator moves down under it, not across the text or the bar.
+  void separatorFollowsTheScrollBarBack() {
+    Type(Calc(0), QStringLiteral("99999k*999999"));
+    TFrame1* F = Calc(0);
+    TSyntaxMemo* Editor = F->SyntaxMemo1;
+    const int Narrow = Form1->width();
+    Idle();
+    QVERIFY(Editor->HorzScrollBarVisible());
+    for (int Round = 0; Round < 2; ++Round) {
+      for (int W = Narrow; Editor->HorzScrollBarVisible() && W < 1600; W += 40) {
+        Form1->resize(W, Form1->height());
+        Idle();
+      }
+      QVERIFY(!Editor->HorzScrollBarVisible());
+      QCOMPARE(F->SpTBXPanel1->y(), 4 + Editor->LineHeight());
+      Form1->resize(Narrow, Form1->height());
+      Idle();
+      QVERIFY(Editor->HorzScrollBarVisible());
+      QCOMPARE(Editor->height(), Editor->LineHeight() + 16);
+      QCOMPARE(F->SpTBXPanel1->y(), 4 + Editor->height());
+      QCOMPARE(F->height(), 4 + Editor->height() + 5);
+    }
   }
 
   void emptyLastLineLacksItsRightOperand() {

@@ -3,11 +3,15 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "InputFixture.h"
 #include "main/Keypad.h"
+#include "main/KeypadWindow.h"
 #include "platform/SpeedButton.h"
 
 using namespace input_test;
@@ -18,18 +22,25 @@ class TestKeypad : public QObject {
 
   TKeypad* keypad() const { return Form1->Keypad; }
   QDockWidget* dock() const { return Form1->Keypad->SpTBXToolWindow1; }
-  QWidget* pad() const { return dock()->widget(); }
+  QWidget* floating() const { return Form1->Keypad->FloatingWindow(); }
+  QWidget* pad() const { return Form1->Keypad->Pad(); }
   TSpeedButton* button(int n) const { return Form1->Keypad->Buttons().at(n - 1); }
-  // Floats the keypad at a place of its own, then presses its title strip and drags it 150 px
-  // down, as the dock widget's own drag moves it; returns where it rested.
-  QPoint floatAndStartDraggingDown() const {
-    Form1->SetKeypadState(State::ksFloat);
-    const QPoint rest = Form1->KeypadPos() + QPoint(30, 40);
-    Form1->SetKeypadPos(rest);
-    QCoreApplication::processEvents();
-    QTest::mousePress(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-    dock()->move(rest + QPoint(0, 150));
-    return rest;
+  // The mouse on the floating keypad's title strip, as the window system reports it: at a
+  // screen position, whatever the program believes of the window's place.
+  void sendToStrip(QEvent::Type type, QPoint screen, Qt::MouseButtons held) const {
+    QWidget* strip = keypad()->FloatingWindow()->TitleStrip();
+    QWidget* to = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : strip;
+    const QPoint local = to->mapFromGlobal(screen);
+    QMouseEvent e(type, local, to->mapTo(to->window(), local), screen, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  }
+  // A drag of the title strip from its middle by `by`, in steps.
+  void dragStrip(QPoint by) const {
+    QWidget* strip = keypad()->FloatingWindow()->TitleStrip();
+    const QPoint grab = strip->mapToGlobal(strip->rect().center());
+    sendToStrip(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) sendToStrip(QEvent::MouseMove, grab + by * i / 6, Qt::LeftButton);
+    sendToStrip(QEvent::MouseButtonRelease, grab + by, Qt::NoButton);
   }
 
  private slots:
@@ -56,9 +67,11 @@ class TestKeypad : public QObject {
   void sameSizeChangesNothing();
   void dockedPadIsNeverCutOff_data();
   void dockedPadIsNeverCutOff();
-  void droppingOntoADockKeepsTheFloatingPosition();
-  void slidingIntoTheDockAfterTheDropIsNoRest();
-  void strayReportOfTheCornerDoesNotStopTheDrag();
+  void draggingTheStripMovesTheKeypad();
+  void droppingOntoADockDocksItAndKeepsTheFloatingPosition_data();
+  void droppingOntoADockDocksItAndKeepsTheFloatingPosition();
+  void movesByTheWindowManagerAreKeptButNotTheCorner();
+  void windowNarrowsBackWithTheKeypad();
 };
 
 void TestKeypad::startsDockedAtTheBottom() {
@@ -207,14 +220,18 @@ void TestKeypad::placements() {
     QVERIFY(r.item->isChecked());
     QVERIFY(keypad()->KeypadAction->isChecked());
     if (r.state == State::ksFloat) {
-      QVERIFY(dock()->isFloating());
+      QVERIFY(floating()->isVisible());
+      QVERIFY(dock()->isHidden());
+      QCOMPARE(pad()->window(), floating());
       QCOMPARE(pad()->width(), 14 * 24);
     } else {
+      QVERIFY(floating()->isHidden());
+      QCOMPARE(pad()->parentWidget(), static_cast<QWidget*>(dock()));
       QCOMPARE(Form1->dockWidgetArea(dock()),
                r.state == State::ksTop ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea);
       QCOMPARE(dock()->width(), Form1->width());
     }
-    const QPoint floatPos = dock()->pos();
+    const QPoint floatPos = floating()->pos();
 
     QTest::keyClick(memo(0), Qt::Key_F7);
     QCOMPARE(Form1->KeypadState(), State::ksNone);
@@ -224,11 +241,12 @@ void TestKeypad::placements() {
 
     QTest::keyClick(memo(0), Qt::Key_F7);
     QCOMPARE(Form1->KeypadState(), r.state);
-    if (r.state == State::ksFloat) QCOMPARE(dock()->pos(), floatPos);
+    if (r.state == State::ksFloat) QCOMPARE(floating()->pos(), floatPos);
   }
   keypad()->SpTBXItem51->trigger();
   QCOMPARE(Form1->KeypadState(), State::ksNone);
   QVERIFY(dock()->isHidden());
+  QVERIFY(floating()->isHidden());
 }
 
 void TestKeypad::firstFloatGoesToTheDockCorner() {
@@ -238,58 +256,58 @@ void TestKeypad::firstFloatGoesToTheDockCorner() {
   const QPoint corner = Form1->mapToGlobal(QPoint(0, dock()->geometry().top()));
   Form1->SetKeypadState(State::ksFloat);
   QCOMPARE(Form1->KeypadPos(), corner);
-  QCOMPARE(dock()->pos(), corner);
+  QCOMPARE(floating()->pos(), corner);
 
   // Later it comes back where it last floated, also after the user moved it.
-  const QPoint moved = corner + QPoint(40, 70);
-  dock()->move(moved);
-  QCoreApplication::processEvents();
+  const QPoint moved = corner + QPoint(Form1->frameGeometry().width() + 40, 70);  // off the docks
+  dragStrip(moved - corner);
+  QCOMPARE(floating()->pos(), moved);
   Form1->SetKeypadState(State::ksBottom);
   Form1->SetKeypadState(State::ksFloat);
-  QCOMPARE(dock()->pos(), moved);
+  QCOMPARE(floating()->pos(), moved);
   QCOMPARE(Form1->KeypadPos(), moved);
 
   Form1->SetKeypadX(5);
   QCOMPARE(Form1->KeypadPos(), QPoint(5, moved.y()));
   Form1->SetKeypadY(6);
-  QCOMPARE(dock()->pos(), QPoint(5, 6));
+  QCOMPARE(floating()->pos(), QPoint(5, 6));
 }
 
 void TestKeypad::floatingKeypadTravelsWithTheWindow() {
   QVERIFY(startWith({""}));
   Form1->SetKeypadState(State::ksFloat);
-  const QPoint start = dock()->pos();
+  const QPoint start = floating()->pos();
   const QPoint delta(30, 20);
   Form1->move(Form1->pos() + delta);
-  QTRY_COMPARE(dock()->pos(), start + delta);
+  QTRY_COMPARE(floating()->pos(), start + delta);
 
   // Docked, the remembered position moves all the same.
   Form1->SetKeypadState(State::ksBottom);
   Form1->move(Form1->pos() + delta);
   QTRY_COMPARE(Form1->KeypadPos(), start + 2 * delta);
   Form1->SetKeypadState(State::ksFloat);
-  QCOMPARE(dock()->pos(), start + 2 * delta);
+  QCOMPARE(floating()->pos(), start + 2 * delta);
 }
 
-// A click on a floating keypad must not activate its window, or the typing after it would
-// go to the keypad instead of the Calc. Checked after every way the floating window appears.
+// The floating keypad asks never to be activated; where a window system gives it the keyboard
+// all the same, what is typed reaches the Calc, and the main window's shortcuts still act.
 void TestKeypad::floatingKeypadNeverTakesTheFocus() {
   QVERIFY(startWith({""}));
-  const auto refusesFocus = [this] {
-    return dock()->isFloating() && dock()->isVisible() && dock()->windowHandle() &&
-           dock()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
-  };
   keypad()->SpTBXItem49->trigger();
-  QVERIFY(refusesFocus());
-  QTest::keyClick(memo(0), Qt::Key_F7);
-  QTest::keyClick(memo(0), Qt::Key_F7);
-  QVERIFY(refusesFocus());
-  keypad()->SpTBXItem48->trigger();
-  keypad()->SpTBXItem49->trigger();
-  QVERIFY(refusesFocus());
+  QVERIFY(floating()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  QVERIFY(floating()->testAttribute(Qt::WA_ShowWithoutActivating));
   QTest::mouseClick(button(5), Qt::LeftButton);
   QCOMPARE(memo(0)->Text(), QString("4"));
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo(0)));
+
+  typeText(floating(), "+12");
+  QCOMPARE(memo(0)->Text(), QString("4+12"));
+  QTest::keyClick(floating(), Qt::Key_Backspace);
+  QCOMPARE(memo(0)->Text(), QString("4+1"));
+  QTest::keyClick(floating(), Qt::Key_F7);
+  QCOMPARE(Form1->KeypadState(), State::ksNone);
+  QTest::keyClick(memo(0), Qt::Key_F7);
+  QCOMPARE(Form1->KeypadState(), State::ksFloat);
 }
 
 void TestKeypad::contextMenuOffersTheItems() {
@@ -386,78 +404,102 @@ void TestKeypad::dockedPadIsNeverCutOff() {
   }
 }
 
-// The user drags the floating keypad by its title strip onto a dock: the drag's positions
-// are no floating position, and Float brings it back where it rested before.
-void TestKeypad::droppingOntoADockKeepsTheFloatingPosition() {
+// Each drag moves the keypad by the mouse's way and is where it floats from then on.
+void TestKeypad::draggingTheStripMovesTheKeypad() {
   QVERIFY(startWith({""}));
-  const QPoint rest = floatAndStartDraggingDown();
-  QWidget* strip = dock()->titleBarWidget();
-  QCoreApplication::processEvents();
-  dock()->setFloating(false);  // dropped onto the dock
-  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
-  QCoreApplication::processEvents();
-  QCOMPARE(Form1->KeypadPos(), rest);
   Form1->SetKeypadState(State::ksFloat);
-  QCOMPARE(dock()->pos(), rest);
-
-  // A drag that ends floating is where it rests from then on.
-  QTest::mousePress(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-  dock()->move(rest + QPoint(20, 10));
-  QCoreApplication::processEvents();
-  QTest::mouseRelease(dock()->titleBarWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-  QTRY_COMPARE(Form1->KeypadPos(), rest + QPoint(20, 10));
-}
-
-// Let go over a dock, the keypad is still floating while it slides into the dock; none of
-// those places is where it rested.
-void TestKeypad::slidingIntoTheDockAfterTheDropIsNoRest() {
-  QVERIFY(startWith({""}));
-  const QPoint rest = floatAndStartDraggingDown();
-  QWidget* strip = dock()->titleBarWidget();
-  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(5, 5));
-  QCoreApplication::processEvents();
-  for (int i = 1; i <= 3; ++i) {
-    dock()->move(rest + QPoint(0, 150 + 5 * i));
-    QCoreApplication::processEvents();
+  Form1->SetKeypadPos(Form1->frameGeometry().topRight() + QPoint(20, 0));
+  for (const QPoint by : {QPoint(90, 60), QPoint(-40, 25), QPoint(15, -70)}) {
+    const QPoint before = floating()->pos();
+    dragStrip(by);
+    QCOMPARE(floating()->pos(), before + by);
+    QCOMPARE(Form1->KeypadPos(), before + by);
+    QCOMPARE(Form1->KeypadState(), State::ksFloat);
   }
-  dock()->setFloating(false);
-  QCoreApplication::processEvents();
-  QTest::qWait(800);  // longer than a move takes to count as a rest
-  QCOMPARE(Form1->KeypadPos(), rest);
-  Form1->SetKeypadState(State::ksFloat);
-  QCOMPARE(dock()->pos(), rest);
 }
 
-// Just after the keypad starts floating, the window system may report its new window at the
-// screen's corner (where the window manager framed it before placing it) and never correct
-// that. The window is still where it was put; a drag of the strip, with the mouse positions
-// the screen gives, must move it from there.
-void TestKeypad::strayReportOfTheCornerDoesNotStopTheDrag() {
+// Let go near the top or the bottom of the Calc area, the keypad docks there; where it passed
+// on its way is no floating position. Let go in the middle, it floats on.
+void TestKeypad::droppingOntoADockDocksItAndKeepsTheFloatingPosition_data() {
+  QTest::addColumn<double>("fromTop");  // where over the Calc area, as a share of its height
+  QTest::addColumn<int>("lands");
+  QTest::newRow("near the top") << 0.05 << int(State::ksTop);
+  QTest::newRow("near the bottom") << 0.95 << int(State::ksBottom);
+  QTest::newRow("the middle") << 0.5 << int(State::ksFloat);
+}
+
+void TestKeypad::droppingOntoADockDocksItAndKeepsTheFloatingPosition() {
+  QFETCH(double, fromTop);
+  QFETCH(int, lands);
+  QVERIFY(startWith({""}));
+  Form1->resize(Form1->width(), 500);
+  Form1->SetKeypadState(State::ksFloat);
+  const QPoint rest = Form1->frameGeometry().topRight() + QPoint(30, 40);
+  Form1->SetKeypadPos(rest);
+  QCoreApplication::processEvents();
+  QWidget* area = Form1->centralWidget();
+  const QPoint target = area->mapToGlobal(QPoint(area->width() / 2, int(area->height() * fromTop)));
+  QWidget* strip = keypad()->FloatingWindow()->TitleStrip();
+  dragStrip(target - strip->mapToGlobal(strip->rect().center()));
+  QCOMPARE(int(Form1->KeypadState()), lands);
+  if (lands == int(State::ksFloat)) return;
+  QVERIFY(floating()->isHidden());
+  QCOMPARE(Form1->KeypadPos(), rest);
+  Form1->SetKeypadState(State::ksFloat);
+  QCOMPARE(floating()->pos(), rest);
+}
+
+// A window manager may move the floating keypad itself (the user drags it by a frame of the
+// window manager's): that is where it floats. A new window reported at the screen's corner
+// before the window manager placed it is no such move.
+void TestKeypad::movesByTheWindowManagerAreKeptButNotTheCorner() {
   QVERIFY(startWith({""}));
   Form1->SetKeypadState(State::ksFloat);
   const QPoint at = Form1->KeypadPos() + QPoint(30, 40);
   Form1->SetKeypadPos(at);
   QCoreApplication::processEvents();
-  dock()->windowHandle()->setPosition(0, 0);  // the report, as the window system gives it
+  floating()->windowHandle()->setPosition(0, 0);  // the report, as the window system gives it
   QCoreApplication::processEvents();
-  QTRY_COMPARE(dock()->pos(), at);
+  QCOMPARE(Form1->KeypadPos(), at);
+  floating()->windowHandle()->setPosition(at + QPoint(50, 5));
+  QCoreApplication::processEvents();
+  QTRY_COMPARE(Form1->KeypadPos(), at + QPoint(50, 5));
+  // The program's own moves, confirmed late, change nothing.
+  Form1->SetKeypadPos(at);
+  floating()->windowHandle()->setPosition(at + QPoint(50, 5));
+  Form1->SetKeypadPos(at + QPoint(7, 7));
+  QCoreApplication::processEvents();
+  QCOMPARE(Form1->KeypadPos(), at + QPoint(7, 7));
+}
 
-  // The mouse as the server reports it: over the window where it really is. After the press
-  // the dock widget may grab the mouse, and then gets the events itself.
-  QWidget* strip = dock()->titleBarWidget();
-  const QPoint grab = at + strip->geometry().center();
-  const auto send = [&](QEvent::Type type, QPoint screen, Qt::MouseButtons held) {
-    QWidget* to = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : strip;
-    const QPoint inWindow = screen - at;
-    QMouseEvent e(type, to->mapFrom(dock(), inWindow), inWindow, screen, Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(to, &e);
-  };
-  const QPoint by(90, 60);
-  send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
-  for (int i = 1; i <= 6; ++i) send(QEvent::MouseMove, grab + by * i / 6, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, grab + by, Qt::NoButton);
-  QCOMPARE(dock()->pos(), at + by);
-  QTRY_COMPARE(Form1->KeypadPos(), at + by);
+// A larger docked keypad widens the window; a smaller one gives the width back, down to the
+// width the window had. A width the user chose in between is the user's.
+void TestKeypad::windowNarrowsBackWithTheKeypad() {
+  QVERIFY(startWith({""}));
+  const int own = Form1->width();
+  QVERIFY(own < 14 * 28);
+  Form1->SetKeypadSize(28);
+  QCOMPARE(Form1->width(), Form1->minimumWidth());
+  QVERIFY(Form1->width() >= 14 * 28);
+  Form1->SetKeypadSize(26);
+  QCOMPARE(Form1->width(), std::max(own, Form1->minimumWidth()));
+  Form1->SetKeypadSize(24);
+  QCOMPARE(Form1->width(), own);
+
+  Form1->SetKeypadSize(28);
+  const int user = Form1->width() + 40;
+  Form1->resize(user, Form1->height());
+  Form1->SetKeypadSize(24);
+  QCOMPARE(Form1->width(), user);
+
+  // At the screen's right edge, the wider window moves left rather than past the edge.
+  Form1->resize(own, Form1->height());
+  const QRect screen = Form1->screen()->availableGeometry();
+  Form1->move(screen.right() + 1 - Form1->frameGeometry().width(), Form1->y());
+  QTRY_COMPARE(Form1->frameGeometry().right(), screen.right());
+  Form1->SetKeypadSize(28);
+  QVERIFY(Form1->width() >= 14 * 28);
+  QTRY_VERIFY(screen.contains(Form1->frameGeometry()));
 }
 
 QTEST_MAIN(TestKeypad)

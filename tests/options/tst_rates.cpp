@@ -144,6 +144,31 @@ class RatesTest : public QObject {
     QVERIFY(Form2->isVisible());  // Enter went to the entry, not to "OK"
   }
 
+  // However the entry gets the focus, its whole text is selected, so typing replaces the rate.
+  void entrySelectsAllOnEveryWayIn_data() {
+    QTest::addColumn<int>("way");  // 0 mouse click, 1 Tab from the memo, 2 Enter in the memo
+    QTest::newRow("click") << 0;
+    QTest::newRow("Tab") << 1;
+    QTest::newRow("Enter") << 2;
+  }
+
+  void entrySelectsAllOnEveryWayIn() {
+    QFETCH(int, way);
+    memo()->setFocus();
+    QVERIFY(memo()->hasFocus());
+    if (way == 0) QTest::mouseClick(entry(), Qt::LeftButton, {}, QPoint(entry()->width() - 4, entry()->height() / 2));
+    if (way == 1) QTest::keyClick(memo(), Qt::Key_Tab);
+    if (way == 2) QTest::keyClick(memo(), Qt::Key_Return);
+    QVERIFY(entry()->hasFocus());
+    QCOMPARE(entry()->selectedText(), entry()->text());
+    QTest::keyClicks(entry(), QStringLiteral("9"));
+    QCOMPARE(entry()->text(), QStringLiteral("9"));
+    if (way != 0) return;
+    // With the focus already there, a click places the caret as usual.
+    QTest::mouseClick(entry(), Qt::LeftButton, {}, QPoint(entry()->width() - 4, entry()->height() / 2));
+    QVERIFY(!entry()->hasSelectedText());
+  }
+
   void enterInEntryWithoutSetReturnsToMemo() {
     Form2->ComboBox7->setCurrentIndex(0);  // "OK" enabled: Enter must still not press it
     QVERIFY(Form2->OKBtn->isEnabled());

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScreen>
 #include <QtTest>
 
 #include "options/About.h"
@@ -110,6 +111,25 @@ class VersionTest : public QObject {
     QVERIFY(box.OKButton->isDefault());
     box.show();
     QCOMPARE(box.minimumSize(), box.maximumSize());  // fixed size
+  }
+
+  // Centred over its owner, and kept on the screen when the owner stands at its edge.
+  void aboutBoxIsCentredOverItsOwner() {
+    QWidget owner;
+    owner.resize(200, 150);
+    owner.move(owner.screen()->availableGeometry().center() - QPoint(100, 75));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    {
+      TAboutBox box(&owner);
+      box.show();
+      QCOMPARE(box.frameGeometry().center(), owner.frameGeometry().center());
+    }
+    const QRect screen = owner.screen()->availableGeometry();
+    owner.move(screen.right() - 100, screen.bottom() - 60);
+    TAboutBox box(&owner);
+    box.show();
+    QVERIFY(screen.contains(box.frameGeometry()));
   }
 
   void aboutBoxClosesOnEnterAndEsc_data() {
