@@ -41,7 +41,12 @@ void TFrame1::SyntaxMemo1Change() {
   }
   // A screen reader hears what follows the last line: the result, or why there is none.
   const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
-  if (SyntaxMemo1->accessibleDescription() != Description) SyntaxMemo1->setAccessibleDescription(Description);
+  if (SyntaxMemo1->accessibleDescription() != Description) {
+    SyntaxMemo1->setAccessibleDescription(Description);
+    // Orca cannot speak a description change; only the user's own edits are announced, not a
+    // re-evaluation for new options.
+    if (m_inEditorChange && SyntaxMemo1->hasFocus()) m_host->AnnounceAfterPause(Description);
+  }
   // The result mark widens the last line.
   RelayoutLastLine();
   SyntaxMemo1Resize();

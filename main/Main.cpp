@@ -22,6 +22,7 @@
 #include "main/Keypad.h"
 #include "options/About.h"
 #include "options/Options.h"
+#include "platform/Announcer.h"
 #include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
@@ -62,6 +63,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ScrollBox1->OnDblClick = [this] { ScrollBox1DblClick(); };
   setCentralWidget(ScrollBox1);
 
+  Announcer = new TAnnouncer(this);
   CreateHighlighter();
   CreateActions();
   Keypad = new TKeypad(this);
@@ -169,6 +171,10 @@ void TForm1::CreateActions() {
   Action12->setCheckable(true);
   Action12->setShortcut(QKeySequence(Qt::Key_F8));
   connect(Action12, &QAction::triggered, this, [this] { Action12Execute(); });
+  // F8 and Esc alike: the mode changes how everything typed is taken.
+  connect(Action12, &QAction::toggled, this, [this](bool On) {
+    Announcer->Say(On ? QStringLiteral("Comment Mode on") : QStringLiteral("Comment Mode off"));
+  });
   Action11 = Make(QStringLiteral("&Options..."), "Tools");
   Action11->setShortcut(QKeySequence(Qt::Key_F9));
   connect(Action11, &QAction::triggered, this, [this] { Action11Execute(); });
@@ -357,6 +363,8 @@ void TForm1::Action11Execute() {
 }
 
 void TForm1::Action12Execute() { ScheduleRefresh(); }
+
+void TForm1::AnnounceAfterPause(const QString& Text) { Announcer->SayAfterPause(Text); }
 
 bool TForm1::CommentMode() const { return Action12->isChecked(); }
 
