@@ -4,7 +4,8 @@ ventrel_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev lib
   librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
   nlohmann-json3-dev mawk
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
-  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi)
+  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
+  orca)  # the screen reader the a11y test listens to (its debug log; no speech server needed)
 
 ventrel_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
