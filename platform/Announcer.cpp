@@ -46,4 +46,5 @@ void TAnnouncer::Say(const QString& Text) {
   // Showing again is what the screen reader hears; the name it reads is the new text.
   hide();
   show();
+  emit Spoken(m_text);
 }

@@ -24,6 +24,9 @@ class TAnnouncer : public QWidget {
   QString Text() const { return m_text; }  // the last text spoken
   bool Pending() const { return m_pause.isActive(); }
 
+ signals:
+  void Spoken(const QString& Text);  // shown to the screen reader with this text
+
  private:
   QTimer m_pause;
   QString m_pending;
