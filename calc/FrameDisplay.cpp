@@ -85,7 +85,10 @@ void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int 
     const int After = P.x() + Canvas.fontMetrics().horizontalAdvance(SumMark);
     Canvas.fillRect(QRect(QPoint(After, P.y()), QPoint(Rect.right(), Rect.bottom())), SyntaxMemo1->Color());
   } else {
-    Canvas.drawText(QPoint(P.x(), Baseline), ResultMark + Output);
+    // The result is text to read: darker than the marks, lighter than what was typed.
+    Canvas.drawText(QPoint(P.x(), Baseline), ResultMark);
+    Canvas.setPen(ResultTextColor());
+    Canvas.drawText(QPoint(P.x() + Canvas.fontMetrics().horizontalAdvance(ResultMark), Baseline), Output);
   }
   Canvas.restore();
 }
