@@ -319,7 +319,14 @@ void TForm1::changeEvent(QEvent* event) {
     // A style sheet keeps the palette it was polished with.
     if (SpTBXToolbar1) SpTBXToolbar1->setStyleSheet(SpTBXToolbar1->styleSheet());
   }
-  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_activated) return;
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+  if (m_activated) {
+    // Alt+letter then Esc leaves the keyboard on the menu bar; a dialog opened from there ends
+    // that mode while this window is inactive, and the bar would keep every key that follows.
+    if ((!focusWidget() || qobject_cast<QMenuBar*>(focusWidget())) && m_lastCalc && m_lastCalc->Index() >= 0)
+      m_lastCalc->Activate();
+    return;
+  }
   m_activated = true;
   // Only now does a window manager's frame count in frameGeometry().
   KeepOnScreen();
