@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 
 #include "calc/Frame.h"
@@ -71,6 +73,42 @@ class TestAccessibility : public QObject {
     Form2->CheckBox9->setChecked(false);  // two decimal digits: the result reads 0.33
     QCOMPARE(Calc(0)->Output, QStringLiteral("0.33"));
     QVERIFY(!Form1->Announcer->Pending());
+  }
+
+  // End on the last line brings the whole result into view when it fits beside the caret, and
+  // otherwise as much of it as keeps the caret in view, at the left edge.
+  void endShowsTheResult_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("wholeResult");
+    QTest::newRow("short line, long result") << "1\n1000/7" << 12 << true;
+    QTest::newRow("long line, long result") << "1\n1000/7" << 18 << false;
+    QTest::newRow("line wider than the Calc") << "1\n" + QStringLiteral("1+").repeated(60) + "1/7" << 12 << true;
+  }
+  void endShowsTheResult() {
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(bool, wholeResult);
+    Form2->ComboBox4->setCurrentIndex(Form2->ComboBox4->count() - 1);  // the largest font
+    Form2->SpinEdit1->setValue(decimals);
+    Form2->CheckBox9->setChecked(false);
+    TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
+    Editor->SetText(text);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(Editor->HorzScrollBarVisible());
+    const QScrollBar* Bar = Editor->horizontalScrollBar();
+    QTest::keyClick(Editor, Qt::Key_Home, Qt::ControlModifier);
+    QTRY_COMPARE(Bar->value(), 0);
+    QTest::keyClick(Editor, Qt::Key_Down);
+    QTest::keyClick(Editor, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const int Last = Editor->LineCount() - 1;
+    const int ViewRight = Bar->value() + Editor->viewport()->width();
+    const int Caret = Editor->TextPosToPixels(Editor->LineText(Last).size(), Last).x();
+    QVERIFY(Caret >= 0 && Caret < Editor->viewport()->width());
+    const int ResultEnd = Editor->LeftMargin() + Editor->LineWidth(Last);
+    QVERIFY2((ResultEnd <= ViewRight) == wholeResult, qPrintable(QStringLiteral("result ends at %1, view %2..%3, max %4").arg(ResultEnd).arg(Bar->value()).arg(ViewRight).arg(Bar->maximum())));
+    if (!wholeResult) QVERIFY2(Caret <= Editor->LeftMargin() + 1, qPrintable(QString::number(Caret)));
   }
 
   void commentModeIsAnnouncedAtOnce() {
