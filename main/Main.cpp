@@ -251,6 +251,9 @@ void TForm1::CreateToolBar() {
     SpTBXToolbar1->addWidget(KeypadButton);
   }
   SpTBXToolbar1->addActions({Action12, Action11});
+  // The button Qt shows for the commands a narrow window has no room for.
+  if (auto* More = SpTBXToolbar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    More->setAccessibleName(QStringLiteral("More commands"));
 
   connect(ToolbarAction, &QAction::toggled, SpTBXToolbar1, &QWidget::setVisible);
   connect(SpTBXToolbar1, &QToolBar::visibilityChanged, ToolbarAction, &QAction::setChecked);

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 
 namespace {
 
@@ -12,6 +13,9 @@ class TAnnouncerAccessible : public QAccessibleWidget {
     if (Type == QAccessible::Name) return static_cast<TAnnouncer*>(widget())->Text();
     return QAccessibleWidget::text(Type);
   }
+  // Straight under the application: Orca reads the ancestors a notification does not share
+  // with the focus first, and would say "Options dialog" before every announcement there.
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
 };
 
 QAccessibleInterface* announcerFactory(const QString& Key, QObject* Object) {
@@ -28,6 +32,7 @@ TAnnouncer::TAnnouncer(QWidget* Window) : QWidget(Window) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setGeometry(0, 0, 0, 0);
+  hide();  // shown only to speak: a window showing with it would make it speak nothing
   m_pause.setSingleShot(true);
   m_pause.setInterval(PauseMs);
   connect(&m_pause, &QTimer::timeout, this, [this] { Say(m_pending); });
