@@ -11,6 +11,7 @@
 
 #include "engine/Parser.h"
 #include "options/Options.h"
+#include "options/RatesAccessible.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class TRatesGutter : public QWidget {
 // ---- TRatesMemo
 
 TRatesMemo::TRatesMemo(TRatesEditor* editor) : QPlainTextEdit(editor), m_editor(editor) {
+  InstallRatesAccessible();
   setObjectName(QStringLiteral("SyntaxMemo1"));
   QStringList lines;
   for (const char16_t* rate : Parser::DefaultRates) lines << QString::fromUtf16(rate);
