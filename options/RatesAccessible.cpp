@@ -56,7 +56,7 @@ class TRatesMemoAccessible : public QAccessibleWidget, public QAccessibleTextInt
   void setCursorPosition(int Position) override {
     int Line = 0;
     while (Line + 1 < memo()->document()->blockCount() &&
-           Position >= memo()->document()->findBlockByNumber(Line + 1).position() + prefix(Line + 2))
+           Position >= memo()->document()->findBlockByNumber(Line + 1).position() + prefix(Line + 1))
       ++Line;
     const QTextBlock Block = memo()->document()->findBlockByNumber(Line);
     QTextCursor C = memo()->textCursor();

@@ -6,12 +6,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
 #include <QTest>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
 #include "main/Startup.h"
+#include "options/About.h"
 #include "options/Controls.h"
 #include "options/Options.h"
 #include "platform/Announcer.h"
@@ -109,6 +114,71 @@ class TestAccessibility : public QObject {
     const int ResultEnd = Editor->LeftMargin() + Editor->LineWidth(Last);
     QVERIFY2((ResultEnd <= ViewRight) == wholeResult, qPrintable(QStringLiteral("result ends at %1, view %2..%3, max %4").arg(ResultEnd).arg(Bar->value()).arg(ViewRight).arg(Bar->maximum())));
     if (!wholeResult) QVERIFY2(Caret <= Editor->LeftMargin() + 1, qPrintable(QString::number(Caret)));
+  }
+
+  // A list is named by its label and reads its current item; Up and Down announce the new one.
+  void optionListsReadLabelAndItem() {
+    Form2->ShowOptions();
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    QComboBox* List = Form2->ComboBox4;
+    List->setFocus();
+    QTRY_VERIFY(List->hasFocus());
+    QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(List);
+    QCOMPARE(Reader->text(QAccessible::Name), QStringLiteral("Font Size"));
+    QCOMPARE(Reader->text(QAccessible::Value), QStringLiteral("18"));
+    QCOMPARE(Reader->textInterface()->text(0, -1), QStringLiteral("18"));
+    QCOMPARE(Reader->childCount(), 0);
+    QVERIFY(Reader->state().collapsed);
+    g_said.clear();
+    QSignalSpy Said(Form2->Announcer, &TAnnouncer::Spoken);
+    QTest::keyClick(List, Qt::Key_Down);
+    QCOMPARE(Said.count(), 1);
+    QCOMPARE(Said.at(0).at(0).toString(), QStringLiteral("Font Size 20"));
+    QCOMPARE(Reader->textInterface()->text(0, -1), QStringLiteral("20"));
+    // Set from elsewhere (not by the user on the list), nothing is said.
+    Form2->ComboBox5->setCurrentIndex(4);
+    QCOMPARE(Said.count(), 1);
+  }
+
+  // The rates memo reads each line with its sign, and its caret where the memo has it.
+  void ratesReadWithTheirSigns() {
+    QPlainTextEdit* Memo = Form2->findChild<QPlainTextEdit*>(QStringLiteral("SyntaxMemo1"));
+    QVERIFY(Memo);
+    QAccessibleTextInterface* Text = QAccessible::queryAccessibleInterface(Memo)->textInterface();
+    QVERIFY(Text);
+    QCOMPARE(Text->text(0, Text->characterCount()),
+             QString::fromUtf8("$ 38.72\n€ 49.34\n£ 63.17\n¥ 3.00\n₽ 1.00"));
+    QTextCursor C = Memo->textCursor();
+    C.setPosition(Memo->document()->findBlockByNumber(1).position() + 2);  // "49|.34"
+    Memo->setTextCursor(C);
+    int Start = 0, End = 0;
+    QCOMPARE(Text->textAtOffset(Text->cursorPosition(), QAccessible::LineBoundary, &Start, &End),
+             QString::fromUtf8("€ 49.34"));
+    QCOMPARE(Text->text(Text->cursorPosition(), Text->cursorPosition() + 1), QStringLiteral("."));
+    // Attributes: one run over the whole text, so a reader splits no line.
+    Text->attributes(3, &Start, &End);
+    QCOMPARE(Start, 0);
+    QCOMPARE(End, Text->characterCount());
+    Text->setCursorPosition(17);  // on the sign of "£ 63.17": the line's start
+    QCOMPARE(Memo->textCursor().blockNumber(), 2);
+    QCOMPARE(Memo->textCursor().positionInBlock(), 0);
+  }
+
+  // One attribute run over a Calc's text: a reader that splits lines by runs reads them whole.
+  void calcTextIsOneAttributeRun() {
+    Calc(0)->SyntaxMemo1->SetText(QStringLiteral("12\n345"));
+    QAccessibleTextInterface* Text = QAccessible::queryAccessibleInterface(Calc(0)->SyntaxMemo1)->textInterface();
+    int Start = -1, End = -1;
+    Text->attributes(4, &Start, &End);
+    QCOMPARE(Start, 0);
+    QCOMPARE(End, 6);
+  }
+
+  void aboutBoxIsDescribedByNameAndVersion() {
+    TAboutBox Box(Form1);
+    const QString Description = QAccessible::queryAccessibleInterface(&Box)->text(QAccessible::Description);
+    QVERIFY2(Description.startsWith(QStringLiteral("Ventrel ")), qPrintable(Description));
+    QVERIFY2(Description.endsWith(Box.Label2->text()) && !Box.Label2->text().isEmpty(), qPrintable(Description));
   }
 
   void commentModeIsAnnouncedAtOnce() {
