@@ -153,24 +153,25 @@ void TestA11yE2e::orcaSpeaksResultErrorAndCommentMode() {
     }
     return lines;
   };
+  // Orca adds the role ("notification") and punctuation of its own.
   auto heard = [&](const QString& text) {
-    return WaitFor([&] { return spoken().contains(text); }, 20000);
+    return WaitFor([&] { return !spoken().filter(text).isEmpty(); }, 20000);
   };
-  QVERIFY2(heard("Screen reader on."),
+  QVERIFY2(heard("Screen reader on"),
            qPrintable("Orca did not start: " + QString::fromUtf8(orca.readAll()).right(1500)));
 
   E2E_START_ENV(app, bus.AppEnv());
-  QVERIFY2(WaitFor([&] { return spoken().join('|').contains("Calc 1"); }, 20000),
+  QVERIFY2(heard("Calc 1"),
            qPrintable("Orca never heard of the Calc: " + spoken().join(" | ")));
   Type("12");
   Keys({"Return"});
   Type("5");
   QVERIFY2(app.WaitTitle("17"), qPrintable(app.Title()));
-  QVERIFY2(heard("notification = 17."), qPrintable(spoken().join(" | ")));
+  QVERIFY2(heard("= 17"), qPrintable(spoken().join(" | ")));
   Type("/0");
-  QVERIFY2(heard("notification Division by zero."), qPrintable(spoken().join(" | ")));
+  QVERIFY2(heard("Division by zero"), qPrintable(spoken().join(" | ")));
   Keys({"F8"});
-  QVERIFY2(heard("notification Comment Mode on."), qPrintable(spoken().join(" | ")));
+  QVERIFY2(heard("Comment Mode on"), qPrintable(spoken().join(" | ")));
 }
 
 E2E_MAIN(TestA11yE2e)
