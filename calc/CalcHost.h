@@ -3,6 +3,7 @@
 #pragma once
 
 class QKeyEvent;
+class QString;
 class TFrame1;
 class TScrollBox;
 class TSyntAnalyzer;
@@ -45,6 +46,8 @@ class TCalcHost {
   virtual bool IsWindowShortcut(const QKeyEvent* Key) const = 0;
   // The status bar, the title and the command states are out of date.
   virtual void ScheduleRefresh() = 0;
+  // A screen reader is to hear Text once the typing pauses: the new result of the Calc typed in.
+  virtual void AnnounceAfterPause(const QString& Text) { (void)Text; }
 
  protected:
   ~TCalcHost() = default;

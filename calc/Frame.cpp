@@ -17,6 +17,7 @@ namespace {
 
 constexpr int TopStrip = 4;        // the frame's own surface above the editor
 constexpr int SeparatorHeight = 5;
+constexpr int ActiveBarWidth = 3;  // inside the editor's 4-pixel text margin
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
@@ -123,6 +124,10 @@ void TFrame1::Build(int AIndex) {
   SyntaxMemo1->setFont(EditorFont);
 
   SpTBXPanel1 = new TSeparatorPanel(this);
+  m_activeBar = new QWidget(this);
+  m_activeBar->setAutoFillBackground(true);
+  m_activeBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_activeBar->hide();
 
   SetCalcColor(WindowColor());
 
@@ -242,6 +247,19 @@ void TFrame1::SetCalcColor(const QColor& c) {
   SyntaxMemo1->SetColor(c);
 }
 
+void TFrame1::ShowActiveBar(bool On) {
+  if (On) {
+    const QColor C = ActiveBarColor();
+    if (m_activeBar->palette().color(QPalette::Window) != C) {
+      QPalette P = m_activeBar->palette();
+      P.setColor(QPalette::Window, C);
+      m_activeBar->setPalette(P);
+    }
+    m_activeBar->raise();
+  }
+  if (m_activeBar->isVisibleTo(this) != On) m_activeBar->setVisible(On);
+}
+
 bool TFrame1::IsEmpty() const {
   const std::u16string_view Text = SyntaxMemo1->TextView();
   return std::all_of(Text.cbegin(), Text.cend(), [](char16_t C) { return QChar(C).isSpace(); });
@@ -305,6 +323,7 @@ void TFrame1::SyntaxMemo1Exit() {
   const QWidget* Now = SyntaxMemo1->window()->focusWidget();
   if (Now == SyntaxMemo1 || qobject_cast<const QMenuBar*>(Now)) return;
   SetCalcColor(WindowColor());
+  ShowActiveBar(false);
   SyntaxMemo1->ResetSelection();
   m_host->ScheduleRefresh();
 }
@@ -316,7 +335,9 @@ void TFrame1::PlaceChildren() {
   SyntaxMemo1->setGeometry(0, TopStrip, width(), SyntaxMemo1->height());
   // The new width may have brought or taken the editor's scroll bar, and with it changed the
   // editor's height (and placed the separator) while it was being placed.
-  SpTBXPanel1->setGeometry(0, TopStrip + SyntaxMemo1->height(), width(), SeparatorHeight);
+  const int H = SyntaxMemo1->height();
+  SpTBXPanel1->setGeometry(0, TopStrip + H, width(), SeparatorHeight);
+  m_activeBar->setGeometry(0, 0, ActiveBarWidth, TopStrip + H);
 }
 
 void TFrame1::resizeEvent(QResizeEvent* event) {
@@ -328,6 +349,7 @@ void TFrame1::PaletteChanged() {
   // The Calc holds its colour as its own: a new palette brings a new window colour. The
   // active Calc gets its highlight back at the next refresh.
   SetCalcColor(WindowColor());
+  ShowActiveBar(false);
 }
 
 void TFrame1::mouseDoubleClickEvent(QMouseEvent* event) {

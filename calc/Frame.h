@@ -44,6 +44,9 @@ class TFrame1 : public QFrame, public TTallChild {
   int Index() const;
   void SetIndex(int v);
   void SetCalcColor(const QColor& c);
+  // The bar down the left edge that tells the active Calc from the others: its pale background
+  // alone hardly differs from the window colour.
+  void ShowActiveBar(bool On);
   void PaletteChanged();  // the application palette changed
   bool IsEmpty() const;
   void Activate();
@@ -93,6 +96,7 @@ class TFrame1 : public QFrame, public TTallChild {
   void RelayoutLastLine();
   void PlaceChildren();
   TCalcHost* m_host;
+  QWidget* m_activeBar = nullptr;
   bool m_inEditorChange = false;
   uint64_t m_stamp = 0;  // of this Calc's last evaluation, for the engine to take edits in
   qint64 m_fullHeight = 0;  // as the Calc area last learnt it

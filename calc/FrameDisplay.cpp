@@ -56,7 +56,11 @@ void TFrame1::SyntaxMemo1Change() {
 void TFrame1::DescribeResult() {
   // A screen reader hears what follows the last line: the result, or why there is none.
   const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
-  if (SyntaxMemo1->accessibleDescription() != Description) SyntaxMemo1->setAccessibleDescription(Description);
+  if (SyntaxMemo1->accessibleDescription() == Description) return;
+  SyntaxMemo1->setAccessibleDescription(Description);
+  // Orca cannot speak a description change; only the user's own edits are announced, not a
+  // re-evaluation for new options.
+  if (m_inEditorChange && SyntaxMemo1->hasFocus()) m_host->AnnounceAfterPause(Description);
 }
 
 void TFrame1::RelayoutLastLine() {
@@ -90,7 +94,10 @@ void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int 
     const int After = P.x() + Canvas.fontMetrics().horizontalAdvance(SumMark);
     Canvas.fillRect(QRect(QPoint(After, P.y()), QPoint(Rect.right(), Rect.bottom())), SyntaxMemo1->Color());
   } else {
-    Canvas.drawText(QPoint(P.x(), Baseline), ResultMark + Output);
+    // The result is text to read: darker than the marks, lighter than what was typed.
+    Canvas.drawText(QPoint(P.x(), Baseline), ResultMark);
+    Canvas.setPen(ResultTextColor());
+    Canvas.drawText(QPoint(P.x() + Canvas.fontMetrics().horizontalAdvance(ResultMark), Baseline), Output);
   }
   Canvas.restore();
 }

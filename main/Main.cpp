@@ -24,6 +24,7 @@
 #include "main/Keypad.h"
 #include "options/About.h"
 #include "options/Options.h"
+#include "platform/Announcer.h"
 #include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ScrollBox1->OnDblClick = [this] { ScrollBox1DblClick(); };
   setCentralWidget(ScrollBox1);
 
+  Announcer = new TAnnouncer(this);
   CreateHighlighter();
   CreateActions();
   Keypad = new TKeypad(this);
@@ -171,6 +173,10 @@ void TForm1::CreateActions() {
   Action12->setCheckable(true);
   Action12->setShortcut(QKeySequence(Qt::Key_F8));
   connect(Action12, &QAction::triggered, this, [this] { Action12Execute(); });
+  // F8 and Esc alike: the mode changes how everything typed is taken.
+  connect(Action12, &QAction::toggled, this, [this](bool On) {
+    Announcer->Say(On ? QStringLiteral("Comment Mode on") : QStringLiteral("Comment Mode off"));
+  });
   Action11 = Make(QStringLiteral("&Options..."), "Tools");
   Action11->setShortcut(QKeySequence(Qt::Key_F9));
   connect(Action11, &QAction::triggered, this, [this] { Action11Execute(); });
@@ -247,6 +253,9 @@ void TForm1::CreateToolBar() {
     SpTBXToolbar1->addWidget(KeypadButton);
   }
   SpTBXToolbar1->addActions({Action12, Action11});
+  // The button Qt shows for the commands a narrow window has no room for.
+  if (auto* More = SpTBXToolbar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    More->setAccessibleName(QStringLiteral("More commands"));
 
   connect(ToolbarAction, &QAction::toggled, SpTBXToolbar1, &QWidget::setVisible);
   connect(SpTBXToolbar1, &QToolBar::visibilityChanged, ToolbarAction, &QAction::setChecked);
@@ -315,7 +324,14 @@ void TForm1::changeEvent(QEvent* event) {
     // A style sheet keeps the palette it was polished with.
     if (SpTBXToolbar1) SpTBXToolbar1->setStyleSheet(SpTBXToolbar1->styleSheet());
   }
-  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_activated) return;
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+  if (m_activated) {
+    // Alt+letter then Esc leaves the keyboard on the menu bar; a dialog opened from there ends
+    // that mode while this window is inactive, and the bar would keep every key that follows.
+    if ((!focusWidget() || qobject_cast<QMenuBar*>(focusWidget())) && m_lastCalc && m_lastCalc->Index() >= 0)
+      m_lastCalc->Activate();
+    return;
+  }
   m_activated = true;
   // Only now does a window manager's frame count in frameGeometry().
   KeepOnScreen();
@@ -368,6 +384,8 @@ void TForm1::Action11Execute() {
 }
 
 void TForm1::Action12Execute() { ScheduleRefresh(); }
+
+void TForm1::AnnounceAfterPause(const QString& Text) { Announcer->SayAfterPause(Text); }
 
 bool TForm1::CommentMode() const { return Action12->isChecked(); }
 

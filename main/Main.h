@@ -27,6 +27,7 @@ class TScrollBox;
 class TSyntAnalyzer;
 class TSyntStyles;
 class TStatusLabel;
+class TAnnouncer;
 
 class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   Q_OBJECT
@@ -87,6 +88,7 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   TStatusLabel *SpTBXLabelItem1 = nullptr, *SpTBXLabelItem2 = nullptr,
                *SpTBXLabelItem4 = nullptr, *SpTBXLabelItem3 = nullptr, *SpTBXLabelItem5 = nullptr;
 
+  TAnnouncer* Announcer = nullptr;  // what a screen reader hears without the focus moving
   TKeypad* Keypad = nullptr;  // main/Keypad.h, the keypad tool window
   QDockWidget* SpTBXToolWindow1 = nullptr;  // the keypad's dock widget
 
@@ -96,6 +98,7 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void SpTBXItem52Click();
   void ActionList1Update();        // the idle refresh
   void ScheduleRefresh() override;  // runs ActionList1Update once the pending events are processed
+  void AnnounceAfterPause(const QString& Text) override;
   void ScrollBox1DblClick();
 
   // Frame moved, and only if still needed shrunk, to lie wholly inside Available.

@@ -83,11 +83,12 @@ void TForm1::ActionList1Update() {
   if (!Active) return;
 
   Active->SetCalcColor(Action12->isChecked() ? CommentModeCalcColor() : ActiveCalcColor());
+  Active->ShowActiveBar(true);
   // Comment Mode or the digit-row option may have changed what the editor takes directly.
   Active->SyntaxMemo1->UpdateInputMethod();
   SetStatusText(SpTBXLabelItem1, QString::asprintf("%d (%d)", Index + 1, FrameCount()));
   const bool Failed = !Active->Message.isEmpty();
-  SpTBXLabelItem5->SetFontColor(Failed ? QColor(Qt::red) : QColor());
+  SpTBXLabelItem5->SetFontColor(Failed ? ErrorTextColor(SpTBXLabelItem5->palette()) : QColor());
   SetStatusText(SpTBXLabelItem5, Failed ? Active->Message : Active->Formula);
   const QString FieldName = Failed ? QStringLiteral("Message") : QStringLiteral("Formula");
   if (SpTBXLabelItem5->accessibleName() != FieldName) SpTBXLabelItem5->setAccessibleName(FieldName);

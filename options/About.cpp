@@ -89,6 +89,8 @@ void TAboutBox::FormCreate() {
   TFileVersion version;
   ReadFileVersion(version);
   Label2->setText(FileVersionToStr(version));
+  // Read with the box's title when it opens; the labels alone are not.
+  setAccessibleDescription(Label1->text() + QLatin1Char(' ') + Label2->text());
   // The icon is drawn at 48 px even from a small source; pixmap() honours the screen scale.
   Image1->setPixmap(QIcon(QStringLiteral(":/icons/MAINICON.svg")).pixmap(48, 48));
 }

@@ -19,7 +19,9 @@
 #include "calc/Frame.h"
 #include "engine/Parser.h"
 #include "options/Controls.h"
+#include "options/ListAccessible.h"
 #include "options/RatesEditor.h"
+#include "platform/Announcer.h"
 #include "platform/BusyCursor.h"
 #include "platform/SystemLocale.h"
 
@@ -57,6 +59,7 @@ QLabel* NewLabel(const QString& caption, QWidget* buddy) {
 TForm2::TForm2(QWidget* parent, TOptionsTarget* Target) : QDialog(parent), m_target(Target) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Options"));
+  InstallListAccessible();  // before any list exists: an interface, once made, is kept
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -68,6 +71,13 @@ TForm2::TForm2(QWidget* parent, TOptionsTarget* Target) : QDialog(parent), m_tar
   BuildOutputTab();
   BuildMoneyTab();
   PageControl1->setCurrentIndex(0);
+
+  // Up and Down change a closed list without a word from Orca: the new item is announced.
+  Announcer = new TAnnouncer(this);
+  for (QComboBox* List : findChildren<QComboBox*>())
+    connect(List, &QComboBox::currentIndexChanged, Announcer, [this, List] {
+      if (List->hasFocus()) Announcer->Say(List->accessibleName() + QLatin1Char(' ') + List->currentText());
+    });
 
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));

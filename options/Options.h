@@ -15,6 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class TRatesEditor;
+class TAnnouncer;
 class TSpinEdit;
 
 class TForm2 : public QDialog {
@@ -25,6 +26,7 @@ class TForm2 : public QDialog {
   ~TForm2() override;
 
   QTabWidget* PageControl1 = nullptr;
+  TAnnouncer* Announcer = nullptr;  // a list's new item, which Orca would not say
 
   // "General"
   QComboBox* ComboBox4 = nullptr;  // Font Size

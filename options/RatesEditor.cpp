@@ -12,6 +12,7 @@
 
 #include "engine/Parser.h"
 #include "options/Options.h"
+#include "options/RatesAccessible.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class TRatesGutter : public QWidget {
 // ---- TRatesMemo
 
 TRatesMemo::TRatesMemo(TRatesEditor* editor) : QPlainTextEdit(editor), m_editor(editor) {
+  InstallRatesAccessible();
   setObjectName(QStringLiteral("SyntaxMemo1"));
   QStringList lines;
   for (const char16_t* rate : Parser::DefaultRates) lines << QString::fromUtf16(rate);

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr double TextContrast = 4.5;  // WCAG AA for text
-constexpr double MarkContrast = 3.0;  // the light palette gives its grey marks about 2.5
+constexpr double MarkContrast = 3.0;  // WCAG AA for graphics and large text
 constexpr double HighlightStep = 0.08;
 
 double channel(double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); }
@@ -31,16 +31,31 @@ double worstContrast(const QColor& C, std::initializer_list<QColor> Backgrounds)
   return Worst;
 }
 
-// The designed colour's hue, made lighter step by step until it reaches Wanted against every
-// background (dark palettes only, so lighter is always the way to go).
-QColor lightenToContrast(const QColor& Designed, double Wanted, std::initializer_list<QColor> Backgrounds) {
+// The designed colour's hue, made lighter (or darker) step by step until it reaches Wanted
+// against every background.
+QColor shiftToContrast(const QColor& Designed, double Wanted, std::initializer_list<QColor> Backgrounds,
+                       bool Lighter) {
   const float Hue = Designed.hslHueF();
   const float Saturation = Designed.hslSaturationF();
-  for (float L = Designed.lightnessF(); L < 1.0f; L += 0.01f) {
+  const float Step = Lighter ? 0.01f : -0.01f;
+  for (float L = Designed.lightnessF(); L <= 1.0f && L >= 0.0f; L += Step) {
     const QColor C = QColor::fromHslF(Hue < 0 ? 0 : Hue, Saturation, L);
     if (worstContrast(C, Backgrounds) >= Wanted) return C;
   }
-  return Qt::white;
+  return Lighter ? Qt::white : Qt::black;
+}
+
+QColor lightenToContrast(const QColor& Designed, double Wanted, std::initializer_list<QColor> Backgrounds) {
+  return shiftToContrast(Designed, Wanted, Backgrounds, true);
+}
+
+// From Start toward the palette's text colour until Wanted is reached on every Calc background.
+QColor towardTextToContrast(const QColor& Start, double Wanted, const QPalette& P) {
+  for (double T = 0; T < 1.0; T += 0.02) {
+    const QColor C = mix(Start, text(P), T);
+    if (worstContrast(C, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= Wanted) return C;
+  }
+  return text(P);
 }
 
 }  // namespace
@@ -71,12 +86,22 @@ QColor CommentTextColor(const QPalette& P) {
 }
 
 QColor ButtonShadowColor(const QPalette& P) {
-  if (!IsDarkPalette(P)) return P.color(QPalette::Active, QPalette::Dark);
-  for (double T = 0.2; T < 1.0; T += 0.02) {
-    const QColor C = mix(base(P), text(P), T);
-    if (worstContrast(C, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= MarkContrast) return C;
-  }
+  const QColor Start = IsDarkPalette(P) ? mix(base(P), text(P), 0.2) : P.color(QPalette::Active, QPalette::Dark);
+  return towardTextToContrast(Start, MarkContrast, P);
+}
+
+QColor ResultTextColor(const QPalette& P) { return towardTextToContrast(ButtonShadowColor(P), TextContrast, P); }
+
+QColor ActiveBarColor(const QPalette& P) {
+  const QColor Highlight = P.color(QPalette::Active, QPalette::Highlight);
+  if (worstContrast(Highlight, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= MarkContrast) return Highlight;
   return text(P);
+}
+
+QColor ErrorTextColor(const QPalette& P) {
+  const QColor Window = P.color(QPalette::Active, QPalette::Window);
+  const bool Dark = luminance(Window) < luminance(P.color(QPalette::Active, QPalette::WindowText));
+  return shiftToContrast(QColor(Qt::red), TextContrast, {Window}, Dark);
 }
 
 QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P) {

@@ -17,8 +17,17 @@ QColor ActiveCalcColor(const QPalette& P = QGuiApplication::palette());
 QColor CommentModeCalcColor(const QPalette& P = QGuiApplication::palette());
 // Comment text: navy, or a light blue readable on every Calc background.
 QColor CommentTextColor(const QPalette& P = QGuiApplication::palette());
-// The grey of the sum marks, the result, the placeholder text and the separator dots: the
-// palette's Dark role, or a grey between Base and Text.
+// The grey of the sum marks, "=", the placeholder text and the separator dots: the palette's
+// Dark role, or a grey between Base and Text, moved toward Text until it stands out at 3:1
+// on every Calc background.
 QColor ButtonShadowColor(const QPalette& P = QGuiApplication::palette());
+// The result after "=": text, so 4.5:1 on every Calc background, yet a grey that stays
+// secondary to what the user typed.
+QColor ResultTextColor(const QPalette& P = QGuiApplication::palette());
+// The bar beside the active Calc: the palette's highlight, or its text colour where the
+// highlight does not stand out at 3:1 on the Calc backgrounds.
+QColor ActiveBarColor(const QPalette& P = QGuiApplication::palette());
+// An error message on the window colour: red, darkened (lightened on a dark palette) to 4.5:1.
+QColor ErrorTextColor(const QPalette& P = QGuiApplication::palette());
 // A keypad caption designed as Designed (green, navy, maroon) on the palette's buttons.
 QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P = QGuiApplication::palette());

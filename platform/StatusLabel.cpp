@@ -1,10 +1,34 @@
 #include "platform/StatusLabel.h"
 
-#include <QHBoxLayout>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 
+namespace {
+
+// A field is read as its meaning and its text ("Decimal digits: A"), not as a bare frame.
+class TStatusLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit TStatusLabelAccessible(TStatusLabel* Label) : QAccessibleWidget(Label, QAccessible::StaticText) {}
+  QString text(QAccessible::Text Type) const override {
+    const auto* Label = static_cast<const TStatusLabel*>(widget());
+    if (Type != QAccessible::Name || Label->Caption().isEmpty()) return QAccessibleWidget::text(Type);
+    const QString Meaning = Label->accessibleName();
+    return Meaning.isEmpty() ? Label->Caption() : Meaning + QStringLiteral(": ") + Label->Caption();
+  }
+};
+
+QAccessibleInterface* statusLabelFactory(const QString& Key, QObject* Object) {
+  if (Key == QLatin1String("TStatusLabel")) return new TStatusLabelAccessible(static_cast<TStatusLabel*>(Object));
+  return nullptr;
+}
+
+}  // namespace
+
 TStatusLabel::TStatusLabel(QWidget* Parent) : QWidget(Parent) {
+  static const bool Installed = (QAccessible::installFactory(statusLabelFactory), true);
+  Q_UNUSED(Installed);
   auto* L = new QHBoxLayout(this);
   L->setContentsMargins(2, 0, 2, 0);
   L->setSpacing(3);

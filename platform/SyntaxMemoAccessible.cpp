@@ -80,8 +80,11 @@ class TSyntaxMemoAccessible : public QAccessibleWidget, public QAccessibleTextIn
     return M->OffsetOf(Pos.x(), Pos.y());
   }
   void scrollToSubstring(int Start, int) override { memo()->SetCaretStrPos(Start); }
-  QString attributes(int Offset, int* Start, int* End) const override {
-    *Start = *End = Offset;
+  // No attributes, the same over the whole text: one run. (An empty run at each offset made
+  // Orca drop the last character of every line it read.)
+  QString attributes(int, int* Start, int* End) const override {
+    *Start = 0;
+    *End = characterCount();
     return QString();
   }
 

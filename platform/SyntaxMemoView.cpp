@@ -91,10 +91,16 @@ void TSyntaxMemo::ensureCaretVisible() {
   const int X = LeftMargin() + int(std::lround(columnX(Line, d->Caret - d->Lines.LineStart(Line))));
   const int Left = Bar->value();
   const int Right = Left + viewport()->width();
+  int Wanted = X + RightPadding;
+  // At a line's end, what the layout hook adds after the text (a Calc's result) comes into
+  // view too, as far as the caret stays in view.
+  if (d->Caret == d->Lines.LineStart(Line) + d->Lines.LineLength(Line))
+    Wanted = std::max(Wanted, std::min(LeftMargin() + LineWidth(Line) + RightPadding,
+                                       X - LeftMargin() + viewport()->width()));
   if (X - LeftMargin() < Left)
     Bar->setValue(X - LeftMargin());
-  else if (X + RightPadding > Right)
-    Bar->setValue(X + RightPadding - viewport()->width());
+  else if (Wanted > Right)
+    Bar->setValue(Wanted - viewport()->width());
 }
 
 int TSyntaxMemo::WindowLines() const {

@@ -103,9 +103,10 @@ class AtSpiBus {
   bool MainWindowActive() const;
   // The script's JSON for "calcs" or "windows"; `raw` gets its whole output.
   QJsonArray Read(const QString& what, QString* raw = nullptr) const;
+  QProcessEnvironment Environment() const;  // for other clients of the bus (a screen reader)
+  QString Python() const { return m_python; }
 
  private:
-  QProcessEnvironment Environment() const;
   QString m_python;
   QProcess m_bus;
   QByteArray m_address;

@@ -16,7 +16,7 @@ class TestMenusE2e : public QObject {
 
 // Calcs "10" and "20", the second active: each command opened from the menu bar by Alt and
 // its letter acts on the active Calc, and the keys come back to it afterwards. `keys` is an
-// xdotool key list; "type:" entries are typed as text.
+// xdotool key list; "type:" entries are typed as text, "wait" waits a second.
 void TestMenusE2e::keyboardMenusActOnTheActiveCalc_data() {
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QString>("title");
@@ -35,6 +35,12 @@ void TestMenusE2e::keyboardMenusActOnTheActiveCalc_data() {
   QTest::newRow("Undo") << QStringList{"shift+Home", "BackSpace", "alt+e", "u"} << "20";
   QTest::newRow("Esc twice returns the keys") << QStringList{"alt+e", "Escape", "Escape", "type:5"} << "205";
   QTest::newRow("Esc from the menu bar") << QStringList{"alt+c", "Escape", "Escape", "type:1"} << "201";
+  // Esc once leaves the menu bar highlighted; a dialog opened and closed from there hands the
+  // keys back to the Calc.
+  QTest::newRow("Options from the highlighted menu bar")
+      << QStringList{"alt+c", "Escape", "F9", "wait", "Escape", "wait", "type:7"} << "207";
+  QTest::newRow("About from the highlighted menu bar")
+      << QStringList{"alt+c", "Escape", "F1", "wait", "Escape", "wait", "type:7"} << "207";
 }
 
 void TestMenusE2e::keyboardMenusActOnTheActiveCalc() {
@@ -46,7 +52,9 @@ void TestMenusE2e::keyboardMenusActOnTheActiveCalc() {
   Type("20");
   QVERIFY2(app.WaitTitle("20"), qPrintable(app.Title()));
   for (const QString& k : keys) {
-    if (k.startsWith("type:"))
+    if (k == "wait")  // for a dialog to open or close
+      QTest::qWait(1000);
+    else if (k.startsWith("type:"))
       Type(k.mid(5));
     else
       Keys({k});

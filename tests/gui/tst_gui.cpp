@@ -1081,15 +1081,16 @@ class TestGui : public QObject {
       QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Object);
       return I ? I->text(Kind) : QString();
     };
-    const std::pair<TStatusLabel*, const char*> Fields[] = {{Form1->SpTBXLabelItem1, "Position"},
-                                                            {Form1->SpTBXLabelItem2, "Decimal digits"},
-                                                            {Form1->SpTBXLabelItem4, "Currency"},
-                                                            {Form1->SpTBXLabelItem3, "Metric prefix"},
+    // A field reads as its meaning and its text.
+    const std::pair<TStatusLabel*, const char*> Fields[] = {{Form1->SpTBXLabelItem1, "Position: 1 (1)"},
+                                                            {Form1->SpTBXLabelItem2, "Decimal digits: A"},
+                                                            {Form1->SpTBXLabelItem4, "Currency: A"},
+                                                            {Form1->SpTBXLabelItem3, "Metric prefix: N"},
                                                             {Form1->SpTBXLabelItem5, "Formula"}};
     for (const auto& [Field, Name] : Fields) QCOMPARE(Text(Field, QAccessible::Name), QString::fromLatin1(Name));
     QCOMPARE(Text(Form1->SpTBXLabelItem1, QAccessible::Description), QStringLiteral("Current Calc # (Total Calcs)"));
     Type(Calc(0), QStringLiteral("1/0"));
-    QCOMPARE(Text(Form1->SpTBXLabelItem5, QAccessible::Name), QStringLiteral("Message"));
+    QCOMPARE(Text(Form1->SpTBXLabelItem5, QAccessible::Name), QStringLiteral("Message: Division by zero"));
 
     for (QAction* A : Form1->SpTBXToolbar1->actions()) {
       if (A->isSeparator()) continue;
@@ -1099,6 +1100,9 @@ class TestGui : public QObject {
       QCOMPARE(Text(Button, QAccessible::Name), QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     }
     QCOMPARE(Text(Form1->ScrollBox1, QAccessible::Name), QStringLiteral("Calcs"));
+    // Every button of the toolbar has a name, the one for commands without room included.
+    for (QToolButton* Button : Form1->SpTBXToolbar1->findChildren<QToolButton*>())
+      QVERIFY2(!Text(Button, QAccessible::Name).isEmpty(), qPrintable(Button->objectName()));
   }
 
   void highlighterTokens_data() {

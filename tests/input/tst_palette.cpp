@@ -35,6 +35,26 @@ QPalette darkPalette() {
   return p;
 }
 
+// Black with white text and a cyan highlight, as high-contrast desktop themes have it.
+QPalette highContrastPalette() {
+  QPalette p(Qt::white, Qt::black);
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+    p.setColor(role, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Light})
+    p.setColor(role, Qt::white);
+  p.setColor(QPalette::Dark, QColor(128, 128, 128));
+  p.setColor(QPalette::Mid, QColor(160, 160, 160));
+  p.setColor(QPalette::Highlight, QColor(26, 235, 255));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  return p;
+}
+
+QPalette paletteNamed(const QString& name) {
+  if (name == "dark") return darkPalette();
+  if (name == "high contrast") return highContrastPalette();
+  return QApplication::style()->standardPalette();
+}
+
 // WCAG 2 contrast, written out here rather than borrowed from the code under test.
 double contrast(QRgb a, QRgb b) {
   auto lum = [](QRgb c) {
@@ -86,8 +106,12 @@ class TestPalette : public QObject {
   }
 
   void lightPaletteKeepsTheDesignedColours();
-  void darkPaletteCalcsAreReadable_data();
-  void darkPaletteCalcsAreReadable();
+  void calcsAreReadable_data();
+  void calcsAreReadable();
+  void activeCalcIsMarked_data();
+  void activeCalcIsMarked();
+  void errorMessageIsReadable_data() { activeCalcIsMarked_data(); }
+  void errorMessageIsReadable();
   void darkPaletteKeypadCaptionsAreReadable();
   void followsAPaletteChangeWhileRunning();
   void darkPaletteFormulaAfterAnErrorIsReadable();
@@ -103,37 +127,46 @@ void TestPalette::lightPaletteKeepsTheDesignedColours() {
   Form1->ActionList1Update();
   QCOMPARE(memo(1)->Color(), QColor(250, 255, 230));
   QCOMPARE(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Comment).FontColor, QColor(0, 0, 128));
-  QCOMPARE(ButtonShadowColor(), QApplication::palette().color(QPalette::Dark));
+  // The marks are grey, the result a darker grey, what is typed black.
+  const QColor shadow = ButtonShadowColor(), result = ResultTextColor();
+  QVERIFY(shadow.red() == shadow.green() && shadow.green() == shadow.blue());
+  QVERIFY(result.red() == result.green() && result.green() == result.blue());
+  QVERIFY(shadow.red() <= QApplication::palette().color(QPalette::Dark).red());
+  QVERIFY2(result.red() < shadow.red() && result.red() > 64, qPrintable(result.name()));
   const QVector<TSpeedButton*>& b = Form1->Keypad->Buttons();
   QCOMPARE(b[14]->CaptionColor(), QColor(0, 128, 0));
   QCOMPARE(b[19]->CaptionColor(), QColor(0, 0, 128));
   QCOMPARE(b[27]->CaptionColor(), QColor(128, 0, 0));
 }
 
-// Which part of a Calc, in which state, and the contrast it must reach. Text reaches 4.5:1;
-// the grey marks and the result at least what the light palette gives them, about 2.5:1.
-void TestPalette::darkPaletteCalcsAreReadable_data() {
+// Which part of a Calc, in which state, and the contrast it must reach: text (what is typed,
+// comments, the result) 4.5:1, the grey marks and the separator dots 3:1.
+void TestPalette::calcsAreReadable_data() {
+  QTest::addColumn<QString>("palette");
   QTest::addColumn<bool>("active");
   QTest::addColumn<bool>("commentMode");
   QTest::addColumn<QString>("part");
   QTest::addColumn<double>("wanted");
-  for (bool active : {true, false})
-    for (bool comment : {false, true}) {
-      if (comment && !active) continue;
-      const char* state = !active ? "inactive" : comment ? "comment mode" : "active";
-      QTest::addRow("%s typed", state) << active << comment << "typed" << 4.5;
-      QTest::addRow("%s comment", state) << active << comment << "comment" << 4.5;
-      QTest::addRow("%s plus mark", state) << active << comment << "plus" << 2.5;
-      QTest::addRow("%s result", state) << active << comment << "result" << 2.5;
-    }
+  for (const char* palette : {"light", "dark", "high contrast"})
+    for (bool active : {true, false})
+      for (bool comment : {false, true}) {
+        if (comment && !active) continue;
+        const char* state = !active ? "inactive" : comment ? "comment mode" : "active";
+        QTest::addRow("%s, %s, typed", palette, state) << palette << active << comment << "typed" << 4.5;
+        QTest::addRow("%s, %s, comment", palette, state) << palette << active << comment << "comment" << 4.5;
+        QTest::addRow("%s, %s, plus mark", palette, state) << palette << active << comment << "plus" << 3.0;
+        QTest::addRow("%s, %s, result", palette, state) << palette << active << comment << "result" << 4.5;
+        QTest::addRow("%s, %s, separator", palette, state) << palette << active << comment << "separator" << 3.0;
+      }
 }
 
-void TestPalette::darkPaletteCalcsAreReadable() {
+void TestPalette::calcsAreReadable() {
+  QFETCH(QString, palette);
   QFETCH(bool, active);
   QFETCH(bool, commentMode);
   QFETCH(QString, part);
   QFETCH(double, wanted);
-  QApplication::setPalette(darkPalette());
+  QApplication::setPalette(paletteNamed(palette));
   // Calc 0: "12" / "34 rent"; the result "46" follows the last line.
   QVERIFY(startWith({"12\r34 rent", ""}, active ? 0 : 1));
   Form1->Action12->setChecked(commentMode);
@@ -144,9 +177,55 @@ void TestPalette::darkPaletteCalcsAreReadable() {
   if (part == "typed") r = lineSpan(m, 0, 0, 2);
   if (part == "comment") r = lineSpan(m, 1, 3, 7);
   if (part == "plus") r = lineSpan(m, 0, 2, -1);
-  if (part == "result") r = lineSpan(m, 1, 7, -1);
+  if (part == "result") r = lineSpan(m, 1, 10, -1);  // after "34 rent = "
+  if (part == "separator") {
+    QWidget* panel = Form1->FrameByIndex(0)->SpTBXPanel1;
+    const double measured = contrastIn(panel->grab().toImage(), panel->rect());
+    QVERIFY2(measured >= wanted, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
+    return;
+  }
   const double measured = contrastIn(shot, r);
   QVERIFY2(measured >= wanted, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
+  // The result is read as secondary to what was typed.
+  if (part == "result")
+    QVERIFY(measured < contrastIn(shot, lineSpan(m, 0, 0, 2)));
+}
+
+void TestPalette::activeCalcIsMarked_data() {
+  QTest::addColumn<QString>("palette");
+  for (const char* palette : {"light", "dark", "high contrast"}) QTest::newRow(palette) << palette;
+}
+
+// The bar beside the active Calc stands out at 3:1 from its background and from the window
+// colour of the other Calcs; the others have none.
+void TestPalette::activeCalcIsMarked() {
+  QFETCH(QString, palette);
+  QApplication::setPalette(paletteNamed(palette));
+  QVERIFY(startWith({"1", "2"}, 1));
+  for (bool comment : {false, true}) {
+    Form1->Action12->setChecked(comment);
+    Form1->ActionList1Update();
+    const QImage active = Form1->FrameByIndex(1)->grab().toImage();
+    const QImage inactive = Form1->FrameByIndex(0)->grab().toImage();
+    const qreal dpr = active.devicePixelRatio();
+    const QRgb bar = active.pixel(qRound(1 * dpr), qRound(10 * dpr));
+    const QRgb background = active.pixel(qRound(20 * dpr), qRound(2 * dpr));
+    const QRgb window = inactive.pixel(qRound(20 * dpr), qRound(2 * dpr));
+    QCOMPARE(inactive.pixel(qRound(1 * dpr), qRound(10 * dpr)), window);
+    QVERIFY2(contrast(bar, background) >= 3.0, qPrintable(QString::number(contrast(bar, background))));
+    QVERIFY2(contrast(bar, window) >= 3.0, qPrintable(QString::number(contrast(bar, window))));
+  }
+}
+
+void TestPalette::errorMessageIsReadable() {
+  QFETCH(QString, palette);
+  QApplication::setPalette(paletteNamed(palette));
+  QVERIFY(startWith({"5/0"}));
+  Form1->ActionList1Update();
+  TStatusLabel* field = Form1->SpTBXLabelItem5;
+  QCOMPARE(field->Caption(), QStringLiteral("Division by zero"));
+  const double measured = contrastIn(field->grab().toImage(), field->rect());
+  QVERIFY2(measured >= 4.5, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
 }
 
 void TestPalette::darkPaletteKeypadCaptionsAreReadable() {
