@@ -146,7 +146,7 @@ class TestFrame : public QObject {
         case 4: Editor->ExecCommand(Random.bounded(2) ? TEditorCommand::Undo : TEditorCommand::Redo); break;
         default: {
           const QString Key = Keys.at(Random.bounded(Keys.size()));
-          QKeyEvent Press(QEvent::KeyPress, Key.at(0).unicode() < 128 ? Key.at(0).toUpper().unicode() : Qt::Key_unknown,
+          QKeyEvent Press(QEvent::KeyPress, Key.at(0).unicode() < 128 ? int(Key.at(0).toUpper().unicode()) : int(Qt::Key_unknown),
                           Qt::NoModifier, Key);
           QApplication::sendEvent(Editor, &Press);
           break;
