@@ -94,5 +94,6 @@ class TFrame1 : public QFrame, public TTallChild {
   void PlaceChildren();
   TCalcHost* m_host;
   bool m_inEditorChange = false;
+  uint64_t m_stamp = 0;  // of this Calc's last evaluation, for the engine to take edits in
   qint64 m_fullHeight = 0;  // as the Calc area last learnt it
 };

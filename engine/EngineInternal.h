@@ -4,6 +4,8 @@
 #include "engine/Parser.h"
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,66 @@ std::vector<T>& Reuse(std::vector<T>& V) {
   return V;
 }
 
+// The settings a token list and its values depend on.
+struct TEngineSettings {
+  TFormatSettings Format;
+  bool Rules[6] = {};
+  Float Rates[5] = {};
+  static TEngineSettings Current();
+  bool operator==(const TEngineSettings& O) const;
+};
+
+// A Calc whose lines each keep their brackets to themselves is a sum of terms: the token ranges
+// between the "+" outside brackets, every line break among them. The tree of such a list is a
+// left fold of "+" over the terms' own trees, so an edit changes the terms of the lines it
+// touched and the sums from there on, nothing before.
+struct TTerm {
+  // The value's Float bytes come first: where a long double is the x87 format in 16 bytes, a
+  // term loads as one 16-byte word, which the sum over a million terms does without stalls.
+  static constexpr std::size_t FloatBytes =
+      std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  unsigned char Bytes[FloatBytes] = {};
+  char16_t Tag = 0;   // the value's, or one of the tags below
+  int32_t First = 0;  // its first token; it ends before the "+" in front of the next term
+
+  Float X() const {
+    Float V;
+    if constexpr (sizeof(TTerm) == sizeof(Float) && FloatBytes < sizeof(Float))
+      std::memcpy(&V, this, sizeof V);  // the bytes after the Float are ignored by its format
+    else
+      std::memcpy(&V, Bytes, FloatBytes);
+    return V;
+  }
+  TValue Get() const { return Value(Tag, X()); }
+  void Set(const TValue& V) {
+    std::memcpy(Bytes, &V.Float, FloatBytes);
+    Tag = V.Tag;
+  }
+};
+constexpr char16_t NullTerm = u'\uFFFD';     // no tokens but brackets: no tree
+constexpr char16_t FaultTerm = u'\uFFFE';    // evaluating it raises; done again to raise it
+constexpr char16_t UnknownTerm = u'\uFFFF';  // not evaluated yet
+
+struct TTermChain {
+  bool Active = false;
+  char16_t Plus = 0;
+  size_t Length = 0;  // of the text the tokens were cut from
+  TEngineSettings Settings;
+  std::vector<TTerm> Terms;
+  // Totals[C], C >= 1: the sum of the first C * TotalStride terms, while C * TotalStride <= Folded.
+  std::vector<TTokenValue> Totals;
+  size_t Folded = 0;  // terms summed without a fault
+  uint64_t EditsTakenIn = 0;  // for tests: evaluations that went the short way
+  std::vector<TToken> Lines;      // the tokens of the lines an edit touched
+  std::vector<int32_t> Starts;    // where their terms start
+};
+constexpr size_t TotalStride = 64;
+
+// Writes the formula of a term chain, as the tree of the whole would write it.
+void WriteTermChain(String& Out, const TParserState& State, bool ShowImplied, size_t Limit);
+// The tree of the tokens [First, End) of the list, or null.
+TNode* TermTree(const std::vector<TToken>& Tokens, size_t First, size_t End);
+
 // Raises an error without a span; callers with a token re-raise it on that token.
 [[noreturn]] void Fail(const char* Message);
 
@@ -91,7 +153,12 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
 
 // Plus, when not 0, is a code unit that stands for "+" (a host's line break).
 void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus = 0);
+// The same into List, which it empties first; Whole says the text is a whole evaluation's
+// (the scratch buffers are sized after it). Text is at most INT32_MAX code units.
+void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, bool Whole);
 TNode* BuildTreeOver(const std::vector<TToken>& Tokens, int First, int Last);
+// The value of State.Tokens, which a tokenizing has just filled, as Evaluate computes it.
+TValue EvaluateTokens(TParserState& State);
 void AppendTokenText(String& Out, const TValue& Value);
 
 // Exact powers of ten: 10^k for k <= 27 fits the 64-bit mantissa.

@@ -134,6 +134,10 @@ TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
   State.Clear();
   detail::TokenizeInto(State, Text, Plus);
   detail::TrimNodePool(detail::Scratch().Expected);
+  return detail::EvaluateTokens(State);
+}
+
+TValue detail::EvaluateTokens(TParserState& State) {
   if (State.Tokens && IsFlatChain(*State.Tokens)) {
     State.FlatChain = true;
     return EvaluateFlatChain(*State.Tokens);
@@ -145,6 +149,7 @@ TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
 
 void ReleaseMemory() {
   ParserState.Clear();
+  ParserState.Chain.reset();
   detail::Scratch() = detail::TScratch();
   detail::TrimNodePool(0);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace Parser {
 
@@ -214,26 +215,61 @@ void WriteFlatChain(String& Out, const std::vector<TToken>& Tokens, size_t Limit
 
 }  // namespace
 
+// Each term is written as the right operand of its "+" (the first as the left one of the first
+// "+"), so brackets and implied zeros come out as the tree of the whole would write them.
+void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
+  const std::vector<TToken>& Tokens = *State.Tokens;
+  const std::vector<TTerm>& Terms = State.Chain->Terms;
+  const size_t M = Terms.size();
+  for (size_t I = 0; I < M && Out.size() < Limit; ++I) {
+    if (I > 0) Out += u'+';
+    const size_t First = static_cast<size_t>(Terms[I].First);
+    const size_t End = I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : Tokens.size();
+    if (End == First + 1 && detail::IsValueTag(Tokens[First].Value.Tag)) {
+      detail::AppendTokenText(Out, Tokens[First].Value);
+      continue;
+    }
+    std::unique_ptr<TNode> Tree(detail::TermTree(Tokens, First, End));
+    if (!Tree) {
+      if (ShowImplied && M > 1) Out += u'0';
+      continue;
+    }
+    const bool Bracketed = I > 0 && detail::Rank(Tree->Token->Value.Tag) == 0;
+    if (Bracketed) Out += u'(';
+    TFormulaWriter(Out, ShowImplied, Limit).Write(Tree.get());
+    if (Bracketed) Out += u')';
+  }
+}
+
+namespace {
+bool HasFormula(const TParserState& State) {
+  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active)));
+}
+void WriteFormula(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
+  if (State.Root) TFormulaWriter(Out, ShowImplied, Limit).Write(State.Root);
+  else if (State.FlatChain) WriteFlatChain(Out, *State.Tokens, Limit);
+  else detail::WriteTermChain(Out, State, ShowImplied, Limit);
+}
+}  // namespace
+
 String FormulaText(const TParserState& State, bool ShowImplied) {
   String Out;
-  if (!State.Root && !(State.FlatChain && State.Tokens)) return Out;
+  if (!HasFormula(State)) return Out;
   if (State.Tokens) {
     // Roughly the text's own length; reserved room that stays unused costs nothing.
     size_t Estimate = 16;
     for (const TToken& T : *State.Tokens) Estimate += static_cast<size_t>(T.Len) + 2;
     Out.reserve(Estimate);
   }
-  if (State.Root) TFormulaWriter(Out, ShowImplied, Out.max_size()).Write(State.Root);
-  else WriteFlatChain(Out, *State.Tokens, Out.max_size());
+  WriteFormula(Out, State, ShowImplied, Out.max_size());
   return Out;
 }
 
 String FormulaText(const TParserState& State, bool ShowImplied, size_t MaxLength) {
   String Out;
-  if ((!State.Root && !(State.FlatChain && State.Tokens)) || MaxLength == 0) return Out;
+  if (!HasFormula(State) || MaxLength == 0) return Out;
   Out.reserve(MaxLength + 64);  // the last token may run past the limit before it is cut
-  if (State.Root) TFormulaWriter(Out, ShowImplied, MaxLength).Write(State.Root);
-  else WriteFlatChain(Out, *State.Tokens, MaxLength);
+  WriteFormula(Out, State, ShowImplied, MaxLength);
   if (Out.size() > MaxLength) Out.resize(MaxLength);
   return Out;
 }

@@ -118,12 +118,16 @@ class TNode {
   TNode* Right = nullptr;
 };
 
+namespace detail {
+struct TTermChain;
+}
+
 struct TParserState {
-  TParserState() = default;
+  TParserState();
   ~TParserState();
   TParserState(const TParserState&) = delete;
   TParserState& operator=(const TParserState&) = delete;
-  void Clear();  // frees Root, then Tokens
+  void Clear();  // frees Root, then Tokens, and forgets the terms
 
   std::unique_ptr<std::vector<TToken>> Tokens;  // none until the first non-empty Evaluate
   TNode* Root = nullptr;                        // owned
@@ -131,6 +135,12 @@ struct TParserState {
   // "/" alone) is evaluated from its tokens and has no tree: a node per token would cost more
   // than the tokens themselves.
   bool FlatChain = false;
+  // Set by Evaluate with a TTextEdit when what it learnt (the tokens, the value of each term
+  // between the "+" that lie outside brackets, the running sum) can serve the next edit of the
+  // same text; 0 otherwise. Never the same for two evaluations in a run.
+  uint64_t Stamp = 0;
+  // Those terms, while Stamp is set; FormulaText writes them in place of a tree.
+  std::unique_ptr<detail::TTermChain> Chain;
 };
 
 extern TParserState ParserState;
@@ -160,11 +170,25 @@ char16_t ShownThousandSeparator(char16_t C);
 void SetRate(char16_t Sign, Float Rate);
 Float GetRate(char16_t Sign);
 
+// What changed in a host's text since an evaluation of it: the Pos code units before the
+// change and all those after it are as they were; Removed code units at Pos became Inserted.
+struct TTextEdit {
+  uint64_t Since = 0;  // the Stamp that evaluation left in the state; 0 when there is none
+  size_t Pos = 0;
+  size_t Removed = 0;
+  size_t Inserted = 0;
+};
+
 // Public operations.
 TValue Evaluate(TParserState& State, const String& Text);
 // The same over a host's own text, in which each Plus code unit (its line break) acts as "+":
 // positions are the host's, and the text is not copied.
 TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus);
+// The same after an edit: when State still holds the evaluation Edit.Since of this text under
+// the same settings, only the lines the edit touched are read again and the sum is taken
+// again from the first term that changed. Every result, error, token and formula is the one
+// the evaluation above gives. Plus must not be a token character.
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus, const TTextEdit& Edit);
 String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
 String FormulaText(const TParserState& State, bool ShowImplied);
 // The first MaxLength characters of the formula, or all of it when it is shorter; costs what

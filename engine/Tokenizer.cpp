@@ -153,15 +153,25 @@ void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus) 
   List.clear();
   if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw ECalcError("Argument is too long", 0, 0);
+  TokenizeList(List, Text, Plus, true);
+}
+
+void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, bool Whole) {
   const char16_t* S = Text.data();
   const int32_t N = static_cast<int32_t>(Text.size());
 
   const TShape Shape = ShapeOf(S, N, Plus);
   const bool InsertBrackets = !DisableUnmatchedBrackets;
   const bool InsertStars = !DisableImplicitMultiplication;
-  Kept.Expected = static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
-                                      (InsertStars ? Shape.Implied : 0));
-  Reuse(List).reserve(Kept.Expected);
+  const size_t Expected = static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
+                                              (InsertStars ? Shape.Implied : 0));
+  if (Whole) {
+    Scratch().Expected = Expected;
+    Reuse(List);
+  } else {
+    List.clear();
+  }
+  List.reserve(Expected);
   if (InsertBrackets)
     for (int64_t I = 0; I < Shape.MissingOpen; ++I) List.push_back(MakeToken(u'(', 0, 0));
 

@@ -75,12 +75,16 @@ TToken::TPrecedence TToken::Precedence() const {
 
 void TToken::Error(const std::string& Msg) const { throw ECalcError(Msg, Pos, Len); }
 
+TParserState::TParserState() = default;
+
 TParserState::~TParserState() { Clear(); }
 
 void TParserState::Clear() {
   delete Root;
   Root = nullptr;
   FlatChain = false;
+  Stamp = 0;
+  if (Chain) Chain->Active = false;  // its buffers stay for the next evaluation
   if (Tokens) {
     detail::Scratch().SpareTokens = std::move(*Tokens);  // the next evaluation reuses it
     Tokens.reset();

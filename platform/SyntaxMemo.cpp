@@ -395,6 +395,8 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   QString Removed;
   if (d->Recording || Accessible) Removed = d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
   if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
+  d->ChangeFrom = std::min(d->ChangeFrom, Pos);
+  d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
   d->linesChanged(d->Lines.Replace(Pos, Length, Text));
   if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
   const int Delta = int(Text.size()) - Length;
@@ -412,6 +414,17 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   else if (d->Caret > Pos)
     d->Caret = Pos + int(Text.size());
   d->Changed = true;
+}
+
+TSyntaxMemo::TTextChange TSyntaxMemo::TakeChange() {
+  const int Length = TextLength();
+  TTextChange C;
+  C.Pos = std::min(d->ChangeFrom, Length);
+  const int Tail = std::min(d->ChangeTail, std::min(Length, d->TakenLength) - C.Pos);
+  C.Removed = d->TakenLength - C.Pos - Tail;
+  C.Inserted = Length - C.Pos - Tail;
+  d->ChangeFrom = d->ChangeTail = d->TakenLength = Length;
+  return C;
 }
 
 void TSyntaxMemo::applyUndo(bool Redo) {

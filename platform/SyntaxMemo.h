@@ -191,6 +191,16 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void SetSelection(int Start, int End);  // the caret ends at End
   void ResetSelection();
 
+  // The part of the text changed since the last call: the text before Pos and the last
+  // TextLength() - Pos - Inserted code units are as they were then, when the Removed code units
+  // at Pos stood in place of the Inserted ones. Lets the owner redo only what an edit touched.
+  struct TTextChange {
+    int Pos = 0;
+    int Removed = 0;
+    int Inserted = 0;
+  };
+  TTextChange TakeChange();
+
   // Inserts at the caret, replacing the selection, through the before-insert hook. Like
   // typed characters, a run of such insertions within a line undoes in one step.
   void InsertText(const QString& Text);

@@ -120,6 +120,12 @@ struct TSyntaxMemo::TPrivate {
   QBasicTimer Blink;
   bool CaretOn = true;
 
+  // What changed since TakeChange: the first ChangeFrom and the last ChangeTail code units
+  // are as they were when the text was TakenLength long.
+  int ChangeFrom = 0;
+  int ChangeTail = 0;
+  int TakenLength = 0;
+
   // Change bracket and undo history (no limit).
   int ChangeDepth = 0;
   bool Changed = false;
@@ -157,7 +163,21 @@ struct TSyntaxMemo::TPrivate {
   mutable TSyntLine Scratch;
   QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter
 
+  // The widest width and how many lines have it, per block of lines: finding the widest line
+  // again (when the only widest one got narrower, as the last line with its result does while
+  // typing) reads the blocks and the lines of the blocks that changed, not every line.
+  static constexpr int BlockLines = 1024;
+  mutable std::vector<int> BlockMax;
+  mutable std::vector<int> BlockCount;
+  mutable std::vector<char> BlockStale;
+  mutable size_t StaleFrom = 0;  // blocks from here on are stale as well
+  void staleLine(int Line) const {
+    const size_t Block = size_t(Line / BlockLines);
+    if (Block < BlockStale.size()) BlockStale[Block] = 1;
+  }
+
   void forgetWidth(int Line) const {
+    staleLine(Line);
     int& W = Widths[size_t(Line)];
     if (W >= 0 && W == MaxWidth && --MaxCount <= 0) RescanMax = true;
     W = -1;
@@ -167,6 +187,7 @@ struct TSyntaxMemo::TPrivate {
   void setWidth(int Line, int W) const {
     int& Old = Widths[size_t(Line)];
     if (Old == W) return;
+    staleLine(Line);
     if (Old >= 0 && Old == MaxWidth) --MaxCount;
     Old = W;
     noteWidth(W);

@@ -68,7 +68,26 @@ TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text
     m_text.erase(At + ptrdiff_t(Common), At + Length);
   }
   m_count += New - Old;
-  m_validStarts = std::min(m_validStarts, L1 + 1);
+  if (m_validStarts <= L2 + 1) {
+    m_validStarts = std::min(m_validStarts, L1 + 1);
+    return {L1, Old, New};
+  }
+  // The known starts after the edit move with it rather than being found again: the last line's
+  // start is asked on every key (its result mark), and finding it means reading the whole text.
+  const int Diff = New - Old;
+  const auto After = m_starts.begin() + (L1 + 1);
+  if (Diff > 0) {
+    reserveFor(m_starts, m_starts.size() + size_t(Diff));
+    m_starts.insert(m_starts.begin() + (L2 + 1), size_t(Diff), 0);
+  } else if (Diff < 0) {
+    m_starts.erase(After, After - Diff);
+  }
+  int Line = L1 + 1;
+  for (size_t I = 0; I < N; ++I)
+    if (Src[I] == u'\n') m_starts[size_t(Line++)] = Pos + int(I) + 1;
+  m_validStarts += Diff;
+  const int Delta = int(N) - Length;
+  for (int I = L1 + New; I < m_validStarts; ++I) m_starts[size_t(I)] += Delta;
   return {L1, Old, New};
 }
 
@@ -84,6 +103,7 @@ void TMemoLines::Squeeze() {
 void TSyntaxMemo::TPrivate::linesChanged(const TMemoLines::TChange& C) {
   if (AllDirty) return;  // everything is measured again, into a cache of the right size
   for (int I = C.First; I < C.First + C.Removed; ++I) forgetWidth(I);
+  if (C.Added != C.Removed) StaleFrom = std::min(StaleFrom, size_t(C.First / BlockLines));
   const auto First = ptrdiff_t(C.First);
   if (C.Added > C.Removed) {
     reserveFor(Widths, Widths.size() + size_t(C.Added - C.Removed));

@@ -268,6 +268,7 @@ void TSyntaxMemo::ensureWidths() const {
     for (int Line = 0; Line < Count; ++Line) measureLine(Line);
     d->DirtyFrom = 0;
     d->DirtyTo = -1;
+    d->StaleFrom = 0;
     return;
   }
   bool LastMeasured = false;
@@ -283,16 +284,39 @@ void TSyntaxMemo::ensureWidths() const {
   }
   if (!LastMeasured) measureLine(Count - 1);
   if (d->RescanMax) {
-    d->RescanMax = false;
+    const size_t Blocks = size_t((Count + d->BlockLines - 1) / d->BlockLines);
+    d->BlockMax.resize(Blocks);
+    d->BlockCount.resize(Blocks);
+    d->BlockStale.resize(Blocks, 1);
+    for (size_t Block = 0; Block < Blocks; ++Block) {
+      if (Block < d->StaleFrom && !d->BlockStale[Block]) continue;
+      int Max = 0, Lines = 0;
+      const int Last = std::min(Count, int(Block + 1) * d->BlockLines);
+      for (int Line = int(Block) * d->BlockLines; Line < Last; ++Line) {
+        int W = d->Widths[size_t(Line)];
+        if (W < 0) W = measureLine(Line);
+        if (W > Max) {
+          Max = W;
+          Lines = 1;
+        } else if (W == Max) {
+          ++Lines;
+        }
+      }
+      d->BlockMax[Block] = Max;
+      d->BlockCount[Block] = Lines;
+      d->BlockStale[Block] = 0;
+    }
+    d->StaleFrom = Blocks;
     d->MaxWidth = 0;
     d->MaxCount = 0;
-    for (int Line = 0; Line < Count; ++Line) {
-      const int W = d->Widths[size_t(Line)];
-      if (W < 0)
-        measureLine(Line);
-      else
-        d->noteWidth(W);
+    for (size_t Block = 0; Block < Blocks; ++Block) {
+      if (d->BlockMax[Block] > d->MaxWidth) {
+        d->MaxWidth = d->BlockMax[Block];
+        d->MaxCount = 0;
+      }
+      if (d->BlockMax[Block] == d->MaxWidth) d->MaxCount += d->BlockCount[Block];
     }
+    d->RescanMax = false;
   }
 }
 

@@ -2,7 +2,9 @@
 // the engine's share of a key press in a long Calc: the same text evaluated again, with only
 // the part of the formula that the status bar shows.
 //   engine_bench [REPEATS]      both tables
-//   engine_bench --keypress     "LINES MS" per line count, for ./benchmark
+//   engine_bench --keypress     "LINES MS" per line count for typing at the end of a column,
+//                               "LINES MS SHAPE" for the other edits, for ./benchmark
+//   engine_bench --keypress --full   the same with every key evaluating the whole text
 // Run by hand or through ./benchmark; never by the tests.
 #include "engine/Parser.h"
 
@@ -68,19 +70,60 @@ double CpuSeconds() {
   return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
 }
 
-// Median CPU time in ms of one key press's engine work on a column of Lines lines, after a
-// first evaluation of the same text (a key press follows others). CPU time: the machine may
-// be shared.
-double KeyPress(int Lines, int Repeats) {
-  const String Text = Column(Lines);
-  Evaluate(ParserState, Text);
+// The edits a user makes in a long Calc, as the desktop hands them to the engine: the Calc's
+// text with "\n" breaks and what changed since the evaluation before.
+struct TShape {
+  const char* Name;  // "" for typing at the end of a plain column
+  bool Brackets, EmptyMiddle, EmptyLast, AtTop, Backspace;
+};
+
+const TShape Shapes[] = {
+    {"", false, false, false, false, false},
+    {"type-top", false, false, false, true, false},
+    {"backspace-end", false, false, false, false, true},
+    {"backspace-top", false, false, false, true, true},
+    {"empty-last", false, false, true, false, false},
+    {"empty-middle", false, true, false, false, false},
+    {"brackets", true, false, false, false, false},
+};
+
+String ShapeText(const TShape& Shape, int Lines) {
+  String S;
+  S.reserve(static_cast<size_t>(Lines) * 13);
+  for (int I = 0; I < Lines; ++I) {
+    if (I) S += u'\n';
+    if (Shape.EmptyMiddle && I == Lines / 2) continue;
+    S += Shape.Brackets && I % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
+  }
+  if (Shape.EmptyLast) S += u'\n';
+  return S;
+}
+
+// Median CPU time in ms of one key press's engine work on a Calc of Lines lines, after a first
+// evaluation of the text before it (a key press follows others). Typing inserts "1" at the end
+// or the top; Backspace deletes the last or the first character. Full: every key evaluates the
+// whole text, as the reference does. CPU time: the machine may be shared.
+double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Full = false) {
+  const String Before = ShapeText(Shape, Lines);
+  // The edit takes Before to After; undoing it takes After back to Before, untimed.
+  const size_t Pos = Shape.AtTop ? 0 : Before.size() - (Shape.Backspace ? 1 : 0);
+  const String After = Before.substr(0, Pos) + (Shape.Backspace ? u"" : u"1") + Before.substr(Pos + (Shape.Backspace ? 1 : 0));
+  const TTextEdit Forward{0, Pos, Shape.Backspace ? 1u : 0u, Shape.Backspace ? 0u : 1u};
+  const TTextEdit Back{0, Pos, Forward.Inserted, Forward.Removed};
+  auto Run = [&](const String& Text, TTextEdit Edit) {
+    Edit.Since = ParserState.Stamp;
+    if (Full) return Evaluate(ParserState, Text, u'\n');
+    return Evaluate(ParserState, Text, u'\n', Edit);
+  };
+  Run(Before, TTextEdit());
   std::vector<double> Times;
   for (int R = 0; R < Repeats; ++R) {
     const double Start = CpuSeconds();
-    const TValue V = Evaluate(ParserState, Text);
+    const TValue V = Run(After, Forward);
     const size_t Shown = FormatValue(V, -1, u'A', u'N').size() + FormulaText(ParserState, true, 513).size();
     Times.push_back((CpuSeconds() - Start) * 1e3);
     if (Shown == 0) std::abort();
+    Run(Before, Back);
   }
   std::sort(Times.begin(), Times.end());
   return Times[Times.size() / 2];
@@ -108,7 +151,12 @@ std::string Narrow(const String& S) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--keypress") == 0) {
-    for (int Lines : {100000, 1000000}) std::printf("%d %.3f\n", Lines, KeyPress(Lines, 9));
+    const bool Full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
+    for (int Lines : {100000, 1000000})
+      for (const TShape& Shape : Shapes) {
+        std::printf("%d %.3f%s%s\n", Lines, KeyPress(Lines, 9, Shape, Full), *Shape.Name ? " " : "", Shape.Name);
+        std::fflush(stdout);
+      }
     ParserState.Clear();
     return 0;
   }

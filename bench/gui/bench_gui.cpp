@@ -1,8 +1,9 @@
 // Times a paste of 10,000 lines into a Calc up to the drawn result, and the repaint of the
 // Calc area after scrolling it by one page. Both must stay under 16 ms.
-// With --scale: a key press in Calcs of 100,000 and 1,000,000 lines, a new Calc among 10 and
-// among 1,000 Calcs, and creating 1,000 and 2,000 Calcs one after another (./benchmark
-// compares them; the Calc list in CPU time).
+// With --scale: a key press in Calcs of 100,000 and 1,000,000 lines for every edit shape (CPU
+// time, "key N lines: X ms" for typing at the end, "key N lines SHAPE: X ms" for the others), a
+// new Calc among 10 and among 1,000 Calcs, and creating 1,000 and 2,000 Calcs one after another
+// (./benchmark compares them; all in CPU time).
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -58,35 +59,81 @@ void Settle() {
   PaintVisible();
 }
 
-// A key press at the end of a Calc of Lines typical amounts, one per line.
-double KeyPress(int Lines, int Runs) {
-  StartUp();
-  QApplication::processEvents();
+// CPU time of the whole process: the machine may be shared, and what a key costs is what it
+// takes from it.
+double CpuMs() {
+  timespec T;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
+
+// The edits a user makes in a long Calc. Each run makes the edit and undoes it with the
+// opposite key, so that every run sees the same text; only the edit is timed.
+enum class TShape { Plain, TypeTop, BackspaceEnd, BackspaceTop, EmptyLast, EmptyMiddle, Brackets };
+
+struct TShapeInfo {
+  TShape Shape;
+  const char* Name;  // "" for the plain case, which keeps its old line
+};
+
+const TShapeInfo Shapes[] = {
+    {TShape::Plain, ""},
+    {TShape::TypeTop, "type-top"},
+    {TShape::BackspaceEnd, "backspace-end"},
+    {TShape::BackspaceTop, "backspace-top"},
+    {TShape::EmptyLast, "empty-last"},
+    {TShape::EmptyMiddle, "empty-middle"},
+    {TShape::Brackets, "brackets"},
+};
+
+QString ShapeText(TShape Shape, int Lines) {
   QString Text;
-  Text.reserve(Lines * 9);
+  Text.reserve(Lines * 13);
   for (int I = 0; I < Lines; ++I) {
     if (I > 0) Text += QLatin1Char('\n');
-    Text += QStringLiteral("12345.67");
+    if (Shape == TShape::EmptyMiddle && I == Lines / 2) continue;
+    Text += Shape == TShape::Brackets && I % 4 == 0 ? QStringLiteral("(1234.5+6)*2") : QStringLiteral("12345.67");
   }
+  // Every line started with Enter leaves the Calc so.
+  if (Shape == TShape::EmptyLast) Text += QLatin1Char('\n');
+  return Text;
+}
+
+void SendKey(QWidget* To, int Key, const QString& Text = QString()) {
+  QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+  QApplication::sendEvent(To, &Press);
+  QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+  QApplication::sendEvent(To, &Release);
+}
+
+// A key press in a Calc of Lines lines of the given shape, up to the repainted Calc and the
+// idle refresh: median CPU time.
+double KeyPress(int Lines, int Runs, TShape Shape = TShape::Plain) {
+  StartUp();
+  QApplication::processEvents();
   TFrame1* Frame = Form1->FrameByIndex(0);
   Frame->Activate();
-  Frame->SyntaxMemo1->SetText(Text);
-  Text.clear();
-  Frame->SyntaxMemo1->SetCaretStrPos(Frame->SyntaxMemo1->TextLength());
+  Frame->SyntaxMemo1->SetText(ShapeText(Shape, Lines));
+  const bool AtTop = Shape == TShape::TypeTop || Shape == TShape::BackspaceTop;
+  // Backspace at the top deletes the first character: the caret stands after it.
+  Frame->SyntaxMemo1->SetCaretStrPos(AtTop ? (Shape == TShape::BackspaceTop ? 1 : 0) : Frame->SyntaxMemo1->TextLength());
   Settle();
+  const bool Backspace = Shape == TShape::BackspaceEnd || Shape == TShape::BackspaceTop;
+  // The character that Backspace deletes, typed back after it.
+  const QString Deleted = Backspace ? Frame->SyntaxMemo1->PlainText(Frame->SyntaxMemo1->CaretStrPos() - 1, 1) : QString();
   std::vector<double> Times;
   for (int Run = 0; Run < Runs; ++Run) {
-    // "1" then Backspace, so that every run sees the same text; only the "1" is timed.
-    QElapsedTimer Timer;
-    Timer.start();
-    QKeyEvent Press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    QApplication::sendEvent(Frame->SyntaxMemo1, &Press);
-    QKeyEvent Release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    QApplication::sendEvent(Frame->SyntaxMemo1, &Release);
+    const double Start = CpuMs();
+    if (Backspace)
+      SendKey(Frame->SyntaxMemo1, Qt::Key_Backspace);
+    else
+      SendKey(Frame->SyntaxMemo1, Qt::Key_1, QStringLiteral("1"));
     Settle();
-    Times.push_back(Ms(Timer));
-    QKeyEvent Back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QApplication::sendEvent(Frame->SyntaxMemo1, &Back);
+    Times.push_back(CpuMs() - Start);
+    if (Backspace)
+      SendKey(Frame->SyntaxMemo1, Deleted.at(0).unicode(), Deleted);
+    else
+      SendKey(Frame->SyntaxMemo1, Qt::Key_Backspace);
     Settle();
   }
   if (Frame->Output.isEmpty() || Frame->Output == QStringLiteral("?")) QTextStream(stderr) << "no result\n";
@@ -141,8 +188,10 @@ std::pair<double, double> CreateCalcsAndTwice(int Count, int Runs) {
 int Scale() {
   const int Runs = std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS"));
   QTextStream Out(stdout);
-  Out << "key 100000 lines: " << KeyPress(100000, Runs) << " ms\n" << Qt::flush;
-  Out << "key 1000000 lines: " << KeyPress(1000000, Runs) << " ms\n" << Qt::flush;
+  for (int Lines : {100000, 1000000})
+    for (const TShapeInfo& S : Shapes)
+      Out << "key " << Lines << " lines" << (*S.Name ? " " : "") << S.Name << ": " << KeyPress(Lines, Runs, S.Shape)
+          << " ms\n" << Qt::flush;
   Out << "new calc with 10 calcs: " << NewCalc(10, Runs) << " ms\n" << Qt::flush;
   Out << "new calc with 1000 calcs: " << NewCalc(1000, Runs) << " ms\n" << Qt::flush;
   const auto [Create1000, Create2000] = CreateCalcsAndTwice(1000, Runs);
@@ -157,13 +206,16 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
   if (App.arguments().contains(QStringLiteral("--scale"))) return Scale();
-  // For profiling one measure alone: --create N, --key N (lines), --new N (Calcs).
+  // For profiling one measure alone: --create N, --key N [SHAPE] (lines), --new N (Calcs).
   if (const int I = App.arguments().indexOf(QStringLiteral("--create")); I > 0 && I + 1 < argc) {
     QTextStream(stdout) << CreateCalcs(App.arguments().at(I + 1).toInt()) << " ms\n";
     return 0;
   }
   if (const int I = App.arguments().indexOf(QStringLiteral("--key")); I > 0 && I + 1 < argc) {
-    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), std::max(5, qEnvironmentVariableIntValue("BENCH_RUNS")))
+    TShape Shape = TShape::Plain;
+    for (const TShapeInfo& S : Shapes)
+      if (I + 2 < argc && App.arguments().at(I + 2) == QLatin1String(S.Name)) Shape = S.Shape;
+    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS")), Shape)
                         << " ms\n";
     return 0;
   }

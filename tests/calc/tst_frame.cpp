@@ -1,10 +1,13 @@
 // A Calc on its own: built on a bare host around a scroll box, without the main window, the
 // Options dialog or start-up. What the Calc asks of its surroundings goes through the host.
+#include <QApplication>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
+#include "engine/EngineInternal.h"
 #include "platform/ScrollBox.h"
 #include "platform/SyntAnalyzer.h"
 
@@ -100,6 +103,76 @@ class TestFrame : public QObject {
     QCOMPARE(Host.Pos, 9);
     QTest::keyClick(Editor, Qt::Key_Up);
     QCOMPARE(Host.Line, 9);
+  }
+
+  // Two Calcs share the engine's state and take turns, edited by keys, pastes over selections,
+  // undo and redo: after every step each shows what a whole evaluation of its text gives, with
+  // the error underlined where that evaluation puts it.
+  void editsShowWhatAWholeEvaluationGives() {
+    const char16_t* const Signs = u"$\u20AC";
+    Parser::SetRate(Signs[0], 38.72L);
+    Parser::SetRate(Signs[1], 49.34L);
+    THost Host;
+    QString Long;
+    for (int I = 0; I < 300; ++I) Long += I % 7 ? QStringLiteral("12.5\n") : QStringLiteral("(2+3)*4\n");
+    TFrame1* Calcs[2] = {new TFrame1(&Host, Long, -1), new TFrame1(&Host, QStringLiteral("1\n2$\n"), -1)};
+    const QString Keys = QStringLiteral("0123456789+-*/()%k$\u20AC.x ");
+    const QString Pastes[] = {QStringLiteral("7\n8"), QStringLiteral("\n(1+2)\n"), QStringLiteral("5/0"),
+                              QStringLiteral("3$+4"), QString(), QStringLiteral("1.2.3"), QStringLiteral("(\n")};
+    QRandomGenerator Random(11);
+    Parser::TParserState Reference;
+    for (int Step = 0; Step < 600; ++Step) {
+      TFrame1* Calc = Calcs[Random.bounded(8) == 0 ? 1 : 0];
+      TSyntaxMemo* Editor = Calc->SyntaxMemo1;
+      Editor->setFocus();
+      const int Length = Editor->TextLength();
+      const int Pos = Random.bounded(2) ? Length : Random.bounded(Length + 1);
+      Editor->SetCaretStrPos(Pos);
+      // Now and then the text is pasted anew: a bracket left open or a faulty number would
+      // otherwise keep a Calc from the short way for good.
+      switch (Step % 10 == 9 ? 3 : Random.bounded(8)) {
+        case 0: QTest::keyClick(Editor, Qt::Key_Backspace); break;
+        case 1: QTest::keyClick(Editor, Qt::Key_Delete); break;
+        case 2: QTest::keyClick(Editor, Qt::Key_Return); break;
+        case 3:
+          if (Step % 10 == 9) {
+            Editor->SetSelection(0, Length);
+            Editor->InsertText(Calc == Calcs[0] ? Long : QStringLiteral("1\n2$\n"));
+            break;
+          }
+          Editor->SetSelection(Pos, std::min(Length, Pos + int(Random.bounded(12))));
+          Editor->InsertText(Pastes[Random.bounded(7)]);
+          break;
+        case 4: Editor->ExecCommand(Random.bounded(2) ? TEditorCommand::Undo : TEditorCommand::Redo); break;
+        default: {
+          const QString Key = Keys.at(Random.bounded(Keys.size()));
+          QKeyEvent Press(QEvent::KeyPress, Key.at(0).unicode() < 128 ? Key.at(0).toUpper().unicode() : Qt::Key_unknown,
+                          Qt::NoModifier, Key);
+          QApplication::sendEvent(Editor, &Press);
+          break;
+        }
+      }
+      for (TFrame1* C : Calcs) {
+        QString Output, Formula, Message;
+        int Ranges = 0;
+        try {
+          const Parser::TValue V = Parser::Evaluate(Reference, C->SyntaxMemo1->TextView(), u'\n');
+          Output = QString::fromStdU16String(Parser::FormatValue(V, -1, u'A', u'N'));
+          Formula = QString::fromStdU16String(Parser::FormulaText(Reference, true, 513));
+        } catch (const Parser::ECalcError& E) {
+          Output = QStringLiteral("?");
+          Message = QString::fromLatin1(E.Message.c_str());
+          Ranges = 1;
+        }
+        QCOMPARE(C->Output, Output);
+        QCOMPARE(C->Message, Message);
+        if (Message.isEmpty()) QCOMPARE(C->Formula, Formula);
+        QCOMPARE(C->SyntaxMemo1->UserRangeCount(), Ranges);
+      }
+    }
+    // Many steps went the short way (not those after the other Calc's turn or a fault).
+    QVERIFY2(Parser::ParserState.Chain->EditsTakenIn > 120, qPrintable(QString::number(Parser::ParserState.Chain->EditsTakenIn)));
+    for (const char16_t* S = Signs; *S; ++S) Parser::SetRate(*S, 0);
   }
 };
 

@@ -774,12 +774,16 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->LineText(2), QStringLiteral("3"));
   }
 
-  // The line store against a plain string on random edits: lines, offsets and widths agree.
+  // The line store against a plain string on random edits: lines, offsets and widths agree,
+  // and the change the editor reports since the last time it was asked takes the text then to
+  // the text now.
   void randomEditsMatchAPlainString() {
     QRandomGenerator Random(7);
     QString Plain;
     const QString Pieces[] = {"", "1", "23", "\n", "4\n5", "\n\n", "678\n9"};
     m->SetText(QString());
+    m->TakeChange();
+    QString Taken;
     for (int Step = 0; Step < 400; ++Step) {
       const int Pos = Random.bounded(Plain.size() + 1);
       const int Length = Random.bounded(std::min<int>(6, Plain.size() - Pos) + 1);
@@ -795,11 +799,64 @@ class TestSyntaxMemo : public QObject {
       QCOMPARE(m->LineOf(Probe), Line);
       QCOMPARE(m->LineText(Line), Lines.at(Line));
       QCOMPARE(m->OffsetOf(0, Line), Probe - int(Plain.left(Probe).section(QLatin1Char('\n'), -1).size()));
+      // The last line too: line starts after an edit are then known before the next one.
+      if (Step % 2) QCOMPARE(m->LineText(Lines.size() - 1), Lines.last());
+      if (Random.bounded(3) == 0) {
+        const TSyntaxMemo::TTextChange C = m->TakeChange();
+        QVERIFY(C.Pos >= 0 && C.Removed >= 0 && C.Inserted >= 0);
+        QCOMPARE(Taken.left(C.Pos) + Plain.mid(C.Pos, C.Inserted) + Taken.mid(C.Pos + C.Removed), Plain);
+        QCOMPARE(Plain.size() - C.Pos - C.Inserted, Taken.size() - C.Pos - C.Removed);
+        Taken = Plain;
+      }
     }
     int Widest = 0;
     for (int Line = 0; Line < m->LineCount(); ++Line)
       Widest = std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
     QCOMPARE(m->MaxLineWidth(), Widest);
+  }
+
+  // The widest line found again after the only widest one got narrower, over several blocks of
+  // lines, with lines coming and going above it.
+  void widestLineFollowsEditsInALongText() {
+    QRandomGenerator Random(5);
+    QStringList Lines;
+    for (int I = 0; I < 3000; ++I) Lines << QString(1 + Random.bounded(300), QLatin1Char('7'));
+    m->SetText(Lines.join(QLatin1Char('\n')));
+    const auto Width = [&](const QString& Line) { return int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, Line))); };
+    for (int Step = 0; Step < 400; ++Step) {
+      int Widest = 0, Line = 0;
+      for (int I = 0; I < Lines.size(); ++I)
+        if (Lines.at(I).size() >= Lines.at(Line).size()) Line = I;
+      Widest = Width(Lines.at(Line));
+      QCOMPARE(m->MaxLineWidth(), Widest);
+      // Shorten the widest line, add or remove lines, or lengthen one.
+      if (Random.bounded(3) == 0) Line = Random.bounded(int(Lines.size()));
+      const int Start = m->OffsetOf(0, Line);
+      switch (Random.bounded(4)) {
+        case 0:
+          m->SetSelection(Start, Start + int(Lines.at(Line).size()));
+          m->InsertText(QString(1 + Random.bounded(int(Lines.at(Line).size())), QLatin1Char('1')));
+          Lines[Line] = m->LineText(Line);
+          break;
+        case 1:
+          m->SetCaretStrPos(Start);
+          m->InsertText(QStringLiteral("7\n"));
+          Lines.insert(Line, QStringLiteral("7"));
+          break;
+        case 2:
+          if (Line + 1 >= Lines.size()) break;
+          m->SetSelection(Start, m->OffsetOf(0, Line + 1));
+          m->InsertText(QString());
+          Lines.removeAt(Line);
+          break;
+        default:
+          m->SetCaretStrPos(Start);
+          m->InsertText(QString(Random.bounded(30), QLatin1Char('7')));
+          Lines[Line] = m->LineText(Line);
+          break;
+      }
+      QCOMPARE(m->LineCount(), int(Lines.size()));
+    }
   }
 
   void readOnlyRefusesEdits() {
