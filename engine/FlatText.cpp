@@ -29,21 +29,27 @@ struct TByteClasses {
 // From the engine's own character sets, so that the two readings cannot drift apart.
 const TByteClasses Classes;
 
-// AddValues and SubtractValues of two numbers, without the call; anything else, an overflow
-// included, is left to them.
-inline TValue Add(const TValue& L, const TValue& R) {
-  if (L.Tag == NumberTag && R.Tag == NumberTag) {
-    const Float X = L.Float + R.Float;
-    if (std::isfinite(X)) return detail::Value(NumberTag, X);
+// A value kept as a tag and a Float of its own: a TValue copied a million times goes through
+// memory, and each copy waits for the store before it.
+struct TScalar {
+  char16_t Tag = EmptyTag;
+  Float X = 0;
+};
+
+// L = Operation(L, R). When Op is "+" or "-", two numbers are added or subtracted here, without
+// the call; anything else, an overflow included, is left to the engine's operation.
+template <char16_t Op>
+inline void Fold(TScalar& L, const TScalar& R, TValue (*Operation)(const TValue&, const TValue&)) {
+  if ((Op == u'+' || Op == u'-') && L.Tag == NumberTag && R.Tag == NumberTag) {
+    const Float X = Op == u'-' ? L.X - R.X : L.X + R.X;
+    if (std::isfinite(X)) {
+      L.X = X;
+      return;
+    }
   }
-  return AddValues(L, R);
-}
-inline TValue Subtract(const TValue& L, const TValue& R) {
-  if (L.Tag == NumberTag && R.Tag == NumberTag) {
-    const Float X = L.Float - R.Float;
-    if (std::isfinite(X)) return detail::Value(NumberTag, X);
-  }
-  return SubtractValues(L, R);
+  const TValue V = Operation(detail::Value(L.Tag, L.X), detail::Value(R.Tag, R.X));
+  L.Tag = V.Tag;
+  L.X = V.Float;
 }
 
 // Below this many values the evaluation builds a tree, which this fold does not stand for.
@@ -71,7 +77,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
   size_t Values = 0;
   int Rank = -1;  // of the chain's operators: 0 for "+" and "-", 2 for "*" and "/"
   char16_t Op = 0;  // the operator before the next value
-  TValue Total, Run;
+  TScalar Total, Run;
   bool Plus = false;  // a "+" waits for the run of "-" after it to be folded
   try {
     for (;;) {
@@ -109,37 +115,40 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
           break;
         }
       }
-      TValue V;
+      TScalar V;
       if (Plain && Count > 0 && Count <= 18) {
-        V = detail::Value(NumberTag, static_cast<Float>(Digits) / Scale[Fraction]);
-      } else if (detail::ParseAsciiValueInto(reinterpret_cast<const char*>(Start),
-                                             int32_t(P - Start), V) ||
-                 (detail::IsCurrency(V.Tag) && GetRate(V.Tag) == 0)) {
-        return false;
+        V.Tag = NumberTag;
+        V.X = static_cast<Float>(Digits) / Scale[Fraction];
+      } else {
+        TValue Read;
+        if (detail::ParseAsciiValueInto(reinterpret_cast<const char*>(Start), int32_t(P - Start), Read) ||
+            (detail::IsCurrency(Read.Tag) && GetRate(Read.Tag) == 0))
+          return false;
+        V.Tag = Read.Tag;
+        V.X = Read.Float;
       }
 
       ++Values;
       if (Op == 0) {
         Total = V;
       } else if (Rank == 2) {
-        Total = Op == u'*' ? MultiplyValues(Total, V) : DivideValues(Total, V);
+        Fold<0>(Total, V, Op == u'*' ? MultiplyValues : DivideValues);
       } else if (Op == u'-') {
         // "-" binds tighter than "+": a run of them is folded before it is added.
-        if (Plus) Run = Subtract(Run, V);
-        else Total = Subtract(Total, V);
+        Fold<u'-'>(Plus ? Run : Total, V, SubtractValues);
       } else {
-        if (Plus) Total = Add(Total, Run);
+        if (Plus) Fold<u'+'>(Total, Run, AddValues);
         Plus = true;
         Run = V;
       }
       Op = 0;
     }
     if (Op != 0 || Values < FlatChainValues) return false;
-    if (Plus) Total = Add(Total, Run);
+    if (Plus) Fold<u'+'>(Total, Run, AddValues);
   } catch (const ECalcError&) {
     return false;
   }
-  Result = Total;
+  Result = detail::Value(Total.Tag, Total.X);
   return true;
 }
 
