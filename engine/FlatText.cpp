@@ -11,6 +11,7 @@ namespace {
 
 enum TByteClass : unsigned char { Skipped, Digit, Dot, OtherValue, Operator, Break, Other };
 
+// From the engine's own character sets, so that the two readings cannot drift apart.
 struct TByteClasses {
   TByteClass Of[256];
   TByteClasses() {
@@ -26,7 +27,6 @@ struct TByteClasses {
     }
   }
 };
-// From the engine's own character sets, so that the two readings cannot drift apart.
 const TByteClasses Classes;
 
 // A value kept as a tag and a Float of its own: a TValue copied a million times goes through
@@ -51,9 +51,6 @@ inline void Fold(TScalar& L, const TScalar& R, TValue (*Operation)(const TValue&
   L.Tag = V.Tag;
   L.X = V.Float;
 }
-
-// Below this many values the evaluation builds a tree, which this fold does not stand for.
-constexpr size_t FlatChainValues = 513;
 
 }  // namespace
 
@@ -143,7 +140,8 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
       }
       Op = 0;
     }
-    if (Op != 0 || Values < FlatChainValues) return false;
+    // A shorter chain is evaluated as a tree, which this fold does not stand for.
+    if (Op != 0 || 2 * Values - 1 < detail::FlatChainTokens) return false;
     if (Plus) Fold<u'+'>(Total, Run, AddValues);
   } catch (const ECalcError&) {
     return false;

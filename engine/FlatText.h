@@ -17,6 +17,9 @@ namespace Parser {
 bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result);
 
 namespace detail {
+// From this many tokens Evaluate folds a flat chain without building its tree; a tree that
+// small costs nothing worth a second way of evaluating.
+constexpr std::size_t FlatChainTokens = 1024;
 // ParseValueInto for a value token of ASCII bytes.
 const char* ParseAsciiValueInto(const char* S, int32_t N, TValue& Result);
 }  // namespace detail
