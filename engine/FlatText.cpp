@@ -141,7 +141,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
       Op = 0;
     }
     // A shorter chain is evaluated as a tree, which this fold does not stand for.
-    if (Op != 0 || 2 * Values - 1 < detail::FlatChainTokens) return false;
+    if (Op != 0 || Values == 0 || 2 * Values - 1 < detail::FlatChainTokens) return false;
     if (Plus) Fold<u'+'>(Total, Run, AddValues);
   } catch (const ECalcError&) {
     return false;

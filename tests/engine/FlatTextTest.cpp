@@ -173,22 +173,26 @@ void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
 }
 
 void FlatTextTest::leavesOtherTextsToTheEvaluation_data() {
-  QTest::addColumn<QString>("line");  // put among 600 plain amounts
-  QTest::newRow("bracket") << "(2)";
-  QTest::newRow("empty line") << "";
-  QTest::newRow("two values on a line") << "2 3";
-  QTest::newRow("negative amount") << "-5";
-  QTest::newRow("mixed ranks") << "2*3";
-  QTest::newRow("too long") << "1234567890123456789";
-  QTest::newRow("non-ASCII") << QString::fromUtf8("\u20AC5");
-  QTest::newRow("line separator") << QString::fromUtf8("5\u20286");
-  QTest::newRow("money plus number") << "$5";
+  QTest::addColumn<QString>("line");  // put among 600 plain amounts, unless alone
+  QTest::addColumn<bool>("alone");
+  QTest::newRow("empty input") << "" << true;
+  QTest::newRow("no values") << QString("abc \t").repeated(600) << true;
+  QTest::newRow("bracket") << "(2)" << false;
+  QTest::newRow("empty line") << "" << false;
+  QTest::newRow("two values on a line") << "2 3" << false;
+  QTest::newRow("negative amount") << "-5" << false;
+  QTest::newRow("mixed ranks") << "2*3" << false;
+  QTest::newRow("too long") << "1234567890123456789" << false;
+  QTest::newRow("non-ASCII") << QString::fromUtf8("\u20AC5") << false;
+  QTest::newRow("line separator") << QString::fromUtf8("5\u20286") << false;
+  QTest::newRow("money plus number") << "$5" << false;
 }
 
 void FlatTextTest::leavesOtherTextsToTheEvaluation() {
   QFETCH(QString, line);
-  std::string S;
-  for (int I = 0; I < 600; ++I) S += I == 300 ? line.toStdString() + "\n" : "12345.67\n";
+  QFETCH(bool, alone);
+  std::string S = alone ? line.toStdString() : std::string();
+  for (int I = 0; I < 600 && !alone; ++I) S += I == 300 ? line.toStdString() + "\n" : "12345.67\n";
   TValue V;
   QVERIFY(!EvaluateFlatText(S.data(), S.size(), V));
 }
