@@ -3,6 +3,7 @@
 #include "cli/CalcText.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
+#include "engine/FlatText.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -106,25 +107,30 @@ int runPlain(const Invocation& inv) {
     return 2;
   }
 
-  CalcText text;
-  size_t bad = 0;
-  if (!decodeCalcText(bytes.data(), bytes.size(), text, bad)) {
-    const auto line = lineColumnAt(bytes.data(), bad, std::numeric_limits<int64_t>::max()).line;
-    printError(name + ": invalid UTF-8 on line " + std::to_string(line) + " (byte offset " +
-               std::to_string(bad) + ")");
-    return 2;
-  }
-  // Engine positions are 32-bit.
-  if (text.view().size() > size_t(std::numeric_limits<int32_t>::max())) {
-    printError(name + ": input too large");
-    return 2;
-  }
-
   const EvalSettings& s = inv.settings;
   s.apply();
   std::string out;
+  // A long column or chain of plain values is folded straight from the bytes; anything else,
+  // and the formula, need the whole text and its tokens.
+  Parser::TValue value;
+  const bool folded = !inv.showFormula && Parser::EvaluateFlatText(bytes.data(), bytes.size(), value);
+  CalcText text;
+  if (!folded) {
+    size_t bad = 0;
+    if (!decodeCalcText(bytes.data(), bytes.size(), text, bad)) {
+      const auto line = lineColumnAt(bytes.data(), bad, std::numeric_limits<int64_t>::max()).line;
+      printError(name + ": invalid UTF-8 on line " + std::to_string(line) + " (byte offset " +
+                 std::to_string(bad) + ")");
+      return 2;
+    }
+    // Engine positions are 32-bit.
+    if (text.view().size() > size_t(std::numeric_limits<int32_t>::max())) {
+      printError(name + ": input too large");
+      return 2;
+    }
+  }
   try {
-    const Parser::TValue value = Parser::Evaluate(Parser::ParserState, text.view(), 0);
+    if (!folded) value = Parser::Evaluate(Parser::ParserState, text.view(), 0);
     appendUtf8(out, Parser::FormatValue(value, s.decimals, s.currency, s.metric));
     out += '\n';
     if (inv.showFormula) {

@@ -1,5 +1,6 @@
 // Computing the expression tree, and the whole evaluation of a Calc's text.
 #include "engine/EngineInternal.h"
+#include "engine/FlatText.h"
 
 #include <cstdint>
 
@@ -20,14 +21,10 @@ bool IsArithmetic(char16_t Tag) {
   return Tag == u'+' || Tag == u'-' || Tag == u'*' || Tag == u'/';
 }
 
-// Below this many tokens a flat chain still gets its tree; a tree that small costs nothing
-// worth a second way of evaluating.
-constexpr size_t FlatChainTokens = 1024;
-
 // Values joined by operators of one rank alone: "+" and "-", as a Calc of plain lines is, or
 // "*" and "/".
 bool IsFlatChain(const std::vector<TToken>& Tokens) {
-  if (Tokens.size() < FlatChainTokens || Tokens.size() % 2 == 0) return false;
+  if (Tokens.size() < detail::FlatChainTokens || Tokens.size() % 2 == 0) return false;
   const bool Product = detail::Rank(Tokens[1].Value.Tag) == 2;
   for (size_t I = 0; I < Tokens.size(); ++I) {
     const char16_t Tag = Tokens[I].Value.Tag;

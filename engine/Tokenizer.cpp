@@ -1,12 +1,17 @@
 // Cutting a Calc's text into tokens and reading value tokens.
 #include "engine/EngineInternal.h"
+#include "engine/FlatText.h"
 
 #include <limits>
 
 namespace Parser {
 namespace detail {
 
-const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
+namespace {
+
+// One reading of a value for UTF-16 text and for ASCII bytes, so both give the same bits.
+template <typename TChar>
+const char* ParseValueChars(const TChar* S, int32_t N, TValue& Result) {
   int32_t B = 0, E = N;
   const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
   char16_t Tag = NumberTag;
@@ -25,7 +30,7 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
     Suffix = S[E - 1];
     --E;
   }
-  static const char16_t One = u'1';
+  static const TChar One = TChar('1');
   if (E == B && !MandatoryNumber) {
     S = &One;
     B = 0;
@@ -70,6 +75,16 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
     X *= 1000;
   Result = Value(Tag, X);
   return nullptr;
+}
+
+}  // namespace
+
+const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
+  return ParseValueChars(S, N, Result);
+}
+
+const char* ParseAsciiValueInto(const char* S, int32_t N, TValue& Result) {
+  return ParseValueChars(S, N, Result);
 }
 
 namespace {

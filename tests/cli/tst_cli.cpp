@@ -156,6 +156,11 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("separators given")
       << QStringList{"--decimal-separator", ",", "--thousand-separator", "."}
       << QByteArray("1234567.5") << "1.234.567,5\n";
+  // Long enough to be folded straight from the input.
+  QTest::newRow("long column with CR LF") << QStringList() << QByteArray("12345.67\r\n").repeated(1000)
+                                          << "12345670\n";
+  QTest::newRow("long column, formula") << QStringList{"--formula"} << QByteArray("1\n").repeated(600)
+                                        << "600\n" + QString("1+").repeated(599) + "1\n";
 }
 
 void TestCli::plainModeEvaluatesTheJoinedLines() {
@@ -193,6 +198,15 @@ void TestCli::plainModeReportsWhereTheErrorIs_data() {
   QTest::newRow("target rate missing") << QStringList{"--currency", "₽", "--rate", "₽=0"}
                                        << QByteArray("1$")
                                        << "Target currency rate is not available (line 1, column 1)";
+  const QByteArray ones = QByteArray("1\n").repeated(649);
+  QTest::newRow("deep in a long column") << QStringList() << ones + "4/0\n" + ones
+                                         << "Division by zero (line 650, column 2)";
+  // The "+" that fails is the break that ends line 649.
+  QTest::newRow("money and number in a long column") << QStringList() << ones + "$5\n" + ones
+                                                     << "Invalid money operation (line 649, column 2)";
+  QTest::newRow("long column too large to show")
+      << QStringList() << QByteArray("999999999999999999\n").repeated(600)
+      << "Result value is too large (line 1, column 1)";
 }
 
 void TestCli::plainModeReportsWhereTheErrorIs() {

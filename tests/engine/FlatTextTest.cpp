@@ -1,0 +1,201 @@
+// Folding a long chain straight from ASCII bytes against evaluating the Calc text made from
+// them: where the fold answers, its value must be the very one the evaluation gives; where the
+// evaluation fails, the fold must not answer.
+#include "EngineTestSupport.h"
+#include "engine/FlatText.h"
+
+#include <QtTest>
+
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace Parser;
+using namespace EngineTest;
+
+namespace {
+
+// The Calc text of the bytes by the plain rule: every LF, CR or CR LF a "+" (the LF of a CR LF
+// kept, as the Calc keeps it), a break at the very end dropped. ASCII only.
+String CalcTextOf(const std::string& Bytes) {
+  String Text;
+  for (size_t I = 0; I < Bytes.size(); ++I) {
+    const char C = Bytes[I];
+    if (C != '\n' && C != '\r') {
+      Text += char16_t(C);
+      continue;
+    }
+    const bool CrLf = C == '\r' && I + 1 < Bytes.size() && Bytes[I + 1] == '\n';
+    if (I + (CrLf ? 2 : 1) == Bytes.size()) break;
+    Text += u'+';
+    if (CrLf) Text += u'\n', ++I;
+  }
+  return Text;
+}
+
+QString Bits(const TValue& V) {
+  Float X = V.Float;
+  const QByteArray B(reinterpret_cast<const char*>(&X), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X);
+  return QStringLiteral("%1 %2").arg(int(V.Tag)).arg(QString::fromLatin1(B.toHex()));
+}
+
+// "value TAG BITS" or "error MESSAGE": what the whole evaluation gives.
+QString Whole(const std::string& Bytes) {
+  try {
+    return QStringLiteral("value ") + Bits(Evaluate(ParserState, CalcTextOf(Bytes)));
+  } catch (const ECalcError& E) {
+    return QStringLiteral("error ") + QString::fromLatin1(E.Message.c_str());
+  }
+}
+
+// What the fold gives, "none" when it leaves the text to the evaluation.
+QString Folded(const std::string& Bytes) {
+  TValue V;
+  return EvaluateFlatText(Bytes.data(), Bytes.size(), V) ? QStringLiteral("value ") + Bits(V)
+                                                        : QStringLiteral("none");
+}
+
+std::string Amount(std::mt19937& R, char Separator = '.') {
+  const int Digits = 1 + int(R() % 18);
+  std::string S;
+  for (int I = 0; I < Digits; ++I) S += char('0' + R() % 10);
+  if (R() % 3) S.insert(R() % (S.size() + 1), 1, Separator);
+  return S;
+}
+
+// Values of one of the pieces a column holds beside plain amounts, and some faulty ones.
+const char* const OddValues[] = {"10%", "5%", "$5", "5$", "2k", "1.5M", "1,5", "1,234.5", "1.2.3",
+                           "1234567890123456789", "0", ".", ",", "k", "%", "$", "00012.50",
+                           "9999999999999999.99", "1e308"};
+
+enum class Kind { Column, Chain, Product, Noisy };
+
+// Noisy texts hold a few odd values and operators, so that some of them still fold.
+std::string Text(std::mt19937& R, Kind K, int Values, char Separator) {
+  const char* const Ends[] = {"\n", "\r\n", "\r"};
+  const int Odds = int(R() % 4);
+  auto Odd = [&] { return K == Kind::Noisy && int(R() % unsigned(Values)) < Odds; };
+  const char* const End = Ends[R() % 3];
+  std::string S;
+  for (int I = 0; I < Values; ++I) {
+    if (I > 0) {
+      switch (K) {
+        case Kind::Column: S += End; break;
+        case Kind::Chain: S += R() % 3 == 0 ? "-" : R() % 2 ? "+" : End; break;
+        case Kind::Product: S += R() % 2 ? "*" : "/"; break;
+        case Kind::Noisy: S += Odd() ? "+-*/()"[R() % 6] : End[0]; break;
+      }
+    }
+    if (R() % 10 == 0) S += R() % 2 ? " " : "x\t";  // blanks and comments are skipped
+    if (K == Kind::Product) S += R() % 50 ? (R() % 2 ? "1.00001" : "0.99999") : (R() % 4 ? Amount(R) : "0");
+    else if (Odd()) S += OddValues[R() % (sizeof OddValues / sizeof *OddValues)];
+    else S += Amount(R, Separator);
+    if (R() % 10 == 0) S += " ab";
+  }
+  if (R() % 2) S += End;
+  if (K == Kind::Noisy && R() % 8 == 0) S += End;  // an empty last line
+  return S;
+}
+
+}  // namespace
+
+class FlatTextTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    ResetEngine();
+    SetUsualRates();
+  }
+  void cleanupTestCase() { ResetEngine(); }
+
+  void randomTextsMatchWholeEvaluation_data();
+  void randomTextsMatchWholeEvaluation();
+  void eachAmountReadsAsTheTokenizerReadsIt();
+  void leavesOtherTextsToTheEvaluation_data();
+  void leavesOtherTextsToTheEvaluation();
+};
+
+void FlatTextTest::randomTextsMatchWholeEvaluation_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<int>("settings");
+  QTest::addColumn<bool>("alwaysFolded");
+  QTest::newRow("column") << int(Kind::Column) << 0 << true;
+  QTest::newRow("+ and - chain") << int(Kind::Chain) << 0 << true;
+  QTest::newRow("* and / chain") << int(Kind::Product) << 0 << false;
+  QTest::newRow("column with odd values and faults") << int(Kind::Noisy) << 0 << false;
+  QTest::newRow("odd values, comma separator") << int(Kind::Noisy) << 1 << false;
+  QTest::newRow("odd values, strict comma separator") << int(Kind::Noisy) << 2 << false;
+  QTest::newRow("odd values, strict rules, no rates") << int(Kind::Noisy) << 3 << false;
+  QTest::newRow("column, strict comma separator") << int(Kind::Column) << 2 << true;
+}
+
+void FlatTextTest::randomTextsMatchWholeEvaluation() {
+  QFETCH(int, kind);
+  QFETCH(int, settings);
+  QFETCH(bool, alwaysFolded);
+  if (settings >= 1) FormatSettings.DecimalSeparator = u',';
+  if (settings >= 2) StrictDecimalSeparator = true;
+  if (settings >= 3) {
+    StrictCurrencyFormat = MandatoryNumber = BothArgumentsRequired = true;
+    SetRate(u'$', 0);
+  }
+  std::mt19937 R(unsigned(kind * 10 + settings));
+  int FoldedCount = 0;
+  for (int Case = 0; Case < 150; ++Case) {
+    // Around the length from which the evaluation folds a chain without a tree.
+    const int Values = Case % 3 == 0 ? 511 + int(R() % 4) : 513 + int(R() % 2000);
+    const std::string S = Text(R, Kind(kind), Values, settings >= 1 ? ',' : '.');
+    const QString Fold = Folded(S);
+    if (Fold == QLatin1String("none")) {
+      QVERIFY2(!alwaysFolded || Values < 513, qPrintable(QString::fromStdString(S.substr(0, 200))));
+      continue;
+    }
+    ++FoldedCount;
+    QCOMPARE(Fold, Whole(S));
+  }
+  QVERIFY(FoldedCount > 0);
+}
+
+// One amount among zeros: the sum is the amount itself, so a reading that differs in the last
+// bit shows.
+void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
+  std::mt19937 R(5);
+  std::string Zeros;
+  for (int I = 0; I < 520; ++I) Zeros += "\n0";
+  for (int Case = 0; Case < 20000; ++Case) {
+    const std::string A = Amount(R);
+    TValue V;
+    QVERIFY(EvaluateFlatText((A + Zeros).data(), A.size() + Zeros.size(), V));
+    const TValue Expected = ParseValue(String(A.begin(), A.end()));
+    QCOMPARE(Bits(V), Bits(Expected));
+  }
+}
+
+void FlatTextTest::leavesOtherTextsToTheEvaluation_data() {
+  QTest::addColumn<QString>("line");  // put among 600 plain amounts, unless alone
+  QTest::addColumn<bool>("alone");
+  QTest::newRow("empty input") << "" << true;
+  QTest::newRow("no values") << QString("abc \t").repeated(600) << true;
+  QTest::newRow("bracket") << "(2)" << false;
+  QTest::newRow("empty line") << "" << false;
+  QTest::newRow("two values on a line") << "2 3" << false;
+  QTest::newRow("negative amount") << "-5" << false;
+  QTest::newRow("mixed ranks") << "2*3" << false;
+  QTest::newRow("too long") << "1234567890123456789" << false;
+  QTest::newRow("non-ASCII") << QString::fromUtf8("\u20AC5") << false;
+  QTest::newRow("line separator") << QString::fromUtf8("5\u20286") << false;
+  QTest::newRow("money plus number") << "$5" << false;
+}
+
+void FlatTextTest::leavesOtherTextsToTheEvaluation() {
+  QFETCH(QString, line);
+  QFETCH(bool, alone);
+  std::string S = alone ? line.toStdString() : std::string();
+  for (int I = 0; I < 600 && !alone; ++I) S += I == 300 ? line.toStdString() + "\n" : "12345.67\n";
+  TValue V;
+  QVERIFY(!EvaluateFlatText(S.data(), S.size(), V));
+}
+
+QTEST_GUILESS_MAIN(FlatTextTest)
+#include "FlatTextTest.moc"
