@@ -1,7 +1,8 @@
 // What a user of the desktop program waits for on a real X server (run it on an Xvfb with a
 // window manager; ./benchmark sets one up):
 //   x_bench keys PROGRAM LINES RUNS   pastes LINES amounts into the program's Calc through the
-//       clipboard, then types Backspace and "5" at the end RUNS times each: per key, the time
+//       clipboard, then types Backspace and "5" at the end, and Delete and "1" at the top, RUNS
+//       times each: per key, the time
 //       from the key to the window title's change and the Calc's repaint, and the program's
 //       CPU time (all its threads) for the key and whatever the key set off; and the
 //       resident size the paste added, per line.
@@ -304,34 +305,46 @@ int keys(const char* program, int lines, int runs) {
   const double rssPasted = rssBytes(pid);
 
   // A key is done when the title has changed and the window was repainted after it.
+  auto press = [&](KeySym sym, std::vector<double>& wait, std::vector<double>& cpus) {
+    // Damage reports only when its region turns non-empty: empty it before the key.
+    XDamageSubtract(dpy, damage, None, None);
+    XSync(dpy, False);
+    waitFor(0, [](const XEvent&) { return false; });
+    const double cpu0 = cpuMs(pid);
+    const double t0 = nowMs();
+    key(sym);
+    bool titled = false, drawn = false;
+    double done = 0;
+    waitFor(5000, [&](const XEvent& e) {
+      if (e.type == PropertyNotify && e.xproperty.atom == netWmName) titled = true;
+      if (e.type == damageEvent + XDamageNotify) {
+        XDamageSubtract(dpy, damage, None, None);
+        drawn = true;
+      }
+      if (titled && drawn) done = nowMs();
+      return titled && drawn;
+    });
+    idle(100);  // what the key set off for later (line widths, the refresh)
+    const double cpu = cpuMs(pid) - cpu0;
+    if (!done) std::fprintf(stderr, "x_bench: a key brought %s (title %s)\n", titled ? "no repaint" : drawn ? "no new title" : "nothing", title(client).c_str());
+    wait.push_back(done ? done - t0 : 5000);
+    cpus.push_back(cpu);
+  };
+  // At the end: Backspace, then "5" back; each changes the shown result.
   std::vector<double> waitType, waitBack, cpuType, cpuBack;
   for (int run = 0; run < runs; ++run) {
-    // Backspace, then "5" back: each changes the shown result.
-    for (KeySym sym : {KeySym(XK_BackSpace), KeySym(XK_5)}) {
-      // Damage reports only when its region turns non-empty: empty it before the key.
-      XDamageSubtract(dpy, damage, None, None);
-      XSync(dpy, False);
-      waitFor(0, [](const XEvent&) { return false; });
-      const double cpu0 = cpuMs(pid);
-      const double t0 = nowMs();
-      key(sym);
-      bool titled = false, drawn = false;
-      double done = 0;
-      waitFor(5000, [&](const XEvent& e) {
-        if (e.type == PropertyNotify && e.xproperty.atom == netWmName) titled = true;
-        if (e.type == damageEvent + XDamageNotify) {
-          XDamageSubtract(dpy, damage, None, None);
-          drawn = true;
-        }
-        if (titled && drawn) done = nowMs();
-        return titled && drawn;
-      });
-      idle(100);  // what the key set off for later (line widths, the refresh)
-      const double cpu = cpuMs(pid) - cpu0;
-      if (!done) std::fprintf(stderr, "x_bench: a key brought %s (title %s)\n", titled ? "no repaint" : drawn ? "no new title" : "nothing", title(client).c_str());
-      (sym == XK_5 ? waitType : waitBack).push_back(done ? done - t0 : 5000);
-      (sym == XK_5 ? cpuType : cpuBack).push_back(cpu);
-    }
+    press(XK_BackSpace, waitBack, cpuBack);
+    press(XK_5, waitType, cpuType);
+  }
+  // At the top, where every line after the edit moves: Delete the first "1", then type it back.
+  key(XK_Home, true);
+  idle(300);
+  std::vector<double> waitTopType, waitTopDelete, cpuTopType, cpuTopDelete;
+  for (int run = 0; run < runs; ++run) {
+    press(XK_Delete, waitTopDelete, cpuTopDelete);
+    press(XK_1, waitTopType, cpuTopType);
+    key(XK_Left);  // back before the "1" again
+    idle(50);
   }
   stop(pid);
   serveClipboard = nullptr;
@@ -341,6 +354,10 @@ int keys(const char* program, int lines, int runs) {
   std::printf("x key %d lines cpu: %.2f ms\n", lines, median(cpuType));
   std::printf("x key %d lines backspace: %.2f ms\n", lines, median(waitBack));
   std::printf("x key %d lines backspace cpu: %.2f ms\n", lines, median(cpuBack));
+  std::printf("x key %d lines type-top: %.2f ms\n", lines, median(waitTopType));
+  std::printf("x key %d lines type-top cpu: %.2f ms\n", lines, median(cpuTopType));
+  std::printf("x key %d lines delete-top: %.2f ms\n", lines, median(waitTopDelete));
+  std::printf("x key %d lines delete-top cpu: %.2f ms\n", lines, median(cpuTopDelete));
   return 0;
 }
 
