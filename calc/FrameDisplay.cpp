@@ -33,18 +33,18 @@ void TFrame1::SyntaxMemo1Change() {
     // The editor's own text, each break one code unit read as "+": the engine's spans are
     // editor offsets, and a long Calc is not copied on every key.
     Value = Parser::Evaluate(Parser::ParserState, SyntaxMemo1->TextView(), u'\n', Edit);
-    m_stamp = Parser::ParserState.Stamp;
     const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     // Only the status bar shows the formula: one character more than it can show is enough
     // for it to end the text in "…", and writing all of a long Calc's would cost every key.
     Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true, TStatusLabel::MaxShown + 1));
   } catch (const Parser::ECalcError& E) {
-    m_stamp = Parser::ParserState.Stamp;
     Message = QString::fromLatin1(E.Message.c_str());
     SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
     Output = QStringLiteral("?");
   }
+  // Whether it succeeded or raised, the engine now holds this Calc's evaluation.
+  m_stamp = Parser::ParserState.Stamp;
   DescribeResult();
   // The result mark widens the last line.
   RelayoutLastLine();

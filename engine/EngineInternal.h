@@ -121,6 +121,14 @@ struct TTerm {
     Tag = V.Tag;
   }
 };
+// Where term I of M ends: at the "+" in front of the next term, or at the end of the tokens.
+inline size_t TermEnd(const TTerm* Terms, size_t M, size_t I, size_t TokenCount) {
+  return I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : TokenCount;
+}
+// A term of one value token is that value: no tree to build.
+inline bool IsLoneValue(const std::vector<TToken>& Tokens, size_t First, size_t End) {
+  return End == First + 1 && IsValueTag(Tokens[First].Value.Tag);
+}
 constexpr char16_t NullTerm = u'\uFFFD';     // no tokens but brackets: no tree
 constexpr char16_t FaultTerm = u'\uFFFE';    // evaluating it raises; done again to raise it
 constexpr char16_t UnknownTerm = u'\uFFFF';  // not evaluated yet
@@ -153,6 +161,8 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
 
 // Plus, when not 0, is a code unit that stands for "+" (a host's line break).
 void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus = 0);
+// Forgets the evaluation before and fills State.Tokens from Text: how a whole evaluation starts.
+void TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t Plus);
 // The same into List, which it empties first; Whole says the text is a whole evaluation's
 // (the scratch buffers are sized after it). Text is at most INT32_MAX code units.
 void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, bool Whole);

@@ -127,10 +127,14 @@ TValue EvaluateNode(const TNode* Node) {
 
 TValue Evaluate(TParserState& State, const String& Text) { return Evaluate(State, Text, 0); }
 
-TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
+void detail::TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t Plus) {
   State.Clear();
-  detail::TokenizeInto(State, Text, Plus);
-  detail::TrimNodePool(detail::Scratch().Expected);
+  TokenizeInto(State, Text, Plus);
+  TrimNodePool(Scratch().Expected);
+}
+
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
+  detail::TokenizeAnew(State, Text, Plus);
   return detail::EvaluateTokens(State);
 }
 

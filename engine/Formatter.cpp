@@ -224,8 +224,8 @@ void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImp
   for (size_t I = 0; I < M && Out.size() < Limit; ++I) {
     if (I > 0) Out += u'+';
     const size_t First = static_cast<size_t>(Terms[I].First);
-    const size_t End = I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : Tokens.size();
-    if (End == First + 1 && detail::IsValueTag(Tokens[First].Value.Tag)) {
+    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size());
+    if (detail::IsLoneValue(Tokens, First, End)) {
       detail::AppendTokenText(Out, Tokens[First].Value);
       continue;
     }

@@ -86,7 +86,7 @@ bool FindTerms(const std::vector<TToken>& Tokens, std::u16string_view Text, char
 
 // The value of the term that the tokens [First, End) make, or the tag that says why it has none.
 TValue TermValue(const std::vector<TToken>& Tokens, size_t First, size_t End) {
-  if (End == First + 1 && detail::IsValueTag(Tokens[First].Value.Tag)) return Tokens[First].Value;
+  if (detail::IsLoneValue(Tokens, First, End)) return Tokens[First].Value;
   std::unique_ptr<TNode> Tree(detail::TermTree(Tokens, First, End));
   if (!Tree) return detail::Value(detail::NullTerm, 0);
   try {
@@ -131,7 +131,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         }
       }
       TTerm& T = Terms[I];
-      const size_t End = I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : Tokens.size();
+      const size_t End = detail::TermEnd(Terms, M, I, Tokens.size());
       if (T.Tag == detail::UnknownTerm) T.Set(TermValue(Tokens, static_cast<size_t>(T.First), End));
       // The "+" whose right operand this term is; the first term is the left one of the first "+".
       const TToken* Op = I > 0 ? &Tokens[static_cast<size_t>(T.First) - 1]
@@ -196,9 +196,7 @@ bool IsChainable(std::u16string_view Text, char16_t Plus) {
 
 // Evaluates the whole text, and learns its terms when it is a sum of lines.
 TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plus) {
-  State.Clear();
-  detail::TokenizeInto(State, Text, Plus);
-  detail::TrimNodePool(detail::Scratch().Expected);
+  detail::TokenizeAnew(State, Text, Plus);
   if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
   if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
   TTermChain& C = *State.Chain;

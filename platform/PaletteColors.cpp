@@ -45,10 +45,6 @@ QColor shiftToContrast(const QColor& Designed, double Wanted, std::initializer_l
   return Lighter ? Qt::white : Qt::black;
 }
 
-QColor lightenToContrast(const QColor& Designed, double Wanted, std::initializer_list<QColor> Backgrounds) {
-  return shiftToContrast(Designed, Wanted, Backgrounds, true);
-}
-
 // From Start toward the palette's text colour until Wanted is reached on every Calc background.
 QColor towardTextToContrast(const QColor& Start, double Wanted, const QPalette& P) {
   for (double T = 0; T < 1.0; T += 0.02) {
@@ -82,7 +78,7 @@ QColor CommentModeCalcColor(const QPalette& P) {
 QColor CommentTextColor(const QPalette& P) {
   const QColor Navy(0, 0, 128);
   if (!IsDarkPalette(P)) return Navy;
-  return lightenToContrast(Navy, TextContrast, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)});
+  return shiftToContrast(Navy, TextContrast, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}, true);
 }
 
 QColor ButtonShadowColor(const QPalette& P) {
@@ -106,8 +102,9 @@ QColor ErrorTextColor(const QPalette& P) {
 
 QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P) {
   if (!IsDarkPalette(P)) return Designed;
-  return lightenToContrast(Designed, TextContrast,
-                           {P.color(QPalette::Active, QPalette::Button),
-                            P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
-                            P.color(QPalette::Active, QPalette::Window)});
+  return shiftToContrast(Designed, TextContrast,
+                         {P.color(QPalette::Active, QPalette::Button),
+                          P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
+                          P.color(QPalette::Active, QPalette::Window)},
+                         true);
 }

@@ -244,8 +244,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // all in the window, the window moves to centre them.
   void ShowLines(qint64 Top, qint64 Bottom);
 
-  // Frees what can be measured again (line index, widths, spare capacity) while the editor
-  // is put away, as a deleted Calc in the undo store is; the text and history stay.
+  // Frees what can be measured again (line index, widths, spare capacity); the text and
+  // history stay.
   void ReleaseCaches();
   // Moves the text, history, caret, selection, scroll and overlay ranges out, leaving the
   // editor empty without a change notice: for an editor about to be destroyed.

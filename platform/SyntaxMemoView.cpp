@@ -183,7 +183,6 @@ TSyntaxMemoState TSyntaxMemo::TakeState() {
   S.RescanMax = std::exchange(d->RescanMax, false);
   S.MaxWidth = std::exchange(d->MaxWidth, 0);
   S.MaxCount = std::exchange(d->MaxCount, 0);
-  ReleaseCaches();
   return State;
 }
 

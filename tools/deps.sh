@@ -13,7 +13,6 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   libxtst-dev libxdamage-dev  # ./benchmark's key presses on a real X server (bench/x11)
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
-  openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
   orca  # the screen reader the a11y test listens to (its debug log; no speech server needed)
   # The floating keypad on a second window manager and on Wayland.
   icewm weston qt6-wayland)

@@ -59,14 +59,6 @@ void Settle() {
   PaintVisible();
 }
 
-// CPU time of the whole process: the machine may be shared, and what a key costs is what it
-// takes from it.
-double CpuMs() {
-  timespec T;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
-}
-
 // The edits a user makes in a long Calc. Each run makes the edit and undoes it with the
 // opposite key, so that every run sees the same text; only the edit is timed.
 enum class TShape { Plain, TypeTop, BackspaceEnd, BackspaceTop, EmptyLast, EmptyMiddle, Brackets };
@@ -123,13 +115,13 @@ double KeyPress(int Lines, int Runs, TShape Shape = TShape::Plain) {
   const QString Deleted = Backspace ? Frame->SyntaxMemo1->PlainText(Frame->SyntaxMemo1->CaretStrPos() - 1, 1) : QString();
   std::vector<double> Times;
   for (int Run = 0; Run < Runs; ++Run) {
-    const double Start = CpuMs();
+    const TCpuTimer Timer;
     if (Backspace)
       SendKey(Frame->SyntaxMemo1, Qt::Key_Backspace);
     else
       SendKey(Frame->SyntaxMemo1, Qt::Key_1, QStringLiteral("1"));
     Settle();
-    Times.push_back(CpuMs() - Start);
+    Times.push_back(Timer.Ms());
     if (Backspace)
       SendKey(Frame->SyntaxMemo1, Deleted.at(0).unicode(), Deleted);
     else

@@ -14,7 +14,6 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -157,7 +156,6 @@ void StopDisplay() {
   if (!g_runtimeDir.isEmpty()) QDir(QString::fromLocal8Bit(g_runtimeDir)).removeRecursively();
 }
 
-QString WindowManager() { return QString::fromLatin1(g_wmName); }
 bool Wayland() { return g_wmName == "weston"; }
 
 QString DisplayName() { return g_display; }
@@ -455,23 +453,15 @@ QPair<int, int> ColumnSpan(const QImage& image, const std::function<bool(QRgb)>&
   return {first, last};
 }
 
-QRect KeypadCaptions(const QRect& area) {
+QRect KeypadCaptions() {
   // The currency captions, green (0, 128, 0) at their cores, on the keypad only.
-  const QRect screen = area.isNull() ? QGuiApplication::primaryScreen()->geometry() : area;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QImage image = Grab(screen);
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (Near(line[x], QColor(0, 128, 0), 12)) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  }
-  if (right < 0) return QRect();
-  return QRect(QPoint(left, top), QPoint(right, bottom)).translated(screen.topLeft());
+  const auto green = [](QRgb c) { return Near(c, QColor(0, 128, 0), 12); };
+  const QList<int> rows = RowsWith(image, green);
+  if (rows.isEmpty()) return QRect();
+  const QPair<int, int> columns = ColumnSpan(image, green);
+  return QRect(QPoint(columns.first, rows.first()), QPoint(columns.second, rows.last())).translated(screen.topLeft());
 }
 
 AtSpiBus::AtSpiBus() {

@@ -24,7 +24,6 @@ namespace E2e {
 // runs Wayland's reference compositor on the X server instead, its output a window there.
 void StartDisplay();
 void StopDisplay();
-QString WindowManager();
 bool Wayland();  // the program runs as a Wayland client of weston
 QString DisplayName();
 QString SkipReason();  // empty when the display is up
@@ -86,9 +85,9 @@ class Ventrel {
   QByteArray m_stderr;
 };
 
-// The bounding box of the keypad's green currency captions on the screen (or in `area`), or a
-// null rectangle: how a test finds the keypad where no window geometry can be asked for.
-QRect KeypadCaptions(const QRect& area = QRect());
+// The bounding box of the keypad's green currency captions on the screen, or a null
+// rectangle: how a test finds the keypad where no window geometry can be asked for.
+QRect KeypadCaptions();
 
 // A D-Bus session of the test's own with the accessibility bus on, and the program's objects
 // read through AT-SPI (which works the same on X11 and on Wayland).

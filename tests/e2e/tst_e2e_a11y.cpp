@@ -2,7 +2,6 @@
 // accessibility bus, read through AT-SPI by a small pyatspi script, and heard by Orca.
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,7 +1,6 @@
 // What a screen reader is told: the announcements made without the focus moving, and the
 // names and values of the controls around the Calcs.
 #include <QAccessible>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +23,6 @@
 namespace {
 
 TFrame1* Calc(int Index) { return Form1->FrameByIndex(Index); }
-
 
 // What the announcer said, each time it showed itself to the screen reader.
 QStringList g_said;
