@@ -1,12 +1,14 @@
 // TSyntaxMemo: the Calc editor. A scroll area without line wrap and without a vertical
 // scroll bar (it is as tall as its lines; the Calc area scrolls), whose lines all have one
 // fixed height, highlighted lazily at paint time through a shared TSyntAnalyzer, with
-// overlay ranges drawn in the shared TSyntStyles and hooks for the Calc frame.
+// overlay ranges drawn in the shared TSyntStyles.
 //
 // The text is kept in one buffer with a line index and its own undo stack, so a paste of many
 // lines costs what copying them costs, and painting touches only the exposed lines. The few
 // QPlainTextEdit members that callers use (setPlainText, toPlainText, document() with its
-// undo state, undo/redo/cut/copy/paste/selectAll and the usual signals) keep their meaning.
+// undo state, undo/redo/cut/copy/paste/selectAll) keep their meaning. The owner hears of
+// everything through the On... hooks below; the three signals report the undo, redo and
+// copy state to whatever enables actions by it.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -150,7 +152,6 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void SetSyntAnalyzer(TSyntAnalyzer* Analyzer);
   TSyntAnalyzer* SyntAnalyzer() const { return m_analyzer; }
   void SetSyntStyles(TSyntStyles* Styles);
-  TSyntStyles* SyntStyles() const { return m_styles; }
 
   // Commands.
   bool IsCommandEnabled(TEditorCommand Command) const;
@@ -208,10 +209,10 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // Tells the input method when the answer of OnDirectKeys has changed while focused.
   void UpdateInputMethod();
 
-  // Overlay ranges: [Start, End) drawn in the named style of SyntStyles().
+  // Overlay ranges: [Start, End) drawn in the named style of the shared styles.
   void ClearUserRanges();
   void AddUserRange(int Start, int End, const QString& StyleName, bool Collapsible = true);
-  int UserRangeCount() const { return m_ranges.size(); }
+  int UserRangeCount() const;
 
   // Geometry. All lines are LineHeight() tall; the text starts LeftMargin() px from the left.
   int LineHeight() const;
@@ -276,13 +277,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void clear();
 
  signals:
-  void Changed();
-  void textChanged();
   void undoAvailable(bool Available);
   void redoAvailable(bool Available);
   void copyAvailable(bool Available);
-  void selectionChanged();
-  void cursorPositionChanged();
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -308,12 +305,6 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void timerEvent(QTimerEvent* Event) override;
 
  private:
-  struct TRange {
-    int Start;
-    int End;
-    int Style;
-    bool Collapsible;
-  };
   struct TPrivate;
   friend struct TPrivate;
   friend class TSyntaxMemoAccessible;
@@ -359,7 +350,6 @@ class TSyntaxMemo : public QAbstractScrollArea {
 
   TSyntAnalyzer* m_analyzer = nullptr;
   TSyntStyles* m_styles = nullptr;
-  QVector<TRange> m_ranges;
   bool m_readOnly = false;
   mutable bool m_imAccepted = true;  // the last answer the input method was given
   TPrivate* d = nullptr;

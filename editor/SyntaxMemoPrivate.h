@@ -79,32 +79,18 @@ struct TMemoStep {
   TEditKind Kind = TEditKind::Other;
 };
 
-struct TSyntaxMemoState::TData {
-  TMemoLines Lines;
-  int Caret = 0;
-  int Anchor = 0;
-  int Marker = 0;
-  int DesiredCol = -1;
-  std::vector<TMemoStep> UndoStack;
-  std::vector<TMemoStep> RedoStack;
-  int FirstLine = 0;
-  int HorzScroll = 0;
-  QVector<TSyntaxMemo::TRange> Ranges;
-  // The width cache comes along: measuring every line again would make bringing a huge
-  // text back slow, and it costs a few bytes a line against the text's own.
-  std::vector<int> Widths;
-  const TSyntAnalyzer* Analyzer = nullptr;  // what the widths were measured with
-  int Generation = 0;
-  QFont Font;
-  int DirtyFrom = 0;
-  int DirtyTo = 0;
-  bool AllDirty = true;
-  bool RescanMax = false;
-  int MaxWidth = 0;
-  int MaxCount = 0;
+// An overlay range: [Start, End) of the text drawn in a style of the shared styles.
+struct TMemoRange {
+  int Start;
+  int End;
+  int Style;
+  bool Collapsible;
 };
 
-struct TSyntaxMemo::TPrivate {
+// What an editor holds of its text, apart from the widget: the text with its undo history,
+// the caret and selection, the overlay ranges and the measured widths. A state that is put
+// away moves it whole.
+struct TMemoDocument {
   TMemoLines Lines;
 
   // Caret and selection as offsets; the anchor equals the caret without a selection.
@@ -112,34 +98,21 @@ struct TSyntaxMemo::TPrivate {
   int Anchor = 0;
   int Marker = 0;
   int DesiredCol = -1;  // column kept over consecutive line moves
-  int LastCaret = -1;
-  int LastSelFrom = 0;
-  int LastSelTo = 0;
-  bool Selecting = false;
-  bool PointerHidden = false;
-  QBasicTimer Blink;
-  bool CaretOn = true;
 
-  // What changed since TakeChange: the first ChangeFrom and the last ChangeTail code units
-  // are as they were when the text was TakenLength long.
-  int ChangeFrom = 0;
-  int ChangeTail = 0;
-  int TakenLength = 0;
-
-  // Change bracket and undo history (no limit).
-  int ChangeDepth = 0;
-  bool Changed = false;
-  bool Recording = true;
-  TEditKind EditKind = TEditKind::Other;  // what the open step comes from
-  bool MergeLike = true;  // may the next like edit join the last step
-  TMemoStep Open;
+  // Undo history (no limit).
   std::vector<TMemoStep> UndoStack;
   std::vector<TMemoStep> RedoStack;
-  bool UndoShown = false;
-  bool RedoShown = false;
+
+  // The line at the widget's top. A Calc taller than a widget may be shows a window of its
+  // lines and moves the window to follow the caret.
+  int FirstLine = 0;
+
+  QVector<TMemoRange> Ranges;
 
   // Width cache: each line's full width (text plus what the layout hook adds), -1 when
   // unknown. Unknown lines lie within [DirtyFrom, DirtyTo]; MaxCount lines have MaxWidth.
+  // It stays with the text: measuring every line again would make bringing a huge text back
+  // slow, and it costs a few bytes a line against the text's own.
   mutable std::vector<int> Widths = std::vector<int>(1, -1);
   mutable int DirtyFrom = 0;
   mutable int DirtyTo = 0;
@@ -147,21 +120,6 @@ struct TSyntaxMemo::TPrivate {
   mutable bool RescanMax = false;
   mutable int MaxWidth = 0;
   mutable int MaxCount = 0;
-  bool WidthsQueued = false;
-  bool SettingRange = false;
-  bool BarShown = false;
-  bool FollowCaret = false;
-
-  // The line at the widget's top. A Calc taller than a widget may be shows a window of its
-  // lines and moves the window to follow the caret.
-  int FirstLine = 0;
-
-  // An accessible interface exists: edits, caret and selection moves are reported to it.
-  bool Accessible = false;
-
-  // Reused by the measurements that run for many lines in a row.
-  mutable TSyntLine Scratch;
-  QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter
 
   // The widest width and how many lines have it, per block of lines: finding the widest line
   // again (when the only widest one got narrower, as the last line with its result does while
@@ -202,4 +160,52 @@ struct TSyntaxMemo::TPrivate {
     }
   }
   void linesChanged(const TMemoLines::TChange& C);
+};
+
+struct TSyntaxMemoState::TData {
+  TMemoDocument Doc;
+  int HorzScroll = 0;
+  // What the widths were measured with: fonts changed meanwhile mean measuring again.
+  const TSyntAnalyzer* Analyzer = nullptr;
+  int Generation = 0;
+  QFont Font;
+};
+
+// The widget's side: what belongs to the editor on screen and to the edit in progress.
+struct TSyntaxMemo::TPrivate : TMemoDocument {
+  int LastCaret = -1;
+  int LastSelFrom = 0;
+  int LastSelTo = 0;
+  bool Selecting = false;
+  bool PointerHidden = false;
+  QBasicTimer Blink;
+  bool CaretOn = true;
+
+  // What changed since TakeChange: the first ChangeFrom and the last ChangeTail code units
+  // are as they were when the text was TakenLength long.
+  int ChangeFrom = 0;
+  int ChangeTail = 0;
+  int TakenLength = 0;
+
+  // Change bracket of the edit in progress.
+  int ChangeDepth = 0;
+  bool Changed = false;
+  bool Recording = true;
+  TEditKind EditKind = TEditKind::Other;  // what the open step comes from
+  bool MergeLike = true;  // may the next like edit join the last step
+  TMemoStep Open;
+  bool UndoShown = false;
+  bool RedoShown = false;
+
+  bool WidthsQueued = false;
+  bool SettingRange = false;
+  bool BarShown = false;
+  bool FollowCaret = false;
+
+  // An accessible interface exists: edits, caret and selection moves are reported to it.
+  bool Accessible = false;
+
+  // Reused by the measurements that run for many lines in a row.
+  mutable TSyntLine Scratch;
+  QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter
 };

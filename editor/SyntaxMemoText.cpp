@@ -100,7 +100,7 @@ void TMemoLines::Squeeze() {
 
 // Keeps the width cache parallel to the lines: the replaced lines become unknown and the
 // dirty range follows the lines that moved.
-void TSyntaxMemo::TPrivate::linesChanged(const TMemoLines::TChange& C) {
+void TMemoDocument::linesChanged(const TMemoLines::TChange& C) {
   if (AllDirty) return;  // everything is measured again, into a cache of the right size
   for (int I = C.First; I < C.First + C.Removed; ++I) forgetWidth(I);
   if (C.Added != C.Removed) StaleFrom = std::min(StaleFrom, size_t(C.First / BlockLines));

@@ -152,75 +152,6 @@ void TSyntaxMemo::ReleaseCaches() {
   d->Scratch = TSyntLine();
 }
 
-TSyntaxMemoState::TSyntaxMemoState() = default;
-TSyntaxMemoState::~TSyntaxMemoState() = default;
-TSyntaxMemoState::TSyntaxMemoState(TSyntaxMemoState&&) noexcept = default;
-TSyntaxMemoState& TSyntaxMemoState::operator=(TSyntaxMemoState&&) noexcept = default;
-
-TSyntaxMemoState TSyntaxMemo::TakeState() {
-  TSyntaxMemoState State;
-  State.m_data = std::make_unique<TSyntaxMemoState::TData>();
-  TSyntaxMemoState::TData& S = *State.m_data;
-  S.Lines = std::exchange(d->Lines, TMemoLines());
-  S.Lines.Squeeze();  // the line index comes back on demand
-  S.Caret = std::exchange(d->Caret, 0);
-  S.Anchor = std::exchange(d->Anchor, 0);
-  S.Marker = std::exchange(d->Marker, 0);
-  S.DesiredCol = std::exchange(d->DesiredCol, -1);
-  S.UndoStack = std::exchange(d->UndoStack, {});
-  S.RedoStack = std::exchange(d->RedoStack, {});
-  S.FirstLine = std::exchange(d->FirstLine, 0);
-  S.HorzScroll = horizontalScrollBar()->value();
-  S.Ranges = std::exchange(m_ranges, {});
-  S.Widths = std::exchange(d->Widths, std::vector<int>(1, -1));
-  S.Widths.shrink_to_fit();
-  S.Analyzer = m_analyzer;
-  S.Generation = m_analyzer ? m_analyzer->Generation() : 0;
-  S.Font = font();
-  S.DirtyFrom = std::exchange(d->DirtyFrom, 0);
-  S.DirtyTo = std::exchange(d->DirtyTo, 0);
-  S.AllDirty = std::exchange(d->AllDirty, true);
-  S.RescanMax = std::exchange(d->RescanMax, false);
-  S.MaxWidth = std::exchange(d->MaxWidth, 0);
-  S.MaxCount = std::exchange(d->MaxCount, 0);
-  return State;
-}
-
-void TSyntaxMemo::RestoreState(TSyntaxMemoState State) {
-  if (!State.m_data) return;
-  TSyntaxMemoState::TData& S = *State.m_data;
-  d->Lines = std::move(S.Lines);
-  d->Marker = S.Marker;
-  d->UndoStack = std::move(S.UndoStack);
-  d->RedoStack = std::move(S.RedoStack);
-  d->MergeLike = false;  // the next edit starts a step of its own, as after a caret move
-  d->FirstLine = S.FirstLine;
-  m_ranges = std::move(S.Ranges);
-  d->Widths = std::move(S.Widths);
-  d->DirtyFrom = S.DirtyFrom;
-  d->DirtyTo = S.DirtyTo;
-  d->AllDirty = S.AllDirty;
-  d->RescanMax = S.RescanMax;
-  d->MaxWidth = S.MaxWidth;
-  d->MaxCount = S.MaxCount;
-  // Fonts changed meanwhile: measured again.
-  if (S.Analyzer != m_analyzer || (m_analyzer && S.Generation != m_analyzer->Generation()) || S.Font != font())
-    ReleaseCaches();
-  setCaretAndAnchor(S.Caret, S.Anchor);
-  d->DesiredCol = S.DesiredCol;
-  emitUndoState();
-  if (S.HorzScroll > 0) {
-    // The range must be known before the scroll can be put back.
-    updateHorzRange();
-    horizontalScrollBar()->setValue(S.HorzScroll);
-  } else {
-    scheduleWidths();
-  }
-  if (OnResize) OnResize();
-  viewport()->update();
-  caretMoved();
-}
-
 // Moves the window of a huge Calc so that the caret's line lies in it, with room on both
 // sides; a Calc that fits has its window at line 0 for good.
 void TSyntaxMemo::keepCaretInWindow() {
@@ -377,16 +308,18 @@ void TSyntaxMemo::SetColor(const QColor& C) {
 
 // --- overlay ranges
 
+int TSyntaxMemo::UserRangeCount() const { return d->Ranges.size(); }
+
 void TSyntaxMemo::ClearUserRanges() {
-  if (m_ranges.isEmpty()) return;
-  m_ranges.clear();
+  if (d->Ranges.isEmpty()) return;
+  d->Ranges.clear();
   viewport()->update();
 }
 
 void TSyntaxMemo::AddUserRange(int Start, int End, const QString& StyleName, bool Collapsible) {
   const int Style = m_styles ? m_styles->IndexOf(StyleName) : -1;
   if (Style < 0 && m_styles) throw EStyleNotFound();
-  m_ranges.append({Start, End, Style, Collapsible});
+  d->Ranges.append({Start, End, Style, Collapsible});
   viewport()->update();
 }
 
@@ -462,7 +395,7 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
   }
 
   if (m_styles) {
-    for (const TRange& Range : std::as_const(m_ranges)) {
+    for (const TMemoRange& Range : std::as_const(d->Ranges)) {
       // The line covers its characters and its break: [Start, Start + Length + 1).
       if (Range.Style < 0 || Range.End <= Start || Range.Start > Start + Length) continue;
       const int From = std::max(Range.Start - Start, 0);

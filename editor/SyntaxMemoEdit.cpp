@@ -1,0 +1,202 @@
+// TSyntaxMemo's edits: the one place that changes the text, the change bracket that records
+// undo steps and tells the owner, undo and redo, and insertion through the owner's hook.
+#include "editor/SyntaxMemo.h"
+
+#include "engine/Parser.h"
+
+#include "editor/SyntaxMemoPrivate.h"
+
+#include <algorithm>
+
+namespace {
+
+// Every kind of line break in inserted text becomes the storage's '\n', by the engine's rule.
+QString normalizeBreaks(const QString& Text) {
+  return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
+}
+
+}  // namespace
+
+void TSyntaxMemo::setPlainText(const QString& Text) {
+  beginChange();
+  d->Recording = false;
+  replaceText(0, TextLength(), normalizeBreaks(Text));
+  d->Recording = true;
+  d->Open = TMemoStep();
+  d->UndoStack.clear();
+  d->RedoStack.clear();
+  // Setting the whole text starts the caret, the selection and the marker at the top.
+  setCaretAndAnchor(0, 0);
+  d->Marker = 0;
+  d->DesiredCol = -1;
+  d->Changed = true;  // even an unchanged text counts as set
+  endChange();
+}
+
+void TSyntaxMemo::beginChange() {
+  if (d->ChangeDepth++ == 0) {
+    d->Changed = false;
+    d->Open = TMemoStep();
+    d->Open.CaretBefore = d->Caret;
+    d->Open.AnchorBefore = d->Anchor;
+  }
+}
+
+void TSyntaxMemo::endChange() {
+  if (--d->ChangeDepth > 0) return;
+  if (!d->Open.Edits.empty()) {
+    d->Open.CaretAfter = d->Caret;
+    d->Open.Kind = d->EditKind;
+    TMemoStep* Last = d->UndoStack.empty() ? nullptr : &d->UndoStack.back();
+    const TMemoEdit& E = d->Open.Edits.front();
+    // Runs of typed characters, of Backspaces and of Deletes each make one undo step, as
+    // long as each edit adjoins the one before.
+    bool Join = false;
+    if (d->EditKind != TEditKind::Other && d->MergeLike && Last && Last->Kind == d->EditKind &&
+        d->Open.Edits.size() == 1) {
+      TMemoEdit& L = Last->Edits.back();
+      switch (d->EditKind) {
+        case TEditKind::Typing:
+          Join = E.Removed.isEmpty() && L.Removed.isEmpty() && L.Pos + L.Inserted.size() == E.Pos;
+          if (Join) L.Inserted += E.Inserted;
+          break;
+        case TEditKind::DeleteBack:
+          Join = E.Inserted.isEmpty() && L.Inserted.isEmpty() && E.Pos + E.Removed.size() == L.Pos;
+          if (Join) {
+            L.Removed.prepend(E.Removed);
+            L.Pos = E.Pos;
+          }
+          break;
+        case TEditKind::DeleteForward:
+          Join = E.Inserted.isEmpty() && L.Inserted.isEmpty() && E.Pos == L.Pos;
+          if (Join) L.Removed += E.Removed;
+          break;
+        case TEditKind::Other: break;
+      }
+    }
+    if (Join) {
+      Last->CaretAfter = d->Open.CaretAfter;
+    } else {
+      d->UndoStack.push_back(std::move(d->Open));
+    }
+    d->RedoStack.clear();
+    d->Open = TMemoStep();
+  }
+  d->MergeLike = d->EditKind != TEditKind::Other;
+  d->EditKind = TEditKind::Other;
+  if (!d->Changed) return;
+  d->Changed = false;
+  d->FollowCaret = true;
+  keepCaretInWindow();  // fewer lines may have left the window past the end
+  scheduleWidths();
+  viewport()->update();
+  emitUndoState();
+  if (OnChange) OnChange();
+  if (d) caretMoved();
+}
+
+// The one place that changes the text: the storage, the width cache, the caret, anchor and
+// marker (which move with the text around them) and the open undo step.
+void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
+  Pos = std::clamp(Pos, 0, TextLength());
+  Length = std::clamp(Length, 0, TextLength() - Pos);
+  if (Length == 0 && Text.isEmpty()) return;
+  const bool Accessible = d->Accessible;
+  QString Removed;
+  if (d->Recording || Accessible) Removed = d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
+  if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
+  d->ChangeFrom = std::min(d->ChangeFrom, Pos);
+  d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
+  d->linesChanged(d->Lines.Replace(Pos, Length, Text));
+  if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
+  const int Delta = int(Text.size()) - Length;
+  const auto shift = [&](int& Offset) {
+    if (Offset >= Pos + Length)
+      Offset += Delta;
+    else if (Offset > Pos)
+      Offset = Pos;
+  };
+  shift(d->Anchor);
+  shift(d->Marker);
+  // The caret at the edit's place moves to the end of what was inserted.
+  if (d->Caret >= Pos + Length || (d->Caret == Pos && Length == 0))
+    d->Caret += Delta;
+  else if (d->Caret > Pos)
+    d->Caret = Pos + int(Text.size());
+  d->Changed = true;
+}
+
+TSyntaxMemo::TTextChange TSyntaxMemo::TakeChange() {
+  const int Length = TextLength();
+  TTextChange C;
+  C.Pos = std::min(d->ChangeFrom, Length);
+  const int Tail = std::min(d->ChangeTail, std::min(Length, d->TakenLength) - C.Pos);
+  C.Removed = d->TakenLength - C.Pos - Tail;
+  C.Inserted = Length - C.Pos - Tail;
+  d->ChangeFrom = d->ChangeTail = d->TakenLength = Length;
+  return C;
+}
+
+void TSyntaxMemo::applyUndo(bool Redo) {
+  std::vector<TMemoStep>& From = Redo ? d->RedoStack : d->UndoStack;
+  std::vector<TMemoStep>& To = Redo ? d->UndoStack : d->RedoStack;
+  if (From.empty()) return;
+  TMemoStep Step = std::move(From.back());
+  From.pop_back();
+  beginChange();
+  d->Recording = false;
+  if (Redo) {
+    for (const TMemoEdit& E : Step.Edits) replaceText(E.Pos, int(E.Removed.size()), E.Inserted);
+    setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
+  } else {
+    for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E)
+      replaceText(E->Pos, int(E->Inserted.size()), E->Removed);
+    setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
+  }
+  d->Recording = true;
+  To.push_back(std::move(Step));
+  d->DesiredCol = -1;
+  endChange();
+}
+
+void TSyntaxMemo::emitUndoState() {
+  const bool Undo = !d->UndoStack.empty();
+  const bool Redo = !d->RedoStack.empty();
+  if (Undo != d->UndoShown) emit undoAvailable(d->UndoShown = Undo);
+  if (Redo != d->RedoShown) emit redoAvailable(d->RedoShown = Redo);
+}
+
+// --- insertion
+
+// The digit-row layout and the on-screen keypad insert what the user types through here.
+void TSyntaxMemo::InsertText(const QString& Text) { insertChecked(Text, false, true); }
+
+bool TSyntaxMemo::insertChecked(QString Text, bool Typed, bool Joinable) {
+  Text = normalizeBreaks(Text);
+  const int SelFrom = SelStart();
+  const int SelLen = SelLength();
+  int Pos = SelFrom;
+  bool Accept = true;
+  if (OnBeforeInsert) OnBeforeInsert(Pos, Text, Accept);
+  if (!Accept) return false;
+  Text = normalizeBreaks(Text);
+  // The hook may move the insertion: positions after the selection shift left with it.
+  if (Pos > SelFrom + SelLen)
+    Pos -= SelLen;
+  else if (Pos > SelFrom)
+    Pos = SelFrom;
+  beginChange();
+  const bool LikeTyping = Typed || (Joinable && !Text.contains(QLatin1Char('\n')));
+  d->EditKind = LikeTyping ? TEditKind::Typing : TEditKind::Other;
+  if (SelLen > 0) replaceText(SelFrom, SelLen, QString());
+  Pos = std::clamp(Pos, 0, TextLength());
+  d->Caret = d->Anchor = Pos;
+  replaceText(Pos, 0, Text);
+  d->Caret = d->Anchor = Pos + int(Text.size());
+  d->DesiredCol = -1;
+  setCaretAndAnchor(d->Caret, d->Anchor);
+  endChange();
+  if (Typed) hidePointer();
+  caretMoved();
+  return true;
+}

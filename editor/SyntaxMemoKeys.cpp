@@ -1,0 +1,196 @@
+// TSyntaxMemo's keyboard: the key bindings of the commands, typed text, and input methods.
+#include "editor/SyntaxMemo.h"
+
+#include "editor/SyntaxMemoPrivate.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+struct TBinding {
+  int Key;
+  Qt::KeyboardModifiers Mods;
+  TEditorCommand Command;
+};
+
+const TBinding Bindings[] = {
+    {Qt::Key_Left, Qt::NoModifier, TEditorCommand::CharLeft},
+    {Qt::Key_Right, Qt::NoModifier, TEditorCommand::CharRight},
+    {Qt::Key_Up, Qt::NoModifier, TEditorCommand::LineUp},
+    {Qt::Key_Down, Qt::NoModifier, TEditorCommand::LineDown},
+    {Qt::Key_Left, Qt::ControlModifier, TEditorCommand::WordLeft},
+    {Qt::Key_Right, Qt::ControlModifier, TEditorCommand::WordRight},
+    {Qt::Key_Home, Qt::NoModifier, TEditorCommand::LineStart},
+    {Qt::Key_End, Qt::NoModifier, TEditorCommand::LineEnd},
+    {Qt::Key_PageUp, Qt::NoModifier, TEditorCommand::PageUp},
+    {Qt::Key_PageDown, Qt::NoModifier, TEditorCommand::PageDown},
+    {Qt::Key_Home, Qt::ControlModifier, TEditorCommand::DocStart},
+    {Qt::Key_End, Qt::ControlModifier, TEditorCommand::DocEnd},
+    {Qt::Key_Left, Qt::ShiftModifier, TEditorCommand::SelCharLeft},
+    {Qt::Key_Right, Qt::ShiftModifier, TEditorCommand::SelCharRight},
+    {Qt::Key_Up, Qt::ShiftModifier, TEditorCommand::SelLineUp},
+    {Qt::Key_Down, Qt::ShiftModifier, TEditorCommand::SelLineDown},
+    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, TEditorCommand::SelWordLeft},
+    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, TEditorCommand::SelWordRight},
+    {Qt::Key_Home, Qt::ShiftModifier, TEditorCommand::SelLineStart},
+    {Qt::Key_End, Qt::ShiftModifier, TEditorCommand::SelLineEnd},
+    {Qt::Key_PageUp, Qt::ShiftModifier, TEditorCommand::SelPageUp},
+    {Qt::Key_PageDown, Qt::ShiftModifier, TEditorCommand::SelPageDown},
+    {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, TEditorCommand::SelDocStart},
+    {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, TEditorCommand::SelDocEnd},
+    {Qt::Key_Up, Qt::ControlModifier, TEditorCommand::ScrollUp},
+    {Qt::Key_Down, Qt::ControlModifier, TEditorCommand::ScrollDown},
+    {Qt::Key_Backspace, Qt::NoModifier, TEditorCommand::DeleteLastChar},
+    {Qt::Key_Backspace, Qt::ShiftModifier, TEditorCommand::DeleteLastChar},
+    {Qt::Key_Delete, Qt::NoModifier, TEditorCommand::DeleteChar},
+    {Qt::Key_Backspace, Qt::ControlModifier, TEditorCommand::DeleteWordLeft},
+    {Qt::Key_Delete, Qt::ControlModifier, TEditorCommand::DeleteWordRight},
+    {Qt::Key_Return, Qt::NoModifier, TEditorCommand::NewLine},
+    {Qt::Key_Enter, Qt::KeypadModifier, TEditorCommand::NewLine},
+    {Qt::Key_Return, Qt::ShiftModifier, TEditorCommand::NewLine},
+    {Qt::Key_Z, Qt::ControlModifier, TEditorCommand::Undo},
+    {Qt::Key_Backspace, Qt::AltModifier, TEditorCommand::Undo},
+    {Qt::Key_Y, Qt::ControlModifier, TEditorCommand::Redo},
+    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, TEditorCommand::Redo},
+    {Qt::Key_X, Qt::ControlModifier, TEditorCommand::Cut},
+    {Qt::Key_Delete, Qt::ShiftModifier, TEditorCommand::Cut},
+    {Qt::Key_C, Qt::ControlModifier, TEditorCommand::Copy},
+    {Qt::Key_Insert, Qt::ControlModifier, TEditorCommand::Copy},
+    {Qt::Key_V, Qt::ControlModifier, TEditorCommand::Paste},
+    {Qt::Key_Insert, Qt::ShiftModifier, TEditorCommand::Paste},
+    {Qt::Key_A, Qt::ControlModifier, TEditorCommand::SelectAll},
+};
+
+bool isPrintable(const QString& Text) {
+  if (Text.isEmpty()) return false;
+  for (const QChar C : Text)
+    if (C.category() == QChar::Other_Control) return false;
+  return true;
+}
+
+// Keys an editor keeps from the window's shortcuts: plain and shifted typing and movement,
+// and the standard editing sequences.
+bool isEditorShortcut(const QKeyEvent* E) {
+  const Qt::KeyboardModifiers Mods = E->modifiers();
+  if (Mods == Qt::NoModifier || Mods == Qt::ShiftModifier || Mods == Qt::KeypadModifier) {
+    if (E->key() < Qt::Key_Escape) return true;
+    switch (E->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Backspace:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Tab:
+        return true;
+      default:
+        return false;
+    }
+  }
+  static const QKeySequence::StandardKey Keys[] = {
+      QKeySequence::Copy,          QKeySequence::Paste,          QKeySequence::Cut,
+      QKeySequence::Redo,          QKeySequence::Undo,           QKeySequence::MoveToNextWord,
+      QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+      QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine,
+      QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+      QKeySequence::SelectAll};
+  for (const QKeySequence::StandardKey K : Keys)
+    if (E->matches(K)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TSyntaxMemo::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride && !isReadOnly() &&
+      isEditorShortcut(static_cast<QKeyEvent*>(Event))) {
+    Event->accept();
+    return true;
+  }
+  return QAbstractScrollArea::event(Event);
+}
+
+void TSyntaxMemo::keyPressEvent(QKeyEvent* Event) {
+  bool Consumed = false;
+  if (OnKeyDown) OnKeyDown(Event, Consumed);
+  if (Consumed) {
+    Event->accept();
+    return;
+  }
+  const Qt::KeyboardModifiers Mods =
+      Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const Qt::KeyboardModifiers KeypadMods = Mods | (Event->modifiers() & Qt::KeypadModifier);
+  for (const TBinding& B : Bindings) {
+    if (B.Key != Event->key()) continue;
+    if (B.Mods != Mods && B.Mods != KeypadMods) continue;
+    ExecCommand(B.Command);
+    Event->accept();
+    return;
+  }
+  const bool Command = Mods & (Qt::ControlModifier | Qt::MetaModifier);
+  const bool AltOnly = (Mods & Qt::AltModifier) && !(Event->modifiers() & Qt::GroupSwitchModifier);
+  if (isReadOnly() || Command || AltOnly || !isPrintable(Event->text())) {
+    Event->ignore();
+    return;
+  }
+  QString Text;
+  for (const QChar C : Event->text()) {
+    char16_t Key = C.unicode();
+    if (OnKeyPress) OnKeyPress(Key);
+    if (Key != 0) Text.append(QChar(Key));
+  }
+  if (!Text.isEmpty()) insertChecked(Text, true);
+  Event->accept();
+}
+
+bool TSyntaxMemo::acceptsInputMethod() const { return !isReadOnly() && !(OnDirectKeys && OnDirectKeys()); }
+
+void TSyntaxMemo::UpdateInputMethod() {
+  // Input methods cache the focus object's answer; a composing one would swallow the key.
+  if (!hasFocus() || acceptsInputMethod() == m_imAccepted) return;
+  if (m_imAccepted) QGuiApplication::inputMethod()->commit();
+  m_imAccepted = !m_imAccepted;
+  QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+
+void TSyntaxMemo::inputMethodEvent(QInputMethodEvent* Event) {
+  if (!isReadOnly() && !Event->commitString().isEmpty()) {
+    // A commit may replace text around the caret (a correction), within the caret's line.
+    if (Event->replacementLength() > 0 && !HasSelection()) {
+      const int Line = CaretLine();
+      const int Start = d->Lines.LineStart(Line);
+      const int End = Start + d->Lines.LineLength(Line);
+      const int From = std::clamp(d->Caret + Event->replacementStart(), Start, End);
+      const int To = std::clamp(From + Event->replacementLength(), From, End);
+      setCaretAndAnchor(To, From);
+    }
+    insertChecked(Event->commitString(), true);
+  }
+  Event->accept();
+}
+
+QVariant TSyntaxMemo::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  const int Line = CaretLine();
+  const int Start = d->Lines.LineStart(Line);
+  switch (Query) {
+    case Qt::ImEnabled: return m_imAccepted = acceptsInputMethod();
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: return caretRect();
+    case Qt::ImCursorPosition: return d->Caret - Start;
+    case Qt::ImAnchorPosition: return std::clamp(d->Anchor - Start, 0, d->Lines.LineLength(Line));
+    case Qt::ImSurroundingText: return d->Lines.LineCopy(Line);
+    case Qt::ImCurrentSelection: return SelText();
+    case Qt::ImHints: return int(inputMethodHints());
+    case Qt::ImFont: return font();
+    case Qt::ImAbsolutePosition: return d->Caret;
+    default: return QAbstractScrollArea::inputMethodQuery(Query);
+  }
+}
