@@ -156,7 +156,7 @@ void TFrame1::Build(int AIndex) {
   SyntaxMemo1->OnExecuteCommand = [this](TEditorCommand Command, bool& Handled) {
     SyntaxMemo1ExecuteCommand(Command, Handled);
   };
-  SyntaxMemo1->OnDirectKeys = [this] { return TakesDigitRowKeys(); };
+  SyntaxMemo1->OnDirectKey = [this](quint32 NativeScanCode) { return TakesDigitRowKey(NativeScanCode); };
 
   // One connection per area, not per Calc: with a slot each, every change would visit them all.
   TScrollBox* Box = m_host->CalcArea();
@@ -188,7 +188,7 @@ TFrame1::~TFrame1() {
   SyntaxMemo1->OnCheckChar = nullptr;
   SyntaxMemo1->OnBeforeInsert = nullptr;
   SyntaxMemo1->OnExecuteCommand = nullptr;
-  SyntaxMemo1->OnDirectKeys = nullptr;
+  SyntaxMemo1->OnDirectKey = nullptr;
 }
 
 // The position in the list; the list's order is also the Tab order (focusNextPrevChild).

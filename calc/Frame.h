@@ -71,7 +71,7 @@ class TFrame1 : public QFrame, public TTallChild {
   void SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled);
   // While the digit-row layout is in force the editor takes its keys before any dead-key or
   // input-method composition, which would swallow them or merge them with the next key.
-  bool TakesDigitRowKeys() const;
+  bool TakesDigitRowKey(quint32 NativeScanCode) const;
 
   // Where the top of line Line stands in the Calc area, Calcs above at their full heights.
   qint64 LineTop(int Line) const;

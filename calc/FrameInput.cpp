@@ -83,7 +83,11 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   SkipChar = true;
 }
 
-bool TFrame1::TakesDigitRowKeys() const { return digitRowLayoutOn(m_host); }
+// Only the row's keys go to the layout; every other key keeps its dead keys and input methods.
+// A scan code of 0 asks whether the layout takes keys at all.
+bool TFrame1::TakesDigitRowKey(quint32 NativeScanCode) const {
+  return digitRowLayoutOn(m_host) && (NativeScanCode == 0 || DigitRowPlaceOfScanCode(NativeScanCode) >= 0);
+}
 
 void TFrame1::SyntaxMemo1KeyPress(char16_t& Key) {
   if (SkipChar) Key = 0;

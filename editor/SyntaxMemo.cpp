@@ -23,6 +23,7 @@ QString TSyntaxMemoDocument::toPlainText() const { return m_memo->toPlainText();
 TSyntaxMemo::TSyntaxMemo(QWidget* Parent)
     : QAbstractScrollArea(Parent), d(new TPrivate), m_document(new TSyntaxMemoDocument(this)) {
   installAccessibleFactory();
+  installDirectKeyFilter();
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);

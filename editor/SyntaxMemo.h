@@ -143,9 +143,12 @@ class TSyntaxMemo : public QAbstractScrollArea {
   std::function<void(const QRect& Rect)> OnEnsureVisible;
   std::function<void()> OnEnter;
   std::function<void()> OnExit;
-  // True while the owner wants keys as they are pressed, before any dead-key or input-method
-  // composition; the editor then declines input methods.
-  std::function<bool()> OnDirectKeys;
+  // Does the owner take the key of this native scan code as it is pressed, before any dead-key
+  // or input-method composition? The editor then declines input methods for that key alone,
+  // and every other key composes. Where the editor cannot see a key before the input method
+  // does (any platform but X11), it asks with 0 whether the owner takes any key, and then
+  // declines input methods for all.
+  std::function<bool(quint32 NativeScanCode)> OnDirectKey;
   std::function<void()> OnResize;
 
   // Shared highlighter and overlay styles (not owned; may be null).
@@ -206,7 +209,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // typed characters, a run of such insertions within a line undoes in one step.
   void InsertText(const QString& Text);
 
-  // Tells the input method when the answer of OnDirectKeys has changed while focused.
+  // Tells the input method when the answer of OnDirectKey has changed while focused.
   void UpdateInputMethod();
 
   // Overlay ranges: [Start, End) drawn in the named style of the shared styles.
@@ -310,6 +313,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   friend class TSyntaxMemoAccessible;
   friend class TSyntaxMemoDocument;
   friend class TSyntaxMemoState;
+  friend class TDirectKeyFilter;
 
   // Edits: every change of the text goes through replaceText inside one change bracket,
   // which records the undo step and fires the change hooks once at its end.
@@ -323,6 +327,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
   bool isWordChar(char16_t C) const;
   int wordLeftOf(int Offset) const;
   int wordRightOf(int Offset) const;
+  int charLeftOf(int Offset) const;
+  int charRightOf(int Offset) const;
+  int wholeCharAt(int Offset) const;
   void moveCaret(int Offset, bool Select, bool KeepColumn = false);
   void setCaretAndAnchor(int Caret, int Anchor);
   void caretMoved();
@@ -344,6 +351,10 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void showPointer();
   void emitUndoState();
   static void installAccessibleFactory();
+  static void installDirectKeyFilter();
+  // A key press on its way, seen before the input method: declines input methods for it alone
+  // when the owner takes it.
+  void directKeyComing(quint32 NativeScanCode, quint32 NativeModifiers);
   void notifyAccessibleEdit(int Pos, const QString& Removed, const QString& Inserted);
   void notifyAccessibleCaret();
   void notifyAccessibleSelection(int From, int To);
@@ -352,6 +363,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   TSyntStyles* m_styles = nullptr;
   bool m_readOnly = false;
   mutable bool m_imAccepted = true;  // the last answer the input method was given
+  bool m_directKey = false;          // the key on its way is the owner's
   TPrivate* d = nullptr;
   TSyntaxMemoDocument* m_document = nullptr;
 };

@@ -6,8 +6,50 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+
+namespace {
+
+// How far the search for a character's other end looks: a character (a grapheme cluster) is
+// a few code units, and the search must not read a whole long line.
+constexpr int ClusterReach = 64;
+
+bool splitsPair(std::u16string_view Text, int Offset) {
+  return Offset > 0 && size_t(Offset) < Text.size() && QChar::isHighSurrogate(Text[size_t(Offset) - 1]) &&
+         QChar::isLowSurrogate(Text[size_t(Offset)]);
+}
+
+}  // namespace
+
+// Character moves and deletions take whole characters, as the text boundary finder knows them
+// (a letter with its accents, an emoji with its modifiers); a line break is one character.
+int TSyntaxMemo::charLeftOf(int Offset) const {
+  const int Start = d->Lines.LineStart(d->Lines.LineOf(Offset));
+  if (Offset <= Start) return std::max(0, Offset - 1);
+  const int From = std::max(Start, Offset - ClusterReach);
+  const QChar* Text = reinterpret_cast<const QChar*>(d->Lines.Chars().data());
+  QTextBoundaryFinder Finder(QTextBoundaryFinder::Grapheme, Text + From, Offset - From);
+  Finder.toEnd();
+  const qsizetype Boundary = Finder.toPreviousBoundary();
+  return Boundary > 0 ? From + int(Boundary) : From;
+}
+
+int TSyntaxMemo::charRightOf(int Offset) const {
+  const int End = d->Lines.LineEnd(d->Lines.LineOf(Offset));
+  if (Offset >= End) return std::min(TextLength(), Offset + 1);
+  const int To = std::min(End, Offset + ClusterReach);
+  const QChar* Text = reinterpret_cast<const QChar*>(d->Lines.Chars().data());
+  QTextBoundaryFinder Finder(QTextBoundaryFinder::Grapheme, Text + Offset, To - Offset);
+  const qsizetype Boundary = Finder.toNextBoundary();
+  return Boundary > 0 ? Offset + int(Boundary) : To;
+}
+
+// A place found by column or by pixel never falls between the two halves of a character.
+int TSyntaxMemo::wholeCharAt(int Offset) const {
+  return splitsPair(d->Lines.Chars(), Offset) ? Offset + 1 : Offset;
+}
 
 bool TSyntaxMemo::IsCommandEnabled(TEditorCommand Command) const {
   switch (Command) {
@@ -85,7 +127,7 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
   const auto lineMove = [&](int Lines, bool Select) {
     if (d->DesiredCol < 0) d->DesiredCol = Pos - LineStart;
     const int Target = std::clamp(Line + Lines, 0, LineCount() - 1);
-    moveCaret(OffsetOf(d->DesiredCol, Target), Select, true);
+    moveCaret(wholeCharAt(OffsetOf(d->DesiredCol, Target)), Select, true);
   };
   // What the owner shows of the editor: the viewport's region, since the editor's own is
   // covered by its (opaque) viewport.
@@ -111,10 +153,10 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     endChange();
   };
   switch (Command) {
-    case C::CharLeft: moveCaret(Sel ? SelFrom : Pos - 1, false); break;
-    case C::CharRight: moveCaret(Sel ? SelTo : Pos + 1, false); break;
-    case C::SelCharLeft: moveCaret(Pos - 1, true); break;
-    case C::SelCharRight: moveCaret(Pos + 1, true); break;
+    case C::CharLeft: moveCaret(Sel ? SelFrom : charLeftOf(Pos), false); break;
+    case C::CharRight: moveCaret(Sel ? SelTo : charRightOf(Pos), false); break;
+    case C::SelCharLeft: moveCaret(charLeftOf(Pos), true); break;
+    case C::SelCharRight: moveCaret(charRightOf(Pos), true); break;
     case C::LineUp: lineMove(-1, false); break;
     case C::LineDown: lineMove(1, false); break;
     case C::SelLineUp: lineMove(-1, true); break;
@@ -141,13 +183,13 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
       if (Sel)
         removeRange(SelFrom, SelTo);
       else if (Pos > 0)
-        removeRange(Pos - 1, Pos, TEditKind::DeleteBack);
+        removeRange(charLeftOf(Pos), Pos, TEditKind::DeleteBack);
       break;
     case C::DeleteChar:
       if (Sel)
         removeRange(SelFrom, SelTo);
       else if (Pos < TextLength())
-        removeRange(Pos, Pos + 1, TEditKind::DeleteForward);
+        removeRange(Pos, charRightOf(Pos), TEditKind::DeleteForward);
       break;
     case C::DeleteWordLeft: Sel ? removeRange(SelFrom, SelTo) : removeRange(wordLeftOf(Pos), Pos); break;
     case C::DeleteWordRight: Sel ? removeRange(SelFrom, SelTo) : removeRange(Pos, wordRightOf(Pos)); break;

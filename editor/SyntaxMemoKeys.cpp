@@ -3,11 +3,14 @@
 
 #include "editor/SyntaxMemoPrivate.h"
 
-#include <QGuiApplication>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 
 #include <algorithm>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -107,7 +110,44 @@ bool isEditorShortcut(const QKeyEvent* E) {
   return false;
 }
 
+// On X11 the editor sees every key press before the input method does (see below), so the
+// owner's keys can be told apart one by one.
+bool seesKeysFirst() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 }  // namespace
+
+// On X11 the input method gets a key before any widget does: this sees the key press first, so
+// that the editor with the focus can decline input methods for that key alone.
+class TDirectKeyFilter : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+    if (Type != "xcb_generic_event_t") return false;
+    const auto* Event = static_cast<const xcb_generic_event_t*>(Message);
+    if ((Event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
+    if (auto* Memo = qobject_cast<TSyntaxMemo*>(QApplication::focusWidget())) {
+      const auto* Key = static_cast<const xcb_key_press_event_t*>(Message);
+      Memo->directKeyComing(Key->detail, Key->state);
+    }
+    return false;
+  }
+};
+
+void TSyntaxMemo::installDirectKeyFilter() {
+  static TDirectKeyFilter Filter;
+  static bool Installed = false;
+  if (Installed || !QCoreApplication::instance() || !seesKeysFirst()) return;
+  Installed = true;
+  QCoreApplication::instance()->installNativeEventFilter(&Filter);
+}
+
+void TSyntaxMemo::directKeyComing(quint32 NativeScanCode, quint32 NativeModifiers) {
+  // Ctrl, Alt and AltGr chords are not typing: they compose as the keyboard layout says.
+  const quint32 Chords = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_5;
+  const bool Direct = !(NativeModifiers & Chords) && OnDirectKey && OnDirectKey(NativeScanCode);
+  if (Direct == m_directKey) return;
+  m_directKey = Direct;
+  UpdateInputMethod();
+}
 
 bool TSyntaxMemo::event(QEvent* Event) {
   if (Event->type() == QEvent::ShortcutOverride && !isReadOnly() &&
@@ -151,12 +191,21 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
 }
 
-bool TSyntaxMemo::acceptsInputMethod() const { return !isReadOnly() && !(OnDirectKeys && OnDirectKeys()); }
+bool TSyntaxMemo::acceptsInputMethod() const {
+  if (isReadOnly()) return false;
+  if (!OnDirectKey) return true;
+  return seesKeysFirst() ? !m_directKey : !OnDirectKey(0);
+}
 
 void TSyntaxMemo::UpdateInputMethod() {
   // Input methods cache the focus object's answer; a composing one would swallow the key.
   if (!hasFocus() || acceptsInputMethod() == m_imAccepted) return;
-  if (m_imAccepted) QGuiApplication::inputMethod()->commit();
+  if (m_imAccepted) {
+    // What is composed so far goes in; a dead key still waiting is dropped, not joined to
+    // whatever the next key makes.
+    QGuiApplication::inputMethod()->commit();
+    QGuiApplication::inputMethod()->reset();
+  }
   m_imAccepted = !m_imAccepted;
   QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }

@@ -42,6 +42,8 @@ int placeFromKey(int Key, bool Shift) {
 
 }  // namespace
 
+int DigitRowPlaceOfScanCode(quint32 NativeScanCode) { return placeFromScanCode(NativeScanCode); }
+
 int DigitRowPlace(const QKeyEvent& Event) {
   if (Event.modifiers() & Qt::KeypadModifier) return -1;
   // macOS reports no usable scan codes.

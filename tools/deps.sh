@@ -2,7 +2,7 @@
 
 # What building and running the program needs (./run).
 ventrel_run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-  qt6-qpa-plugins libgl-dev nlohmann-json3-dev
+  qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
   fonts-dejavu-core)  # has every character the program draws
 
 # What only the tests need (./test installs both lists).
@@ -10,6 +10,7 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   librsvg2-bin desktop-file-utils appstream groff-base  # PNG icons; the install test's validators
   lintian dpkg-dev  # the package test: lintian, and dpkg-shlibdeps for cpack
   mawk
+  xclip  # text read back from the clipboard in the hand checks on a real X server
   libxtst-dev libxdamage-dev  # ./benchmark's key presses on a real X server (bench/x11)
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi

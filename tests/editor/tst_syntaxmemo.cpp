@@ -162,6 +162,56 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->CaretStrPos(), 0);
   }
 
+  // Keys: L/R Left/Right, l/r Shift+Left/Right, U Up, H Home, B Backspace, D Delete, x types x.
+  void keysTakeWholeCharacters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+    const QString Grin = QString::fromUtf16(u"\U0001F600");
+    const QString Thumb = QString::fromUtf16(u"\U0001F44D\U0001F3FD");  // with a skin tone
+    QTest::newRow("backspace after a pair") << "1" + Grin << 3 << "B" << "1";
+    QTest::newRow("left, left, backspace") << "1" + Grin + "2" << 4 << "LLB" << Grin + "2";
+    QTest::newRow("home, right, delete") << "1" + Grin + "2" << 4 << "HRD" << "12";
+    QTest::newRow("shift+left then typing") << "1" + Grin + "2" << 3 << "lx" << "1x2";
+    QTest::newRow("shift+right then typing") << "1" + Grin + "2" << 1 << "rx" << "1x2";
+    QTest::newRow("backspace after a modified emoji") << "1" + Thumb << 5 << "B" << "1";
+    QTest::newRow("delete before a modified emoji") << "1" + Thumb + "2" << 1 << "D" << "12";
+    QTest::newRow("a letter with its accent") << QString::fromUtf16(u"1e\u0301") << 3 << "B" << "1";
+    QTest::newRow("line break is one character") << "1\n" + Grin << 2 << "LB" << "\n" + Grin;
+    QTest::newRow("up lands before a pair, not inside") << Grin + Grin + "\n123" << 6 << "Ux" << Grin + "x" + Grin + "\n123";
+  }
+
+  void keysTakeWholeCharacters() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    m->SetText(text);
+    m->SetCaretStrPos(caret);
+    for (const QChar K : keys) {
+      switch (K.unicode()) {
+        case u'L': QTest::keyClick(m, Qt::Key_Left); break;
+        case u'R': QTest::keyClick(m, Qt::Key_Right); break;
+        case u'l': QTest::keyClick(m, Qt::Key_Left, Qt::ShiftModifier); break;
+        case u'r': QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier); break;
+        case u'U': QTest::keyClick(m, Qt::Key_Up); break;
+        case u'H': QTest::keyClick(m, Qt::Key_Home); break;
+        case u'B': QTest::keyClick(m, Qt::Key_Backspace); break;
+        case u'D': QTest::keyClick(m, Qt::Key_Delete); break;
+        default: QTest::keyClick(m, K.toLatin1()); break;
+      }
+      // The caret never stands inside a character.
+      const QString T = m->toPlainText();
+      const int C = m->CaretStrPos();
+      QVERIFY2(C == 0 || C == T.size() || !T.at(C).isLowSurrogate(), qPrintable(QString::number(C)));
+    }
+    QCOMPARE(m->toPlainText(), expected);
+    // Undo brings the text back whole.
+    while (m->document()->isUndoAvailable()) m->undo();
+    QCOMPARE(m->toPlainText(), text);
+  }
+
   void executeCommandCanBlock() {
     m->SetText(QStringLiteral("1\n2\n3\n4"));
     m->OnExecuteCommand = [](TEditorCommand C, bool& Handled) {
@@ -597,6 +647,26 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->CaretPos(), QPoint(0, 2));
   }
 
+  // The owner takes some keys as they are pressed (a Calc's digit row): input methods and
+  // dead keys compose everywhere else, and a composed character arrives through the widget.
+  void inputMethodComposesBesideTheOwnersKeys() {
+    m->OnDirectKey = [](quint32 ScanCode) { return ScanCode >= 10 && ScanCode <= 22; };
+    QWidget* W = m;
+    QVERIFY(W->inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent Preedit(QString::fromUtf16(u"\u00B4"), {});
+    QApplication::sendEvent(m, &Preedit);
+    QCOMPARE(m->toPlainText(), QString());
+    QInputMethodEvent Commit;
+    Commit.setCommitString(QString::fromUtf16(u"\u00E9"));
+    QApplication::sendEvent(m, &Commit);
+    QCOMPARE(m->toPlainText(), QString::fromUtf16(u"\u00E9"));
+    // An owner that takes every key keeps the input method out where the editor cannot see a
+    // key before it does.
+    m->OnDirectKey = [](quint32) { return true; };
+    QCOMPARE(W->inputMethodQuery(Qt::ImEnabled).toBool(), QGuiApplication::platformName() == QLatin1String("xcb"));
+    m->OnDirectKey = nullptr;
+  }
+
   void inputMethodCommitsGoThroughTheHook() {
     QStringList Seen;
     m->OnBeforeInsert = [&](int& Pos, QString& Text, bool&) { Seen << QStringLiteral("%1:%2").arg(Pos).arg(Text); };
@@ -813,6 +883,38 @@ class TestSyntaxMemo : public QObject {
     for (int Line = 0; Line < m->LineCount(); ++Line)
       Widest = std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
     QCOMPARE(m->MaxLineWidth(), Widest);
+  }
+
+  // The layouts kept for drawing and caret positions follow every edit: positions and widths
+  // read through them equal those of a fresh editor holding the same text.
+  void keptLayoutsFollowEdits() {
+    QRandomGenerator Random(11);
+    const QString Pieces[] = {"", "1", "+", "23", "(4", ")", "ab", " ", "\n5"};
+    QString Plain = QStringLiteral("12+34\n(5*6)");
+    m->SetText(Plain);
+    TSyntaxMemo Fresh;
+    Fresh.SetSyntAnalyzer(m_analyzer);
+    for (int Step = 0; Step < 300; ++Step) {
+      const int Pos = Random.bounded(Plain.size() + 1);
+      const int Length = Random.bounded(std::min<int>(3, Plain.size() - Pos) + 1);
+      const QString Insert = Pieces[Random.bounded(9)];
+      m->SetSelection(Pos, Pos + Length);
+      m->InsertText(Insert);
+      Plain.replace(Pos, Length, Insert);
+      if (Random.bounded(5) == 0) {
+        m->undo();
+        Plain = m->toPlainText();
+      }
+      Fresh.SetText(Plain);
+      for (int Line = 0; Line < m->LineCount(); ++Line) {
+        const int Col = Random.bounded(m->LineText(Line).size() + 1);
+        // From the line's left edge: the editor under test may be scrolled sideways.
+        const auto x = [Line](TSyntaxMemo& M, int C) { return M.TextPosToPixels(C, Line).x() - M.TextPosToPixels(0, Line).x(); };
+        QCOMPARE(x(*m, Col), x(Fresh, Col));
+        QCOMPARE(x(*m, m->LineText(Line).size()), x(Fresh, Fresh.LineText(Line).size()));
+      }
+      QCOMPARE(m->MaxLineWidth(), Fresh.MaxLineWidth());
+    }
   }
 
   // The widest line found again after the only widest one got narrower, over several blocks of

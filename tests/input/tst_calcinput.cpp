@@ -37,6 +37,8 @@ class TestCalcInput : public QObject {
   void digitRowLayoutOff_data();
   void digitRowLayoutOff();
   void digitRowLayoutComesBeforeComposition();
+  void backspaceTakesWholeCharacters_data();
+  void backspaceTakesWholeCharacters();
 
   void caretCrossesCalcs_data();
   void caretCrossesCalcs();
@@ -334,6 +336,29 @@ void TestCalcInput::digitRowLayoutComesBeforeComposition() {
   Form2->CheckBox7->setChecked(false);
   QVERIFY(accepted());
   m->removeEventFilter(&counter);
+}
+
+// Comment Mode and the digit row's Backspace delete as the editor's own key does: whole
+// characters, never half of a pair.
+void TestCalcInput::backspaceTakesWholeCharacters_data() {
+  QTest::addColumn<bool>("commentMode");
+  QTest::addColumn<uint>("scanCode");
+  QTest::newRow("backspace") << false << 0u;
+  QTest::newRow("backspace in Comment Mode") << true << 0u;
+  QTest::newRow("the digit row's backspace") << false << 22u;
+}
+
+void TestCalcInput::backspaceTakesWholeCharacters() {
+  QFETCH(bool, commentMode);
+  QFETCH(uint, scanCode);
+  QVERIFY(startWith({u(u"1\U0001F600\U0001F44D\U0001F3FD")}));
+  Form1->Action12->setChecked(commentMode);
+  TSyntaxMemo* m = memo(0);
+  m->SetCaretStrPos(m->TextLength());
+  sendScanKey(m, scanCode, Qt::Key_Backspace, Qt::NoModifier, "\b");
+  QCOMPARE(m->Text(), u(u"1\U0001F600"));
+  sendScanKey(m, scanCode, Qt::Key_Backspace, Qt::NoModifier, "\b");
+  QCOMPARE(m->Text(), "1");
 }
 
 // ---- Caret movement across Calcs ---------------------------------------------------------

@@ -72,22 +72,30 @@ class TestDigitRowOnX : public QObject {
 
 // The keys are X keysyms for xdotool; "#" in `expected` is the decimal separator.
 void TestDigitRowOnX::realKeysTypeKeypadSymbols_data() {
+  QTest::addColumn<QString>("variant");  // of the us layout, set with setxkbmap; empty: plain us
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QString>("expected");
   QTest::newRow("us: shift+1, shift+4, equals, grave")
-      << QStringList{"shift+1", "shift+4", "equal", "grave"} << QString::fromUtf16(u"¥$\r#");
+      << "" << QStringList{"shift+1", "shift+4", "equal", "grave"} << QString::fromUtf16(u"¥$\r#");
   QTest::newRow("backspace, shifted minus, k, M, plus")
-      << QStringList{"1", "2", "BackSpace", "shift+minus", "5", "shift+6", "shift+7", "shift+equal"}
+      << "" << QStringList{"1", "2", "BackSpace", "shift+minus", "5", "shift+6", "shift+7", "shift+equal"}
       << "1/5kM+";
   QTest::newRow("shift+backspace clears")
-      << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
+      << "" << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
   // The server's layout here has no dead keys on the row; xdotool lends them a spare keycode.
-  // With the layout in force nothing composes: the dead keys type nothing, "5" stays "5".
-  QTest::newRow("dead keys do not merge with the next key")
-      << QStringList{"1", "dead_circumflex", "5", "dead_acute", "2"} << "152";
+  // A dead key waiting when a key of the row comes is dropped: "5" stays "5".
+  QTest::newRow("dead keys do not merge with the row's keys")
+      << "" << QStringList{"1", "dead_circumflex", "5", "dead_acute", "2"} << "152";
+  // US international: dead keys off the row compose, and the row's own dead keys (grave left
+  // of 1, shift+6) still type the layout's symbols.
+  QTest::newRow("intl: dead acute then e composes")
+      << "intl" << QStringList{"1", "dead_acute", "e"} << QString::fromUtf16(u"1\u00E9");
+  QTest::newRow("intl: the row's dead keys type the layout's symbols")
+      << "intl" << QStringList{"1", "dead_grave", "5", "shift+6", "dead_acute", "2"} << "1#5k2";
 }
 
 void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
+  QFETCH(QString, variant);
   QFETCH(QStringList, keys);
   QFETCH(QString, expected);
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -133,6 +141,16 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols() {
   QByteArray out;
   while (!out.contains("READY\n") && calc.waitForReadyRead(20000)) out += calc.readAllStandardOutput();
   QVERIFY2(out.contains("READY\n"), calc.readAllStandardError().constData());
+
+  if (!variant.isEmpty()) {
+    const QString setxkbmap = QStandardPaths::findExecutable("setxkbmap");
+    if (setxkbmap.isEmpty()) QSKIP("setxkbmap is not installed (./test installs it)");
+    QProcess layout;
+    layout.setProcessEnvironment(env);
+    layout.start(setxkbmap, {"us", "-variant", variant});
+    QVERIFY(layout.waitForFinished(10000));
+    QCOMPARE(layout.exitCode(), 0);
+  }
 
   // F12 asks for the text.
   QProcess xdo;

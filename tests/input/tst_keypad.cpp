@@ -136,6 +136,7 @@ void TestKeypad::buttonsAct_data() {
   QTest::newRow("backspace deletes the selection") << "1234" << 1 << 3 << 14 << "14";
   QTest::newRow("digit replaces the selection") << "1234" << 1 << 3 << 6 << "154";
   QTest::newRow("new line inside") << "1234" << 2 << 2 << 13 << "12\r34";
+  QTest::newRow("backspace takes a whole emoji") << u(u"1\U0001F44D\U0001F3FD") << 5 << 5 << 14 << "1";
 }
 
 void TestKeypad::buttonsAct() {
