@@ -77,7 +77,7 @@ void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
 }
 
 void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line) {
-  const QPoint P = SyntaxMemo1->TextPosToPixels(SyntaxMemo1->LineText(Line).size(), Line);
+  const QPoint P = SyntaxMemo1->TextPosToPixels(SyntaxMemo1->LineLength(Line), Line);
   const int Baseline = P.y() + SyntaxMemo1->Baseline();
   Canvas.save();
   if (!SyntaxMemo1->hasFocus() && SyntaxMemo1->IsTextEmpty()) {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Parser.h"
@@ -149,28 +150,43 @@ void TSyntExpression::compile() const {
   m_atoms = Atoms;
 }
 
-int TSyntExpression::Match(const QString& Text, int Pos) const {
+int TSyntExpression::Match(const QString& Text, int Pos, int* Reach) const {
+  return Match(Text.constData(), int(Text.size()), Pos, Reach);
+}
+
+int TSyntExpression::Match(const QChar* Text, int N, int Pos, int* Reach) const {
   if (!m_atoms) compile();
   int P = Pos;
-  const int N = Text.size();
+  int Far = Pos;
+  // Every look at a position (the end included) counts for the reach.
+  const auto accepts = [&](const TAtom& A) {
+    Far = std::max(Far, P);
+    return P < N && A.matches(Text[P].unicode());
+  };
+  int Length = -1;
   for (const TAtom& A : *m_atoms) {
     switch (A.quant) {
       case 0:
       case '+':
-        if (P >= N || !A.matches(Text.at(P).unicode())) return 0;
+        if (!accepts(A)) {
+          Length = 0;
+          break;
+        }
         ++P;
         if (A.quant == '+')
-          while (P < N && A.matches(Text.at(P).unicode())) ++P;
+          while (accepts(A)) ++P;
         break;
       case '*':
-        while (P < N && A.matches(Text.at(P).unicode())) ++P;
+        while (accepts(A)) ++P;
         break;
       case '?':
-        if (P < N && A.matches(Text.at(P).unicode())) ++P;
+        if (accepts(A)) ++P;
         break;
     }
+    if (Length == 0) break;
   }
-  return P - Pos;
+  if (Reach) *Reach = std::max(*Reach, Far);
+  return Length == 0 ? 0 : P - Pos;
 }
 
 // --- the analyzer
@@ -256,34 +272,136 @@ QVector<TSyntToken> TSyntAnalyzer::Tokens(const QString& Line) const {
   return Result;
 }
 
+TSyntToken TSyntAnalyzer::tokenAt(const QChar* Text, int N, int Pos, int& Reach) const {
+  TSyntToken T{Pos, 1, DefaultFormatIndex()};
+  Reach = std::max(Reach, Pos);
+  for (const TSyntRule& R : m_rules) {
+    const int Len = R.Expression.Match(Text, N, Pos, &Reach);
+    if (Len > 0) {
+      T.Length = Len;
+      T.FormatIndex = R.FormatIndex >= 0 ? R.FormatIndex : DefaultFormatIndex();
+      break;
+    }
+  }
+  return T;
+}
+
 void TSyntAnalyzer::Tokenize(const QString& Line, QVector<TSyntToken>& Out) const {
   Out.clear();
   const int N = Line.size();
   int Pos = 0;
+  int Reach = 0;
   while (Pos < N) {
-    TSyntToken T{Pos, 1, DefaultFormatIndex()};
-    for (const TSyntRule& R : m_rules) {
-      const int Len = R.Expression.Match(Line, Pos);
-      if (Len > 0) {
-        T.Length = Len;
-        T.FormatIndex = R.FormatIndex >= 0 ? R.FormatIndex : DefaultFormatIndex();
-        break;
-      }
-    }
     // Runs of the same format from a one-char rule stay separate tokens, as the rules make
     // them; the painter merges neighbours itself.
+    const TSyntToken T = tokenAt(Line.constData(), N, Pos, Reach);
     Out.append(T);
     Pos += T.Length;
   }
 }
 
 void TSyntAnalyzer::Layout(const QString& Line, TSyntLine& Out) const {
-  Tokenize(Line, Out.Tokens);
-  Out.Xs.resize(Line.size() + 1);
+  Out.Tokens.clear();
+  Out.Reach.clear();
+  const int N = Line.size();
+  int Reach = -1;
+  for (int Pos = 0; Pos < N;) {
+    const TSyntToken T = tokenAt(Line.constData(), N, Pos, Reach);
+    Out.Tokens.append(T);
+    Out.Reach.append(Reach);
+    Pos += T.Length;
+  }
+  Out.Xs.resize(N + 1);
   Out.Xs[0] = 0;
   qreal X = 0;
   for (const TSyntToken& T : std::as_const(Out.Tokens))
     X = advance(T.FormatIndex, Line.constData() + T.Start, T.Length, X, Out.Xs.data() + T.Start + 1);
+}
+
+void TSyntAnalyzer::Relayout(const QString& Line, int Pos, int Removed, int Inserted, TSyntLine& L) const {
+  const int N = int(Line.size());
+  const int Delta = Inserted - Removed;
+  const int OldN = N - Delta;
+  const int OldCount = int(L.Tokens.size());
+  if (L.Xs.size() != OldN + 1 || L.Reach.size() != OldCount || Pos < 0 || Pos + Removed > OldN) {
+    Layout(Line, L);
+    return;
+  }
+  // The first token whose rules looked at the edit; those before it stay.
+  const int K = int(std::lower_bound(L.Reach.cbegin(), L.Reach.cend(), Pos) - L.Reach.cbegin());
+  const int From = K < OldCount ? L.Tokens.at(K).Start : OldN;
+  // New tokens until one starts, past the edit, where an old one started: from there on the
+  // text is the old text, and so are the tokens.
+  QVector<TSyntToken> Mid;
+  QVector<int> MidReach;
+  int Run = K > 0 ? L.Reach.at(K - 1) : -1;
+  int J = K;
+  int P = From;
+  bool InStep = false;
+  while (P < N) {
+    if (P >= Pos + Inserted) {
+      while (J < OldCount && L.Tokens.at(J).Start < P - Delta) ++J;
+      if (J < OldCount && L.Tokens.at(J).Start == P - Delta) {
+        InStep = true;
+        break;
+      }
+    }
+    const TSyntToken T = tokenAt(Line.constData(), N, P, Run);
+    Mid.append(T);
+    MidReach.append(Run);
+    P += T.Length;
+  }
+  const int TailFrom = InStep ? J : OldCount;
+  const int Tail = OldCount - TailFrom;
+  const int MidEnd = K + int(Mid.size());
+  const int NewCount = MidEnd + Tail;
+
+  // Tokens and reach: [K, TailFrom) gives way to Mid, the tail moves by Delta.
+  const auto splice = [&](auto& V, const auto& Part) {
+    if (NewCount > OldCount) {
+      V.resize(NewCount);
+      std::move_backward(V.begin() + TailFrom, V.begin() + OldCount, V.begin() + NewCount);
+    } else if (NewCount < OldCount) {
+      std::move(V.begin() + TailFrom, V.begin() + OldCount, V.begin() + MidEnd);
+      V.resize(NewCount);
+    }
+    std::copy(Part.cbegin(), Part.cend(), V.begin() + K);
+  };
+  splice(L.Tokens, Mid);
+  splice(L.Reach, MidReach);
+  TSyntToken* Tokens = L.Tokens.data();
+  int* Reach = L.Reach.data();
+  for (int I = MidEnd; I < NewCount; ++I) {
+    Tokens[I].Start += Delta;
+    Run = std::max(Run, Reach[I] + Delta);  // an over-estimate at worst, which is safe
+    Reach[I] = Run;
+  }
+
+  // Positions: those before From stay, the new tokens' are measured, the tail's move by the
+  // difference in width.
+  const int StepAt = P;  // N when the tokens never fell in step
+  const qreal OldAtStep = L.Xs.at(StepAt - Delta);
+  if (Delta > 0) {
+    L.Xs.resize(N + 1);
+    std::move_backward(L.Xs.begin() + (StepAt - Delta + 1), L.Xs.begin() + (OldN + 1), L.Xs.begin() + (N + 1));
+  } else if (Delta < 0) {
+    std::move(L.Xs.begin() + (StepAt - Delta + 1), L.Xs.begin() + (OldN + 1), L.Xs.begin() + (StepAt + 1));
+    L.Xs.resize(N + 1);
+  }
+  qreal* Xs = L.Xs.data();
+  qreal X = Xs[From];
+  for (const TSyntToken& T : std::as_const(Mid))
+    X = advance(T.FormatIndex, Line.constData() + T.Start, T.Length, X, Xs + T.Start + 1);
+  const qreal Shift = X - OldAtStep;
+  if (Shift != 0)
+    for (int I = StepAt + 1; I <= N; ++I) Xs[I] += Shift;
+}
+
+int TSyntLine::TokenAt(int Col) const {
+  if (Tokens.isEmpty()) return -1;
+  const auto It = std::upper_bound(Tokens.cbegin(), Tokens.cend(), Col,
+                                   [](int C, const TSyntToken& T) { return C < T.Start; });
+  return std::max(0, int(It - Tokens.cbegin()) - 1);
 }
 
 void TSyntAnalyzer::updateMetrics() {

@@ -77,8 +77,10 @@ class TSyntExpression {
  public:
   explicit TSyntExpression(const QString& Source = QString());
   const QString& Source() const { return m_source; }
-  // Length of the match anchored at Pos (0: no match or empty match).
-  int Match(const QString& Text, int Pos) const;
+  // Length of the match anchored at Pos (0: no match or empty match). Reach, when given,
+  // is raised to the last position the match looked at (the text's length for its end).
+  int Match(const QString& Text, int Pos, int* Reach = nullptr) const;
+  int Match(const QChar* Text, int Length, int Pos, int* Reach = nullptr) const;
 
  private:
   struct TAtom;
@@ -105,10 +107,15 @@ struct TSyntToken {
 
 // One line as it is drawn: its tokens and where each character starts, from the line's left
 // edge. Xs has one entry more than the line has characters; the last is the line's width.
+// Reach[K] is the last position the rules looked at for tokens 0..K: an edit after it leaves
+// those tokens as they are.
 struct TSyntLine {
   QVector<TSyntToken> Tokens;
   QVector<qreal> Xs;
+  QVector<int> Reach;
   qreal Width() const { return Xs.isEmpty() ? 0 : Xs.last(); }
+  // The token holding character Col (the last token for the line's end); -1 when none.
+  int TokenAt(int Col) const;
 };
 
 class TSyntAnalyzer : public QObject {
@@ -142,6 +149,11 @@ class TSyntAnalyzer : public QObject {
   // Tokens and character positions of a line: what painting, hit testing and the line widths
   // all measure with.
   void Layout(const QString& Line, TSyntLine& Out) const;
+  // Lays out again only what an edit of a laid-out line changed: Line is the new text, in
+  // which Inserted characters at Pos stand where Removed stood. The tokens before the edit
+  // that never looked at it stay, and so do those after it once the tokens fall in step
+  // again, so a key costs what the tokens around it cost, however long the line.
+  void Relayout(const QString& Line, int Pos, int Removed, int Inserted, TSyntLine& Layout) const;
 
   // Height and baseline shared by every line: the largest ascent plus the largest descent
   // of the token formats.
@@ -160,6 +172,9 @@ class TSyntAnalyzer : public QObject {
 
  private:
   void updateMetrics();
+  // The token at Pos: the first rule that matches there, else one character of the default
+  // format. Reach is raised to the last position the rules looked at.
+  TSyntToken tokenAt(const QChar* Text, int Length, int Pos, int& Reach) const;
   // Adds the advances of N characters of one format to X; Xs, when given, receives the x
   // after each character. The one loop that measures text.
   qreal advance(int FormatIndex, const QChar* S, int N, qreal X, qreal* Xs) const;

@@ -77,6 +77,7 @@ void TSyntaxMemo::SetSyntStyles(TSyntStyles* Styles) {
 }
 
 void TSyntaxMemo::onAnalyzerChanged() {
+  d->forgetLayouts();
   d->AllDirty = true;
   scheduleWidths();
   viewport()->update();
@@ -106,6 +107,10 @@ int TSyntaxMemo::LineOf(int Offset) const { return d->Lines.LineOf(Offset); }
 
 QString TSyntaxMemo::LineText(int Line) const {
   return Line >= 0 && Line < LineCount() ? d->Lines.LineCopy(Line) : QString();
+}
+
+int TSyntaxMemo::LineLength(int Line) const {
+  return Line >= 0 && Line < LineCount() ? d->Lines.LineLength(Line) : 0;
 }
 
 int TSyntaxMemo::LineCount() const { return d->Lines.Count(); }

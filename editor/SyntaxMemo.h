@@ -170,6 +170,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
   std::u16string_view TextView() const;
   void SetText(const QString& Text);  // same as setPlainText; "\r\n", "\r" and "\n" break lines
   QString LineText(int Line) const;   // without its line break; empty when out of range
+  int LineLength(int Line) const;     // LineText(Line).size(), without copying the line
   QString PlainText(int Start, int Length) const;  // a part of the text, breaks as "\n"
   int LineOf(int Offset) const;       // the line holding the offset (a break is its line's)
   int LineCount() const;              // at least 1
@@ -341,6 +342,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void updateHorzRange();
   // The one measurement of a line (tokens and character x from the text's left edge).
   void layoutLine(int Line, TSyntLine& Out) const;
+  // The line's layout from the cache of the last lines laid out; laid out when missing.
+  const TSyntLine& lineLayout(int Line) const;
   qreal columnX(int Line, int Col) const;
   int textLeft() const;  // viewport x of the text's left edge
   int lineTop(int Line) const;

@@ -107,7 +107,10 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
   d->ChangeFrom = std::min(d->ChangeFrom, Pos);
   d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
-  d->linesChanged(d->Lines.Replace(Pos, Length, Text));
+  const int Col = Pos - d->Lines.LineStart(d->Lines.LineOf(Pos));
+  const TMemoLines::TChange Lines = d->Lines.Replace(Pos, Length, Text);
+  d->linesChanged(Lines);
+  d->layoutsChanged(Lines, Col, Length, int(Text.size()), m_analyzer);
   if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
   const int Delta = int(Text.size()) - Length;
   const auto shift = [&](int& Offset) {

@@ -6,6 +6,8 @@
 
 #include <QBasicTimer>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -207,5 +209,21 @@ struct TSyntaxMemo::TPrivate : TMemoDocument {
 
   // Reused by the measurements that run for many lines in a row.
   mutable TSyntLine Scratch;
+
+  // The last lines laid out, kept while their text and the fonts stay: a caret blink, a
+  // repaint or a caret position reads them instead of laying the line out again, and an edit
+  // within one of them lays out again only the tokens around it.
+  struct TCachedLayout {
+    int Line = -1;
+    quint64 Used = 0;
+    TSyntLine Layout;
+  };
+  mutable std::array<TCachedLayout, 4> Layouts;
+  mutable quint64 LayoutUses = 0;
+  // Keeps them in step with an edit that replaced Removed characters at column Col of line
+  // Change.First by Inserted ones (or lines by other lines).
+  void layoutsChanged(const TMemoLines::TChange& Change, int Col, int Removed, int Inserted,
+                      const TSyntAnalyzer* Analyzer);
+  void forgetLayouts() const;
   QFontMetricsF Metrics{QFont()};  // the editor's own font, when there is no highlighter
 };

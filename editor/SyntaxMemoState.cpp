@@ -20,6 +20,7 @@ TSyntaxMemoState TSyntaxMemo::TakeState() {
   TSyntaxMemoState::TData& S = *State.m_data;
   TMemoDocument& Doc = *d;
   S.Doc = std::exchange(Doc, TMemoDocument());
+  d->forgetLayouts();
   S.Doc.Lines.Squeeze();  // the line index comes back on demand
   S.Doc.Widths.shrink_to_fit();
   S.HorzScroll = horizontalScrollBar()->value();
@@ -35,6 +36,7 @@ void TSyntaxMemo::RestoreState(TSyntaxMemoState State) {
   const int Caret = S.Doc.Caret;
   const int Anchor = S.Doc.Anchor;
   static_cast<TMemoDocument&>(*d) = std::move(S.Doc);
+  d->forgetLayouts();
   d->MergeLike = false;  // the next edit starts a step of its own, as after a caret move
   // Fonts changed meanwhile: measured again.
   if (S.Analyzer != m_analyzer || (m_analyzer && S.Generation != m_analyzer->Generation()) || S.Font != font())

@@ -128,3 +128,25 @@ void TMemoDocument::linesChanged(const TMemoLines::TChange& C) {
   DirtyFrom = std::clamp(DirtyFrom, 0, Last);
   DirtyTo = std::clamp(DirtyTo, 0, Last);
 }
+
+void TSyntaxMemo::TPrivate::layoutsChanged(const TMemoLines::TChange& C, int Col, int Removed, int Inserted,
+                                           const TSyntAnalyzer* Analyzer) {
+  for (TCachedLayout& Cached : Layouts) {
+    if (Cached.Line < C.First) continue;
+    if (Cached.Line >= C.First + C.Removed) {
+      Cached.Line += C.Added - C.Removed;
+    } else if (C.Removed == 1 && C.Added == 1 && Analyzer) {
+      Analyzer->Relayout(Lines.Line(Cached.Line), Col, Removed, Inserted, Cached.Layout);
+    } else {
+      Cached.Line = -1;
+      Cached.Layout = TSyntLine();
+    }
+  }
+}
+
+void TSyntaxMemo::TPrivate::forgetLayouts() const {
+  for (TCachedLayout& Cached : Layouts) {
+    Cached.Line = -1;
+    Cached.Layout = TSyntLine();
+  }
+}

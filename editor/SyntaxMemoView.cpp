@@ -46,9 +46,24 @@ void TSyntaxMemo::layoutLine(int Line, TSyntLine& Out) const {
   for (int I = 0; I < T.size(); ++I) Out.Xs[I + 1] = Out.Xs[I] + d->Metrics.horizontalAdvance(T.at(I));
 }
 
+const TSyntLine& TSyntaxMemo::lineLayout(int Line) const {
+  TPrivate::TCachedLayout* Oldest = &d->Layouts[0];
+  for (TPrivate::TCachedLayout& Cached : d->Layouts) {
+    if (Cached.Line == Line) {
+      Cached.Used = ++d->LayoutUses;
+      return Cached.Layout;
+    }
+    if (Cached.Used < Oldest->Used) Oldest = &Cached;
+  }
+  layoutLine(Line, Oldest->Layout);
+  Oldest->Line = Line;
+  Oldest->Used = ++d->LayoutUses;
+  return Oldest->Layout;
+}
+
 qreal TSyntaxMemo::columnX(int Line, int Col) const {
-  layoutLine(Line, d->Scratch);
-  return d->Scratch.Xs[std::clamp(Col, 0, int(d->Scratch.Xs.size()) - 1)];
+  const QVector<qreal>& Xs = lineLayout(Line).Xs;
+  return Xs[std::clamp(Col, 0, int(Xs.size()) - 1)];
 }
 
 int TSyntaxMemo::textLeft() const { return LeftMargin() - horizontalScrollBar()->value(); }
@@ -62,13 +77,18 @@ int TSyntaxMemo::hitTest(const QPoint& Point) const {
   const int Row = Point.y() >= 0 ? Point.y() / LineHeight() : -1;
   const int Line = std::clamp(d->FirstLine + Row, 0, LineCount() - 1);
   const int Start = d->Lines.LineStart(Line);
-  layoutLine(Line, d->Scratch);
-  const QVector<qreal>& Xs = d->Scratch.Xs;
+  const QVector<qreal>& Xs = lineLayout(Line).Xs;
   const qreal X = Point.x() - textLeft();
-  const int Length = int(Xs.size()) - 1;
-  for (int I = 0; I < Length; ++I)
-    if (X < (Xs[I] + Xs[I + 1]) / 2) return Start + I;
-  return Start + Length;
+  // The first character whose middle lies right of X; the middles grow left to right.
+  int Low = 0, High = int(Xs.size()) - 1;
+  while (Low < High) {
+    const int Mid = (Low + High) / 2;
+    if (X < (Xs[Mid] + Xs[Mid + 1]) / 2)
+      High = Mid;
+    else
+      Low = Mid + 1;
+  }
+  return wholeCharAt(Start + Low);
 }
 
 QPoint TSyntaxMemo::PixelsToTextPos(const QPoint& Point) const {
@@ -150,6 +170,7 @@ void TSyntaxMemo::ReleaseCaches() {
   std::vector<int>(1, -1).swap(d->Widths);
   d->AllDirty = true;
   d->Scratch = TSyntLine();
+  d->forgetLayouts();
 }
 
 // Moves the window of a huge Calc so that the caret's line lies in it, with room on both
@@ -181,10 +202,17 @@ void TSyntaxMemo::scheduleWidths() {
 }
 
 int TSyntaxMemo::measureLine(int Line) const {
-  layoutLine(Line, d->Scratch);
+  // A long line is measured through the cache, since it is drawn next; the many short lines
+  // of a paste share one scratch layout.
+  constexpr int LongLine = 4096;
+  const TSyntLine* Layout = &d->Scratch;
+  if (d->Lines.LineLength(Line) >= LongLine)
+    Layout = &lineLayout(Line);
+  else
+    layoutLine(Line, d->Scratch);
   TLineInfo Info;
   Info.Line = Line;
-  Info.TextWidth = int(std::ceil(d->Scratch.Width()));
+  Info.TextWidth = int(std::ceil(Layout->Width()));
   if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
   const int W = std::max(0, Info.Width());
   d->setWidth(Line, W);
@@ -340,8 +368,9 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
   const int Start = d->Lines.LineStart(Line);
   const int Length = int(T.size());
   const int Top = LineRect.top();
-  TSyntLine Layout;
-  layoutLine(Line, Layout);
+  // Measured before the layout is taken from the cache, which measuring may refill.
+  const int FullWidth = d->Ranges.isEmpty() ? 0 : LineWidth(Line);
+  const TSyntLine& Layout = lineLayout(Line);
   const qreal Left = textLeft();
   const auto xAt = [&](int Col) { return Left + Layout.Xs[Col]; };
   const QVector<TSyntToken>& Tokens = Layout.Tokens;
@@ -367,14 +396,18 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
 
   const int Ascent = Baseline();
   const int Bottom = Top + LineRect.height();
-  int I = 0;
+  // Only the tokens in view are drawn: from the one at the left edge on.
+  const QVector<qreal>& Xs = Layout.Xs;
+  const int FirstCol = int(std::upper_bound(Xs.cbegin(), Xs.cend(), LineRect.left() - Left) - Xs.cbegin()) - 1;
+  int I = std::max(0, Layout.TokenAt(std::max(0, FirstCol)));
   while (I < Tokens.size()) {
     // Neighbouring tokens of one format are drawn as one run.
     const int Format = Tokens.at(I).FormatIndex;
     const int RunStart = Tokens.at(I).Start;
     int RunEnd = RunStart + Tokens.at(I).Length;
     while (++I < Tokens.size() && Tokens.at(I).FormatIndex == Format) RunEnd += Tokens.at(I).Length;
-    if (xAt(RunStart) > LineRect.right() || xAt(RunEnd) < LineRect.left()) continue;
+    if (xAt(RunStart) > LineRect.right()) break;
+    if (xAt(RunEnd) < LineRect.left()) continue;
     QColor Color = palette().color(QPalette::Text);
     int Y = Top + Ascent;
     if (m_analyzer && Format >= 0) {
@@ -404,7 +437,7 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
       // A range over the line break has no glyph there: it takes what the layout hook drew
       // after the text, or a small block as a selected break does.
       qreal Right = xAt(std::min(To, Length));
-      if (To > Length) Right += std::max<qreal>(6, LineWidth(Line) - Layout.Width());
+      if (To > Length) Right += std::max<qreal>(6, FullWidth - Layout.Width());
       m_styles->Style(Range.Style).DrawRange(P, QRectF(xAt(From), Top, Right - xAt(From), LineRect.height()));
     }
   }

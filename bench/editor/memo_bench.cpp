@@ -2,7 +2,9 @@
 // clipboard command into a TSyntaxMemo that sits in a scroll area and whose layout hook
 // adds a result mark, until the visible part is drawn; then a repaint after scrolling the
 // area up one page. Prints milliseconds (median of several runs), and the editor's memory per
-// line of a pasted million-line text. Run by hand, never by the tests.
+// line of a pasted million-line text. Then the same terms on one long line against them as
+// lines: paste, a key at the line's end, undo, and what a caret blink costs (program CPU,
+// since the machine may be shared). Run by hand, never by the tests.
 #include "editor/SyntAnalyzer.h"
 #include "editor/SyntaxMemo.h"
 
@@ -15,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <malloc.h>
 #include <vector>
 
@@ -35,6 +38,12 @@ double Median(std::vector<double> V) {
 }
 
 double Ms(const QElapsedTimer& T) { return double(T.nsecsElapsed()) / 1e6; }
+
+double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -151,6 +160,33 @@ int main(int argc, char** argv) {
   Memo->InsertText(QStringLiteral("5"));
   QApplication::processEvents();
   Out << "one insertion at the top of 1000001 lines: " << Ms(Timer) << " ms\n";
+
+  // 500,000 terms "1+" on one line, and the same terms one per line.
+  const auto Cpu = [&](const auto& Step) {
+    const double Start = CpuMs();
+    Step();
+    QApplication::processEvents();
+    Memo->viewport()->repaint();
+    return CpuMs() - Start;
+  };
+  for (const bool OneLine : {false, true}) {
+    const QString Terms = OneLine ? QStringLiteral("1+").repeated(500000) : QStringLiteral("1+\n").repeated(500000);
+    const char* Shape = OneLine ? "one line" : "lines";
+    Memo->SetText(QString());
+    QApplication::processEvents();
+    QApplication::clipboard()->setText(Terms);
+    QApplication::processEvents();
+    Out << "500000 terms as " << Shape << ": paste " << Cpu([&] { Memo->ExecCommand(TEditorCommand::Paste); })
+        << " ms CPU";
+    Out << ", a key at the end " << Cpu([&] { Memo->InsertText(QStringLiteral("5")); }) << " ms";
+    Out << ", undo " << Cpu([&] { Memo->ExecCommand(TEditorCommand::Undo); }) << " ms";
+    Memo->SetCaretStrPos(Memo->TextLength());
+    QApplication::processEvents();
+    // A caret blink: the caret's rectangle asked and repainted, 40 times (20 s of blinking).
+    Out << ", 40 caret blinks " << Cpu([&] {
+      for (int Blink = 0; Blink < 40; ++Blink) Memo->viewport()->repaint(Memo->cursorRect());
+    }) << " ms\n";
+  }
 
   return 0;
 }

@@ -107,6 +107,31 @@ class TestSyntAnalyzer : public QObject {
             QFontMetricsF(TSyntAnalyzer().Format(TSyntAnalyzer::Value).Font).horizontalAdvance(u'8'));
   }
 
+  // Laying out again only around an edit gives what laying out the whole new line gives, for
+  // random edits of a line of values, operators and comment characters.
+  void relayoutEqualsAWholeLayout() {
+    TSyntAnalyzer A;
+    QRandomGenerator Random(5);
+    const QString Chars = QStringLiteral("1234.5,k$+-*/() aM%x\u20AC");
+    QString Line;
+    TSyntLine Kept;
+    A.Layout(Line, Kept);
+    for (int Step = 0; Step < 3000; ++Step) {
+      const int Pos = Random.bounded(Line.size() + 1);
+      const int Removed = Random.bounded(std::min<int>(4, Line.size() - Pos) + 1);
+      QString Inserted;
+      for (int I = Random.bounded(Step % 50 == 0 ? 200 : 4); I > 0; --I) Inserted += Chars.at(Random.bounded(Chars.size()));
+      Line.replace(Pos, Removed, Inserted);
+      A.Relayout(Line, Pos, Removed, Inserted.size(), Kept);
+      TSyntLine Whole;
+      A.Layout(Line, Whole);
+      QCOMPARE(Kept.Tokens, Whole.Tokens);
+      QCOMPARE(Kept.Xs, Whole.Xs);
+      QCOMPARE(Kept.Reach.size(), Whole.Reach.size());
+      for (int I = 0; I < Whole.Reach.size(); ++I) QVERIFY(Kept.Reach.at(I) >= Whole.Reach.at(I));
+    }
+  }
+
   void styles() {
     TSyntStyles S;
     QCOMPARE(S.Count(), 2);
