@@ -159,8 +159,6 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("rate with a plus and no integer digits")
       << QStringList{"--rate", "$=+.5", "--currency", "₽", "--currency-format", "1"}
       << QByteArray("10$") << QString("5") + hair + "₽\n";
-  QTest::newRow("negative zero rate is not available")
-      << QStringList{"--rate", "$=-0", "--currency", "₽"} << QByteArray("10$") << "?\n";
   QTest::newRow("rates given") << QStringList{"--rate", "$=2", "--rate=₽=0.5", "--currency=₽",
                                               "--currency-format", "1"}
                                << QByteArray("1$") << QString("4") + hair + "₽\n";
@@ -212,6 +210,9 @@ void TestCli::plainModeReportsWhereTheErrorIs_data() {
   QTest::newRow("target rate missing") << QStringList{"--currency", "₽", "--rate", "₽=0"}
                                        << QByteArray("1$")
                                        << "Target currency rate is not available (line 1, column 1)";
+  QTest::newRow("negative zero rate is not available")
+      << QStringList{"--rate", "$=-0", "--currency", "₽"} << QByteArray("10$")
+      << "Currency rate is not available (line 1, column 1)";
   const QByteArray ones = QByteArray("1\n").repeated(649);
   QTest::newRow("deep in a long column") << QStringList() << ones + "4/0\n" + ones
                                          << "Division by zero (line 650, column 2)";
