@@ -261,12 +261,6 @@ void TForm2::BuildMoneyTab() {
   PageControl1->addTab(page, QStringLiteral("Money"));
 }
 
-int TForm2::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
-
-void TForm2::SetRadioGroup1ItemIndex(int i) {
-  if (QAbstractButton* item = RadioGroup1Items->button(i)) item->setChecked(true);
-}
-
 void TForm2::FormCreate() {
   const QString signs = QString::fromStdU16String(Parser::CurrencySigns);
   {
