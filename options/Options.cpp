@@ -313,12 +313,10 @@ void TForm2::OptionsExecute() {
     if (TRatesEditor::RateFormat(rates[i], &rate)) SetRate(CurrencySigns[size_t(i)], rate);
   }
 
-  BothArgumentsRequired = CheckBox1->isChecked();
-  DisableUnmatchedBrackets = CheckBox2->isChecked();
-  DisableImplicitMultiplication = CheckBox3->isChecked();
-  MandatoryNumber = CheckBox4->isChecked();
-  StrictDecimalSeparator = CheckBox5->isChecked();
-  StrictCurrencyFormat = CheckBox6->isChecked();
+  // The rule boxes stand in the order of InputRules.
+  const QCheckBox* const ruleBoxes[InputRuleCount] = {CheckBox1, CheckBox2, CheckBox3,
+                                                      CheckBox4, CheckBox5, CheckBox6};
+  for (size_t i = 0; i < InputRuleCount; ++i) *InputRules[i].Flag = ruleBoxes[i]->isChecked();
 
   SpinEdit1->setEnabled(!CheckBox9->isChecked());
   ComboBox9->setEnabled(!CheckBox10->isChecked());
