@@ -1,15 +1,23 @@
 #include "cli/BatchMode.h"
 
 #include "cli/EvalSettings.h"
+#include "cli/InputBuffer.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -68,9 +76,24 @@ int intField(const Json& v, const char* field, int low, int high) {
 Request parseRequest(const Json& o) {
   Request r;
   r.settings = EvalSettings::defaults();
-  r.settings.format.DecimalSeparator = u'.';
-  r.settings.format.ThousandSeparator = u',';
-  r.settings.format.CurrencyFormat = 1;
+  r.settings.engine.Format.DecimalSeparator = u'.';
+  r.settings.engine.Format.ThousandSeparator = u',';
+  r.settings.engine.Format.CurrencyFormat = 1;
+
+  // A misspelt field would otherwise leave its setting at the default without a word.
+  static const char* const known[] = {"text",           "decimals",          "currency",
+                                      "metric",         "decimalSeparator",  "thousandSeparator",
+                                      "currencyFormat", "rates",             "rules",
+                                      "showImplied"};
+  std::string unknown;
+  int unknownCount = 0;
+  for (const auto& item : o.items()) {
+    if (std::find(std::begin(known), std::end(known), item.key()) != std::end(known)) continue;
+    unknown += (unknownCount++ ? ", " : "") + Json(item.key()).dump(-1, ' ', false,
+                                                                   Json::error_handler_t::replace);
+  }
+  if (unknownCount)
+    throw BadRequest{(unknownCount == 1 ? "unknown field " : "unknown fields ") + unknown};
 
   const auto text = o.find("text");
   if (text == o.end() || !text->is_string()) throw BadRequest{"\"text\" must be a string"};
@@ -91,11 +114,11 @@ Request parseRequest(const Json& o) {
     r.settings.metric = char16_t(v->get_ref<const std::string&>()[0]);
   }
   if (const auto v = o.find("decimalSeparator"); v != o.end())
-    r.settings.format.DecimalSeparator = charField(*v, "decimalSeparator", false);
+    r.settings.engine.Format.DecimalSeparator = charField(*v, "decimalSeparator", false);
   if (const auto v = o.find("thousandSeparator"); v != o.end())
-    r.settings.format.ThousandSeparator = charField(*v, "thousandSeparator", true);
+    r.settings.engine.Format.ThousandSeparator = charField(*v, "thousandSeparator", true);
   if (const auto v = o.find("currencyFormat"); v != o.end())
-    r.settings.format.CurrencyFormat = uint8_t(intField(*v, "currencyFormat", 0, 3));
+    r.settings.engine.Format.CurrencyFormat = uint8_t(intField(*v, "currencyFormat", 0, 3));
 
   if (const auto rates = o.find("rates"); rates != o.end()) {
     if (!rates->is_object()) throw BadRequest{"\"rates\" must be an object"};
@@ -107,7 +130,7 @@ Request parseRequest(const Json& o) {
       if (!item.value().is_string() ||
           !Parser::ParseDecimal(toU16(item.value().get_ref<const std::string&>()), rate))
         throw BadRequest{"each rate must be a decimal number in a string"};
-      r.settings.rates[size_t(index)] = rate;
+      r.settings.engine.Rates[size_t(index)] = rate;
     }
   }
 
@@ -119,7 +142,7 @@ Request parseRequest(const Json& o) {
       if (index == inputRules().size()) throw BadRequest{"unknown rule \"" + item.key() + "\""};
       if (!item.value().is_boolean())
         throw BadRequest{"rule \"" + item.key() + "\" must be true or false"};
-      r.settings.rules[index] = item.value().get<bool>();
+      r.settings.engine.Rules[index] = item.value().get<bool>();
     }
   }
 
@@ -237,6 +260,10 @@ std::string answerLine(const char* line, size_t size) {
   std::u16string decoded;
   size_t bad = 0;
   if (!decodeUtf8(line, size, decoded, bad)) return badRequest("invalid UTF-8");
+  // JSON has no place for a raw NUL, and the parser would take it for the end of the input.
+  if (const void* nul = std::memchr(line, 0, size))
+    return badRequest("not JSON: a NUL byte at byte " +
+                      std::to_string(static_cast<const char*>(nul) - line + 1));
   // Every exception of the JSON library is about this one line: a number out of range
   // ("number overflow parsing '1e400'") as much as a syntax error.
   Json doc;
@@ -257,31 +284,95 @@ std::string answerLine(const char* line, size_t size) {
   }
 }
 
+
+// Reads request lines from a file descriptor. A line longer than MaxInputBytes is skipped to
+// its end without being kept, so an endless line costs no more memory than the limit.
+class LineReader {
+ public:
+  enum class Result { Line, TooLong, OutOfMemory, End, Error };
+
+  explicit LineReader(int fd) : m_fd(fd) {}
+  int error() const { return m_error; }
+
+  // The next line, without its LF; the last one may lack it.
+  Result next(InputBuffer& line) {
+    line.clear();
+    bool any = false;
+    Result result = Result::Line;
+    for (;;) {
+      if (m_begin == m_end) {
+        const ssize_t got = read(m_fd, m_block, sizeof m_block);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          m_error = errno;
+          return Result::Error;
+        }
+        if (got == 0) return any ? result : Result::End;
+        m_begin = 0;
+        m_end = size_t(got);
+      }
+      any = true;
+      const char* start = m_block + m_begin;
+      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', m_end - m_begin));
+      const size_t take = lf ? size_t(lf - start) : m_end - m_begin;
+      if (result == Result::Line) {
+        if (line.size() + take > MaxInputBytes) {
+          result = Result::TooLong;
+          line.release();
+        } else if (!line.append(start, take)) {
+          result = Result::OutOfMemory;
+          line.release();
+        }
+      }
+      m_begin += take;
+      if (lf) {
+        ++m_begin;
+        return result;
+      }
+    }
+  }
+
+ private:
+  int m_fd;
+  int m_error = 0;
+  char m_block[1 << 16];
+  size_t m_begin = 0;
+  size_t m_end = 0;
+};
+
 }  // namespace
 
-int runBatch(std::FILE* in, std::FILE* out) {
-  char* line = nullptr;
-  size_t capacity = 0;
-  int code = 0;
+int runBatch(int in, std::FILE* out) {
+  LineReader reader(in);
+  InputBuffer line;
   for (;;) {
-    const ssize_t got = getline(&line, &capacity, in);
-    if (got < 0) {
-      if (std::ferror(in)) {
-        printError("cannot read standard input");
-        code = 2;
-      }
-      break;
+    std::string reply;
+    switch (reader.next(line)) {
+      case LineReader::Result::End:
+        return 0;
+      case LineReader::Result::Error:
+        printError(std::string("cannot read standard input: ") + std::strerror(reader.error()));
+        return 2;
+      case LineReader::Result::TooLong:
+        reply = badRequest("line longer than " + std::to_string(MaxInputBytes) + " bytes");
+        break;
+      case LineReader::Result::OutOfMemory:
+        reply = badRequest("out of memory");
+        break;
+      case LineReader::Result::Line:
+        try {
+          reply = answerLine(line.data(), line.size());
+        } catch (const std::bad_alloc&) {
+          reply = badRequest("out of memory");
+        }
+        break;
     }
-    size_t size = size_t(got);
-    if (size > 0 && line[size - 1] == '\n') --size;
-    std::string reply = answerLine(line, size);
+    // A request that needed much memory gives it back before the next one.
+    if (line.size() > (size_t(1) << 24)) line.release();
     reply += '\n';
     if (!writeAll(out, reply)) {
       printError("cannot write the answer");
-      code = 2;
-      break;
+      return 2;
     }
   }
-  std::free(line);
-  return code;
 }

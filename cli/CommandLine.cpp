@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/InputBuffer.h"
 #include "cli/Utf8.h"
 #include "platform/SystemLocale.h"
 
@@ -100,18 +101,18 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     else
       return wrong("none, auto, k or M");
   } else if (name == "decimal-separator") {
-    if (!parseChar(value, s.format.DecimalSeparator)) return wrong("one character");
+    if (!parseChar(value, s.engine.Format.DecimalSeparator)) return wrong("one character");
   } else if (name == "thousand-separator") {
     char16_t c = 0;
     if (value == "none")
       c = 0;
     else if (!parseChar(value, c) || (c >= u'0' && c <= u'9'))
       return wrong("one character that is not a digit, or none");
-    s.format.ThousandSeparator = Parser::ShownThousandSeparator(c);
+    s.engine.Format.ThousandSeparator = Parser::ShownThousandSeparator(c);
   } else if (name == "currency-format") {
     int f = 0;
     if (!parseInt(value, 0, 3, f)) return wrong("0 to 3");
-    s.format.CurrencyFormat = uint8_t(f);
+    s.engine.Format.CurrencyFormat = uint8_t(f);
   } else if (name == "rate") {
     const size_t eq = value.find('=');
     char16_t sign = 0;
@@ -126,7 +127,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     // included.
     if (!decodeUtf8(text.data(), text.size(), number, bad) || !Parser::ParseDecimal(number, rate))
       return wrong("SIGN=DECIMAL with a number written with '.'");
-    s.rates[size_t(currencyIndex(sign))] = rate;
+    s.engine.Rates[size_t(currencyIndex(sign))] = rate;
   }
   return true;
 }
@@ -136,7 +137,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
 bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error) {
   inv = Invocation();
   inv.settings = EvalSettings::defaults();
-  inv.settings.format = SystemFormatSettings();
+  inv.settings.engine.Format = SystemFormatSettings();
 
   std::vector<std::string> files;
   bool settingsGiven = false;
@@ -180,12 +181,14 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
         error = "option '--" + name + "' takes no value";
         return false;
       }
-      if (name == "help") {
-        inv.mode = Invocation::Mode::Help;
-        return true;
-      }
-      if (name == "version") {
-        inv.mode = Invocation::Mode::Version;
+      if (name == "help" || name == "version") {
+        // They stand alone, as in the desktop program: any other argument is a mistake.
+        if (argc > 2) {
+          error = "unexpected argument '" + std::string(argv[i == 1 ? 2 : 1]) + "' with '" + arg +
+                  "'";
+          return false;
+        }
+        inv.mode = name == "help" ? Invocation::Mode::Help : Invocation::Mode::Version;
         return true;
       }
       if (name == "batch") {
@@ -195,7 +198,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
         settingsGiven = true;
       } else {
         for (size_t r = 0; r < inputRules().size(); ++r)
-          if (name == inputRules()[r].option) inv.settings.rules[r] = true;
+          if (name == inputRules()[r].option) inv.settings.engine.Rules[r] = true;
         settingsGiven = true;
       }
       continue;
@@ -215,7 +218,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
   }
 
   // Numbers would read back wrong. The locale's own pair is taken as it is.
-  const Parser::TFormatSettings& format = inv.settings.format;
+  const Parser::TFormatSettings& format = inv.settings.engine.Format;
   if (separatorGiven && format.ThousandSeparator != 0 &&
       format.ThousandSeparator == format.DecimalSeparator) {
     std::string both;
@@ -249,6 +252,7 @@ std::string helpText() {
                                                             : u")\n"));
     if (i == 2) defaults += "                                ";
   }
+  const std::string limit = std::to_string(MaxInputBytes);
   return "Usage: ventrel-eval [OPTIONS] [FILE]\n"
          "       ventrel-eval [OPTIONS] -e TEXT [-e TEXT]...\n"
          "       ventrel-eval --batch\n"
@@ -256,13 +260,13 @@ std::string helpText() {
          "Evaluates the text of one Calc from FILE, or from standard input when FILE is absent\n"
          "or '-' (UTF-8). Each line break acts as '+'. Prints the result and exits 0; on a\n"
          "calculation error prints '?', reports the error on standard error and exits 1.\n"
-         "Usage errors, unreadable input, invalid UTF-8 and output that cannot be written\n"
-         "exit 2.\n"
+         "Usage errors, unreadable input, input of more than " + limit + " bytes, invalid UTF-8\n"
+         "and output that cannot be written exit 2.\n"
          "\n"
          "Options:\n"
          "  -e TEXT                       evaluate TEXT instead of reading input; each -e is\n"
          "                                one line of the Calc: -e 1200 -e 350.50 sums them\n"
-         "  --decimals N|auto             decimal digits of the result, 0 to 18 (default auto)\n"
+         "  --decimals N|auto             show at most N decimal digits, 0 to 18 (default auto)\n"
          "  --currency SIGN|auto          result currency: $ \xE2\x82\xAC \xC2\xA3 \xC2\xA5 "
          "\xE2\x82\xBD (default auto)\n"
          "  --metric none|auto|k|M        metric prefix of the result (default none)\n"
@@ -288,13 +292,14 @@ std::string helpText() {
          "  --formula                     also print the formula on a second line\n"
          "  --batch                       JSON-lines mode: one request object per input line,\n"
          "                                one answer object per output line (below)\n"
-         "  --help                        show this help and exit\n"
-         "  --version                     show the version and exit\n"
+         "  --help                        show this help and exit (given alone)\n"
+         "  --version                     show the version and exit (given alone)\n"
          "\n"
          "Batch requests: one JSON object per line (RFC 8259; anything else is answered with a\n"
          "\"bad request\" error). Settings start from these defaults for every object:\n"
          "  text               string, required: evaluated as given, line breaks not joined\n"
-         "  decimals           integer -1..18 (-1 automatic; default -1)\n"
+         "  decimals           integer -1..18: at most that many decimal digits\n"
+         "                     (-1 automatic; default -1)\n"
          "  currency           a currency sign, or \"A\" automatic (default)\n"
          "  metric             \"N\" none (default), \"A\" automatic, \"k\" or \"M\"\n"
          "  decimalSeparator   one character (default \".\")\n"
@@ -309,5 +314,8 @@ std::string helpText() {
          "({\"message\", \"pos\", \"len\"}) and tokens ([{\"tag\", \"pos\", \"len\"}]; [] when\n"
          "the text has no tokens, left out when the text is empty). A bad request is\n"
          "answered with {\"error\": {\"message\": \"bad request: REASON\", \"pos\": 0, \"len\": 0}}\n"
-         "alone, and the next line is read.\n";
+         "alone, and the next line is read: an unknown field, and a line of more than\n" +
+         limit + " bytes, are bad requests too. --batch exits 0 when every line was\n"
+         "answered, bad requests included, and 2 when standard input cannot be read or an\n"
+         "answer cannot be written.\n";
 }

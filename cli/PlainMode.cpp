@@ -1,6 +1,7 @@
 #include "cli/PlainMode.h"
 
 #include "cli/CalcText.h"
+#include "cli/InputBuffer.h"
 #include "cli/Output.h"
 #include "cli/Utf8.h"
 #include "engine/FlatText.h"
@@ -10,15 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
+
+// load() returns 0, an errno value, or this when the input passes MaxInputBytes.
+constexpr int TooLarge = -1;
 
 // The whole input in memory: a regular file is mapped, anything else is read.
 class InputBytes {
@@ -30,11 +36,13 @@ class InputBytes {
   InputBytes(const InputBytes&) = delete;
   InputBytes& operator=(const InputBytes&) = delete;
 
-  // Returns 0 or an errno value.
+  // Returns 0, an errno value or TooLarge.
   int load(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return errno;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const bool sizeKnown = S_ISREG(st.st_mode) && st.st_size > 0;
+    if (sizeKnown && uint64_t(st.st_size) > MaxInputBytes) return TooLarge;
+    if (sizeKnown) {
       void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (map != MAP_FAILED) {
         m_map = map;
@@ -44,39 +52,42 @@ class InputBytes {
     }
     // Files of the kernel's virtual file systems report size 0 and some of them answer only
     // the first read: ask for a good block at once.
-    const bool sizeKnown = S_ISREG(st.st_mode) && st.st_size > 0;
     return readAll(fd, sizeKnown ? size_t(st.st_size) + 1 : size_t(1) << 16);
   }
 
   // Lines given on the command line; each ends with a break, so an empty last one still counts.
   void assignLines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) m_buffer += line + '\n';
+    for (const std::string& line : lines) {
+      if (!m_buffer.append(line.data(), line.size()) || !m_buffer.append("\n", 1))
+        throw std::bad_alloc();
+    }
   }
 
   const char* data() const { return m_map ? static_cast<const char*>(m_map) : m_buffer.data(); }
   size_t size() const { return m_map ? m_size : m_buffer.size(); }
 
  private:
-  int readAll(int fd, size_t capacity) {
-    m_buffer.resize(capacity);
-    size_t used = 0;
+  // Reads up to one byte past the limit, so that endless input (/dev/zero) stops there.
+  int readAll(int fd, size_t block) {
     for (;;) {
-      if (used == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
-      const ssize_t got = read(fd, m_buffer.data() + used, m_buffer.size() - used);
-      if (got == 0) break;
+      if (m_buffer.size() > MaxInputBytes) return TooLarge;
+      const size_t room = std::min(block, MaxInputBytes + 1 - m_buffer.size());
+      if (!m_buffer.reserveMore(room)) throw std::bad_alloc();
+      const ssize_t got = read(fd, m_buffer.end(), room);
+      if (got == 0) return 0;
       if (got < 0) {
         if (errno == EINTR) continue;
         return errno;
       }
-      used += size_t(got);
+      m_buffer.grew(size_t(got));
+      // Bigger reads for bigger input: fewer calls, and the buffer doubles anyway.
+      block = std::max(block, m_buffer.size());
     }
-    m_buffer.resize(used);
-    return 0;
   }
 
   void* m_map = nullptr;
   size_t m_size = 0;
-  std::string m_buffer;
+  InputBuffer m_buffer;
 };
 
 }  // namespace
@@ -102,6 +113,11 @@ int runPlain(const Invocation& inv) {
       close(fd);
     }
   }
+  if (err == TooLarge) {
+    printError(name + ": input too large (more than " + std::to_string(MaxInputBytes) +
+               " bytes)");
+    return 2;
+  }
   if (err != 0) {
     printError("cannot read " + name + ": " + std::strerror(err));
     return 2;
@@ -121,11 +137,6 @@ int runPlain(const Invocation& inv) {
       const auto line = lineColumnAt(bytes.data(), bad, std::numeric_limits<int64_t>::max()).line;
       printError(name + ": invalid UTF-8 on line " + std::to_string(line) + " (byte offset " +
                  std::to_string(bad) + ")");
-      return 2;
-    }
-    // Engine positions are 32-bit.
-    if (text.view().size() > size_t(std::numeric_limits<int32_t>::max())) {
-      printError(name + ": input too large");
       return 2;
     }
   }

@@ -5,6 +5,8 @@
 #include "cli/Output.h"
 #include "cli/PlainMode.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
         printError("cannot write the version");
         return 2;
       case Invocation::Mode::Batch:
-        return runBatch(stdin, stdout);
+        return runBatch(STDIN_FILENO, stdout);
       case Invocation::Mode::Plain: {
         const int code = runPlain(inv);
 #if !defined(__SANITIZE_ADDRESS__)

@@ -70,13 +70,17 @@ void holdStartMessages(QtMsgType type, const QMessageLogContext&, const QString&
 
 int main(int argc, char* argv[]) {
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-      return printAndExit(std::string(Usage) + Help);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-      return printAndExit("ventrel " VENTREL_VERSION "\n");
-    // The window takes no command line, Qt's own options included.
-    std::fprintf(stderr, "ventrel: unknown argument '%s'\n%sTry 'ventrel --help' for more information.\n",
-                 argv[1], Usage);
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool version = std::strcmp(argv[1], "--version") == 0;
+    if (argc == 2 && help) return printAndExit(std::string(Usage) + Help);
+    if (argc == 2 && version) return printAndExit("ventrel " VENTREL_VERSION "\n");
+    // The window takes no command line, Qt's own options included; --help and --version
+    // stand alone, so what follows them is the argument to blame.
+    if (help || version)
+      std::fprintf(stderr, "ventrel: unexpected argument '%s' with '%s'\n", argv[2], argv[1]);
+    else
+      std::fprintf(stderr, "ventrel: unknown argument '%s'\n", argv[1]);
+    std::fprintf(stderr, "%sTry 'ventrel --help' for more information.\n", Usage);
     return 2;
   }
 

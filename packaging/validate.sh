@@ -15,8 +15,13 @@ case $kind in
     [ -z "$out" ] || status=1 ;;  # hints and warnings count too
   metainfo)
     need appstreamcli appstream
-    out=$(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1)
-    status=$? ;;
+    # --strict fails on any hint above pedantic; of the pedantic ones, only the one the
+    # metainfo's comment explains is accepted.
+    out=$(appstreamcli validate --pedantic --strict --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1)
+    status=$?
+    if printf '%s\n' "$out" | grep '^P:' | grep -qv ' cid-contains-uppercase-letter '; then
+      status=1
+    fi ;;
   manpages)
     need groff groff
     out=

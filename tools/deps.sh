@@ -19,18 +19,36 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   icewm weston qt6-wayland)
 
 ventrel_sudo() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$EUID" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Says what to install and stops the script: for a user who cannot install, or when apt failed.
+ventrel_missing_packages() { # reason, package...
+  local reason=$1; shift
+  {
+    echo "$reason"
+    echo "These Debian packages are missing: $*"
+    echo "Install them as root (or ask your administrator), then try again:"
+    echo "  apt-get install $*"
+  } >&2
+  exit 1
 }
 
 ventrel_install_packages() { # package...
-  local missing=()
+  local missing=() installed p
+  # One query for all: a package dpkg has never seen prints nothing.
+  installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>/dev/null | awk '$2 == "ii" { print $1 }') || true
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [[ $'\n'$installed$'\n' == *$'\n'"$p"$'\n'* ]] || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    ventrel_sudo apt-get update -qq
-    ventrel_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  [ ${#missing[@]} -gt 0 ] || return 0
+  if [ "$EUID" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+    ventrel_missing_packages "Not root, and sudo is not installed." "${missing[@]}"
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  if ! ventrel_sudo apt-get update -qq >&2 ||
+    ! ventrel_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
+    ventrel_missing_packages "Installing with apt-get failed (see above)." "${missing[@]}"
   fi
 }
 

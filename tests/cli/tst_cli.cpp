@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <locale.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -77,6 +78,10 @@ class TestCli : public QObject {
   void plainModeFollowsTheLocale();
   void plainModeReadsAFile();
   void plainModeReadsAFileOfReportedSizeZero();
+  void inputBeyondTheLimitIsRefused_data();
+  void inputBeyondTheLimitIsRefused();
+  void unreadableInputSaysWhy_data();
+  void unreadableInputSaysWhy();
   void expressionArgumentsAreLines_data();
   void expressionArgumentsAreLines();
   void badInvocationsExitWithTwo_data();
@@ -95,6 +100,8 @@ class TestCli : public QObject {
   void batchFloatsAreExactAndLocaleFree();
   void batchAnswersBadRequestsAndGoesOn_data();
   void batchAnswersBadRequestsAndGoesOn();
+  void batchNamesUnknownFields_data();
+  void batchNamesUnknownFields();
   void batchFlushesEachAnswer();
 
   void desktopProgramCommandLine_data();
@@ -133,6 +140,8 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("formula shows implied multiplication")
       << QStringList{"--formula"} << QByteArray("2(3+4)\n") << "14\n2*(3+4)\n";
   QTest::newRow("decimals") << QStringList{"--decimals", "2"} << QByteArray("2/3") << "0.67\n";
+  QTest::newRow("decimals are the most shown")
+      << QStringList{"--decimals", "2"} << QByteArray("2.5") << "2.5\n";
   QTest::newRow("last decimals option wins")
       << QStringList{"--decimals", "2", "--decimals", "auto"} << QByteArray("2/3")
       << "0.666666667\n";
@@ -326,6 +335,85 @@ void TestCli::plainModeReadsAFileOfReportedSizeZero() {
   QCOMPARE(r.exitCode, 0);
 }
 
+// Input past the engine's limit is refused as soon as that is known: a sparse file by its
+// size, endless input after the limit, a batch line at the limit with the run going on. The
+// address space is held under what reading or converting everything would take.
+void TestCli::inputBeyondTheLimitIsRefused_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("input");  // a file for standard input; "sparse" makes one
+
+  QTest::newRow("2 GiB sparse file") << QStringList{"sparse"} << QString();
+  QTest::newRow("2 GiB sparse file on standard input") << QStringList() << "sparse";
+  QTest::newRow("/dev/zero as FILE") << QStringList{"/dev/zero"} << QString();
+  QTest::newRow("batch: a 2 GiB line") << QStringList{"--batch"} << "sparse";
+}
+
+void TestCli::inputBeyondTheLimitIsRefused() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, input);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // 2 GiB of NUL bytes without a line break, then one request.
+  QFile sparse(dir.filePath(QStringLiteral("sparse")));
+  QVERIFY(sparse.open(QIODevice::WriteOnly));
+  QVERIFY(sparse.seek(qint64(1) << 31));
+  QVERIFY(sparse.write("\n{\"text\": \"1+2\"}\n") > 0);
+  sparse.close();
+  for (QString& a : args)
+    if (a == QLatin1String("sparse")) a = sparse.fileName();
+
+  QProcess p;
+  p.setProcessEnvironment(environmentFor(QStringLiteral("C.UTF-8")));
+  if (input == QLatin1String("sparse")) p.setStandardInputFile(sparse.fileName());
+  else p.setStandardInputFile(QProcess::nullDevice());
+#if !defined(__SANITIZE_ADDRESS__)
+  // The limit plus a margin: a second copy of the input, or its UTF-16, would not fit.
+  p.setChildProcessModifier([] {
+    const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+#endif
+  p.start(QStringLiteral(VENTREL_EVAL), args);
+  QVERIFY(p.waitForStarted());
+  QVERIFY(p.waitForFinished(600000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  const QByteArray out = p.readAllStandardOutput();
+  const QByteArray err = p.readAllStandardError();
+  if (args.contains(QStringLiteral("--batch"))) {
+    QCOMPARE(p.exitCode(), 0);
+    const QList<QJsonObject> answers = answersOf(out);
+    QCOMPARE(answers.size(), 2);
+    QVERIFY(answers[0].value("error").toObject().value("message").toString().startsWith(
+        QStringLiteral("bad request: line longer than 2147483647 bytes")));
+    QCOMPARE(answers[1].value("output").toString(), QStringLiteral("3"));
+  } else {
+    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(out, QByteArray());
+    QVERIFY2(err.contains(": input too large (more than 2147483647 bytes)\n"), err.constData());
+  }
+}
+
+// A read error keeps its reason in both modes.
+void TestCli::unreadableInputSaysWhy_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::newRow("plain") << QStringList();
+  QTest::newRow("batch") << QStringList{"--batch"};
+}
+
+void TestCli::unreadableInputSaysWhy() {
+  QFETCH(QStringList, args);
+  QProcess p;
+  p.setProcessEnvironment(environmentFor(QStringLiteral("C.UTF-8")));
+  p.setStandardInputFile(QStringLiteral("/"));
+  p.start(QStringLiteral(VENTREL_EVAL), args);
+  QVERIFY(p.waitForStarted());
+  QVERIFY(p.waitForFinished(60000));
+  QCOMPARE(p.readAllStandardError(),
+           QByteArray("ventrel-eval: cannot read standard input: Is a directory\n"));
+  QCOMPARE(p.readAllStandardOutput(), QByteArray());
+  QCOMPARE(p.exitCode(), 2);
+}
+
 void TestCli::outputToAFullDiskExitsWithTwo_data() {
   QTest::addColumn<QStringList>("args");
 
@@ -419,7 +507,13 @@ void TestCli::badInvocationsExitWithTwo_data() {
   QTest::newRow("-e with a file") << QStringList{"-e", "1", "calc.txt"} << "-e and an input file";
   QTest::newRow("missing file") << QStringList{"/nonexistent/calc.txt"}
                                 << "cannot read /nonexistent/calc.txt";
-  QTest::newRow("directory") << QStringList{"/"} << "cannot read /";
+  QTest::newRow("directory") << QStringList{"/"} << "cannot read /: Is a directory";
+  QTest::newRow("version with more") << QStringList{"--version", "extra"}
+                                     << "unexpected argument 'extra' with '--version'";
+  QTest::newRow("help after an option")
+      << QStringList{"--decimals", "2", "--help"} << "unexpected argument '--decimals' with '--help'";
+  QTest::newRow("help and version") << QStringList{"--help", "--version"}
+                                    << "unexpected argument '--version' with '--help'";
 }
 
 void TestCli::badInvocationsExitWithTwo() {
@@ -458,12 +552,13 @@ void TestCli::helpAndVersion() {
   const Result version = runEval({"--version"}, QByteArray());
   QCOMPARE(version.out, QByteArray("ventrel-eval " VENTREL_VERSION "\n"));
   QCOMPARE(version.exitCode, 0);
-  const Result help = runEval({"--decimals", "2", "--help"}, QByteArray());
+  const Result help = runEval({"--help"}, QByteArray());
   QVERIFY(help.out.startsWith("Usage: ventrel-eval"));
   // The README sends readers here for the batch request fields.
   for (const char* field : {"-e TEXT", "text", "decimals", "currency", "metric",
                             "decimalSeparator", "thousandSeparator", "currencyFormat", "rates",
-                            "rules", "showImplied", "BothArgumentsRequired", "StrictCurrencyFormat"})
+                            "rules", "showImplied", "BothArgumentsRequired", "StrictCurrencyFormat",
+                            "--batch exits 0"})
     QVERIFY2(help.out.contains(field), field);
   QCOMPARE(help.exitCode, 0);
 }
@@ -590,8 +685,6 @@ void TestCli::batchRequestFieldsApply_data() {
   QTest::newRow("implied operands hidden")
       << QByteArray(R"j({"text": "+5*", "showImplied": false})j") << "formula"
       << QByteArray(R"j("+5*")j");
-  QTest::newRow("unknown fields are ignored") << QByteArray(R"j({"text": "1", "comment": 5})j")
-                                              << "output" << QByteArray(R"j("1")j");
 }
 
 void TestCli::batchRequestFieldsApply() {
@@ -652,6 +745,8 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("empty line") << QByteArray("");
   QTest::newRow("array") << QByteArray(R"j(["1+2"])j");
   QTest::newRow("trailing garbage") << QByteArray(R"j({"text": "1"} x)j");
+  QTest::newRow("NUL and junk after the object") << QByteArray("{\"text\": \"1\"}\0junk", 17);
+  QTest::newRow("NUL after the object") << QByteArray("{\"text\": \"1\"}\0", 14);
   QTest::newRow("no text") << QByteArray(R"j({"decimals": 2})j");
   QTest::newRow("text not a string") << QByteArray(R"j({"text": 5})j");
   QTest::newRow("decimals out of range") << QByteArray(R"j({"text": "1", "decimals": 19})j");
@@ -701,6 +796,27 @@ void TestCli::batchAnswersBadRequestsAndGoesOn() {
   QCOMPARE(answers[1].value("output").toString(), QStringLiteral("3"));
 }
 
+void TestCli::batchNamesUnknownFields_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("message");
+
+  QTest::newRow("misspelt") << QByteArray(R"j({"text": "1/3", "decimal": 2})j")
+                            << R"(bad request: unknown field "decimal")";
+  QTest::newRow("wrong case") << QByteArray(R"j({"text": "1/3", "Decimals": 2})j")
+                              << R"(bad request: unknown field "Decimals")";
+  QTest::newRow("two of them") << QByteArray(R"j({"Text": "1", "comment": 5, "decimals": 1})j")
+                               << R"(bad request: unknown fields "Text", "comment")";
+}
+
+void TestCli::batchNamesUnknownFields() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, message);
+  const Result r = runEval({"--batch"}, line + "\n");
+  const QList<QJsonObject> answers = answersOf(r.out);
+  QCOMPARE(answers.size(), 1);
+  QCOMPARE(answers[0].value("error").toObject().value("message").toString(), message);
+}
+
 void TestCli::batchFlushesEachAnswer() {
   QProcess p;
   p.setProcessEnvironment(environmentFor(QStringLiteral("C.UTF-8")));
@@ -736,7 +852,13 @@ void TestCli::desktopProgramCommandLine_data() {
                                                 << QByteArray("ventrel: unknown argument '-platform'\n"
                                                               "Usage: ventrel [--help | --version]\n");
   QTest::newRow("help with more") << QStringList{"--help", "x"} << 2 << QByteArray()
-                                  << QByteArray("ventrel: unknown argument '--help'");
+                                  << QByteArray("ventrel: unexpected argument 'x' with '--help'\n");
+  QTest::newRow("help and version") << QStringList{"--help", "--version"} << 2 << QByteArray()
+                                    << QByteArray("ventrel: unexpected argument '--version' with "
+                                                  "'--help'\n");
+  QTest::newRow("version with more") << QStringList{"--version", "extra"} << 2 << QByteArray()
+                                     << QByteArray("ventrel: unexpected argument 'extra' with "
+                                                   "'--version'\n");
 }
 
 void TestCli::desktopProgramCommandLine() {
