@@ -337,6 +337,11 @@ Float80 operator/(Float80 A, Float80 B) {
   return RoundPack(Sign, Exp, Sig, Rest, R != 0);
 }
 
+Float80 Float80::Round(bool Negative, int Exp, uint64_t Sig, uint64_t Rest, bool Sticky) {
+  if (Sig == 0 && Rest == 0) return RoundPack(Negative, 0, 0, 0, Sticky);
+  return RoundPack(Negative, Exp, Sig, Rest, Sticky);
+}
+
 int Float80::Compare(Float80 A, Float80 B) {
   const TUnpacked UA = Unpack(A), UB = Unpack(B);
   if (AnyNan(UA, UB)) return 2;

@@ -67,6 +67,9 @@ class Float80 {
   bool IsInf() const { return (m_signExponent & 0x7FFF) == 0x7FFF && m_mantissa == (uint64_t{1} << 63); }
   bool SignBit() const { return (m_signExponent & 0x8000) != 0; }
 
+  // Sig * 2^(Exp - 16383 - 63), Sig with its top bit set, plus Rest / 2^64 of a unit in its last
+  // place and a little more when Sticky, rounded as a result is.
+  static Float80 Round(bool Negative, int Exp, uint64_t Sig, uint64_t Rest, bool Sticky);
   // X * 2^N, rounded as a result is.
   static Float80 Ldexp(Float80 X, int N);
   static Float80 Floor(Float80 X);
