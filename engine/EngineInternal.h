@@ -110,9 +110,9 @@ struct TTerm {
   Float X() const {
     Float V;
     if constexpr (sizeof(TTerm) == sizeof(Float) && FloatBytes < sizeof(Float))
-      std::memcpy(&V, this, sizeof V);  // the bytes after the Float are ignored by its format
+      std::memcpy(static_cast<void*>(&V), this, sizeof V);  // the bytes after the Float are ignored by its format
     else
-      std::memcpy(&V, Bytes, FloatBytes);
+      std::memcpy(static_cast<void*>(&V), Bytes, FloatBytes);
     return V;
   }
   TValue Get() const { return Value(Tag, X()); }

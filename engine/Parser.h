@@ -117,7 +117,7 @@ class TTokenValue {
   operator TValue() const {
     TValue V;
     V.Tag = Tag;
-    std::memcpy(&V.Float, m_float, FloatBytes);
+    std::memcpy(static_cast<void*>(&V.Float), m_float, FloatBytes);
     return V;
   }
 
