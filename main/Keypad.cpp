@@ -19,7 +19,7 @@
 #include "engine/Parser.h"
 #include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 namespace {
 
@@ -225,11 +225,6 @@ void TKeypad::placeButtons() {
 }
 
 bool TKeypad::Compact() const { return SpTBXItem50->isChecked(); }
-
-void TKeypad::SetCompact(bool v) {
-  SpTBXItem50->setChecked(v);
-  SpTBXItem47Click(SpTBXItem50);
-}
 
 TForm1::TKeypadState TKeypad::KeypadState() const {
   if (m_floats) return m_floating->isHidden() ? TForm1::TKeypadState::ksNone : TForm1::TKeypadState::ksFloat;
