@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <random>
 
 using namespace Parser;
@@ -20,7 +22,9 @@ namespace {
 constexpr bool HostIsX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
 QString Bits(Float X) {
-  return QStringLiteral("%1:%2").arg(SignExponentOf(X), 4, 16, QLatin1Char('0')).arg(MantissaOf(X), 16, 16, QLatin1Char('0'));
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%04x:%016llx", unsigned{SignExponentOf(X)}, static_cast<unsigned long long>(MantissaOf(X)));
+  return QString::fromLatin1(Text);
 }
 
 // A decimal string times a small factor, for exact halfway values.
@@ -85,7 +89,7 @@ void DecimalTest::readingIsCorrectlyRounded_data() {
 void DecimalTest::readingIsCorrectlyRounded() {
   QFETCH(QString, kind);
   if (!HostIsX87) QSKIP("the library reads another format here");
-  std::mt19937_64 Random(qHash(kind));
+  std::mt19937_64 Random(std::hash<std::string>()(kind.toStdString()));
   for (int I = 0; I < 40000; ++I) {
     std::string Text;
     if (kind == "halfway") {
@@ -112,7 +116,7 @@ void DecimalTest::readingIsCorrectlyRounded() {
     const bool LibraryOk = LibraryRead(Text, Library);
     if (Ok != LibraryOk || (Ok && Bits(Mine) != Bits(Library)))
       QFAIL(qPrintable(QStringLiteral("%1: %2 %3, library %4 %5")
-                           .arg(QString::fromStdString(Text)).arg(Ok).arg(Bits(Mine)).arg(LibraryOk).arg(Bits(Library))));
+                           .arg(QString::fromStdString(Text)).arg(int(Ok)).arg(Bits(Mine)).arg(int(LibraryOk)).arg(Bits(Library))));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -17,7 +18,9 @@ constexpr bool HostIsX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
 // Bits of a value: sign and exponent, then the mantissa.
 QString Bits(Float80 X) {
-  return QStringLiteral("%1:%2").arg(X.SignExponent(), 4, 16, QLatin1Char('0')).arg(X.Mantissa(), 16, 16, QLatin1Char('0'));
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%04x:%016llx", unsigned{X.SignExponent()}, static_cast<unsigned long long>(X.Mantissa()));
+  return QString::fromLatin1(Text);
 }
 
 // Operands that reach every path: normals over the whole range, denormals and pseudo-denormals,
@@ -134,9 +137,9 @@ struct TDigest {
   }
 };
 
-const char* OpName(TOp Op) {
+QString OpName(TOp Op) {
   static const char* Names[] = {"+", "-", "*", "/"};
-  return Names[int(Op)];
+  return QString::fromLatin1(Names[int(Op)]);
 }
 
 }  // namespace
@@ -197,7 +200,9 @@ void Float80Test::arithmeticMatchesTheX87() {
     if ((A == B) != (Order == 0) || (A < B) != (Order == -1) || (A >= B) != (Order == 1 || Order == 0))
       QFAIL(qPrintable(QStringLiteral("comparison operators of %1 %2").arg(Bits(A), Bits(B))));
   }
-  QCOMPARE(QString::number(Digest.H, 16), digest);
+  char Hex[20];
+  std::snprintf(Hex, sizeof Hex, "%llx", static_cast<unsigned long long>(Digest.H));
+  QCOMPARE(QString::fromLatin1(Hex), digest);
 }
 
 // Hand-picked cases where rounding decides: exact halves either way, a half with a bit beyond
@@ -243,7 +248,8 @@ void Float80Test::roundingAtTheEdges() {
   QFETCH(QString, b);
   QFETCH(QString, result);
   auto Parse = [](const QString& S) {
-    return Float80::FromBits(uint16_t(S.left(4).toUInt(nullptr, 16)), S.mid(5).toULongLong(nullptr, 16));
+    const std::string T = S.toStdString();
+    return Float80::FromBits(uint16_t(std::stoul(T.substr(0, 4), nullptr, 16)), std::stoull(T.substr(5), nullptr, 16));
   };
   const TOp Op = op == "+" ? TOp::Add : op == "-" ? TOp::Sub : op == "*" ? TOp::Mul : TOp::Div;
   QCOMPARE(Bits(Apply(Op, Parse(a), Parse(b))), result);
