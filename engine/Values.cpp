@@ -88,7 +88,7 @@ bool TEngineSettings::operator==(const TEngineSettings& O) const {
   if (!std::equal(Rules, Rules + InputRuleCount, O.Rules)) return false;
   // A NaN rate never equals itself: the text is then evaluated whole.
   for (std::size_t I = 0; I < CurrencyCount; ++I)
-    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
+    if (!(Rates[I] == O.Rates[I]) || SignBit(Rates[I]) != SignBit(O.Rates[I])) return false;
   return true;
 }
 
