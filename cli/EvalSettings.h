@@ -1,5 +1,5 @@
-// The settings of one evaluation by ventrel-eval, and what the command line and the batch
-// requests take them from: rule names, currency signs, rates.
+// The settings of one evaluation by ventrel-eval, and the names the command line and the
+// batch requests give rules and currencies.
 #pragma once
 
 #include "engine/Parser.h"
@@ -32,7 +32,3 @@ int currencyIndex(char16_t sign);
 
 // A result currency: one of the signs, or 'A' for automatic.
 bool isResultCurrency(char16_t c);
-
-// A rate as the rates editor takes it: a decimal number written with "." (Parser::ParseDecimal),
-// never negative; 0 makes the currency unavailable.
-bool parseRate(const std::u16string& text, Parser::Float& rate);
