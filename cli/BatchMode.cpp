@@ -1,3 +1,5 @@
+// ventrel-eval --batch: reads each request's settings and text, evaluates it and writes the
+// answer (value, output, formula or error) as one JSON line.
 #include "cli/BatchMode.h"
 
 #include "cli/EvalSettings.h"

@@ -1,3 +1,4 @@
+// ventrel-eval --batch: JSON-lines requests in, one answer per line out.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Turning ventrel-eval's UTF-8 input into the UTF-16 text of one Calc in a single pass, and
+// finding a position's line and column in the input again for error messages.
 #include "cli/CalcText.h"
 
 #include "cli/Utf8.h"

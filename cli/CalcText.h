@@ -1,3 +1,5 @@
+// The text of one Calc made from ventrel-eval's input, and where a position of it stands in
+// that input.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Reading ventrel-eval's command line into an Invocation: options with their values, the
+// input rules' switches, -e lines or a file; and the help text.
 #include "cli/CommandLine.h"
 
 #include "cli/InputBuffer.h"

@@ -1,3 +1,4 @@
+// ventrel-eval's command line: what it asks for and its help text.
 #pragma once
 
 #include "cli/EvalSettings.h"

@@ -1,3 +1,4 @@
+// The settings of one evaluation by ventrel-eval and the names of the input rules' switches.
 #include "cli/EvalSettings.h"
 
 EvalSettings EvalSettings::defaults() {

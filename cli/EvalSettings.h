@@ -1,5 +1,5 @@
-// The settings of one evaluation by ventrel-eval, and what the command line and the batch
-// requests take them from: rule names, currency signs, rates.
+// The settings of one evaluation by ventrel-eval, and the names the command line and the
+// batch requests give rules and currencies.
 #pragma once
 
 #include "engine/Parser.h"

@@ -1,3 +1,4 @@
+// Writing ventrel-eval's output whole, and its error messages.
 #include "cli/Output.h"
 
 bool writeAll(std::FILE* out, const std::string& text) {

@@ -1,3 +1,4 @@
+// Writing ventrel-eval's output and its error messages.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// ventrel-eval's plain mode: reads the input, evaluates it as one Calc and prints the result,
+// the formula or the error with its line and column.
 #include "cli/PlainMode.h"
 
 #include "cli/CalcText.h"

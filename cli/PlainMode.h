@@ -1,3 +1,4 @@
+// ventrel-eval's plain mode: one Calc from a file, standard input or -e lines.
 #pragma once
 
 #include "cli/CommandLine.h"

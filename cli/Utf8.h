@@ -1,3 +1,4 @@
+// Strict UTF-8 decoding to UTF-16 and encoding back, for ventrel-eval's input and output.
 #pragma once
 
 #include <cstddef>

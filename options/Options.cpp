@@ -276,9 +276,9 @@ void TForm2::FormCreate() {
 
 void TForm2::OptionsExecute() {
   using namespace Parser;
-  long long Lines = 0;
-  for (int i = 0; i < m_target->FrameCount(); ++i) Lines += m_target->FrameByIndex(i)->SyntaxMemo1->LineCount();
-  const TBusyCursor Busy(Lines > TBusyCursor::LongWorkLines);  // every Calc is evaluated again
+  long long lines = 0;
+  for (int i = 0; i < m_target->FrameCount(); ++i) lines += m_target->FrameByIndex(i)->SyntaxMemo1->LineCount();
+  const TBusyCursor busy(lines > TBusyCursor::LongWorkLines);  // every Calc is evaluated again
   m_target->BeginUpdate();
   m_target->SetFontSize(10 + 2 * ComboBox4->currentIndex());
   m_target->SetKeypadSize(20 + 2 * ComboBox5->currentIndex());

@@ -18,6 +18,9 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   # The floating keypad on a second window manager and on Wayland.
   icewm weston qt6-wayland)
 
+# What tools/check-format needs: the one clang-format whose layout .clang-format describes.
+ventrel_format_packages=(clang-format-19)
+
 ventrel_sudo() {
   if [ "$EUID" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
