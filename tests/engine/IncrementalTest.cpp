@@ -142,6 +142,8 @@ class IncrementalTest : public QObject {
 
   void randomEditsMatchWholeEvaluation_data();
   void randomEditsMatchWholeEvaluation();
+  void longPastesKeepEveryTerm_data();
+  void longPastesKeepEveryTerm();
   void staleEditsEvaluateWhole();
 };
 
@@ -230,6 +232,40 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
   // The test is about the path that takes edits in: many steps must have gone that way (the
   // others follow a turn of the other Calc, a settings change, a fault or an empty text).
   QVERIFY2(EditPaths * 8 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+}
+
+// A paste of more tokens than the buffer of touched lines keeps, and keys after it: every term
+// behind the paste keeps its place.
+void IncrementalTest::longPastesKeepEveryTerm_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<int>("pos");
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<int>("count");
+  QTest::newRow("ones at the top") << "10\n20\n30" << 0 << "1" << 33000;
+  QTest::newRow("amounts at line 2") << "1200\n350.50\n99.90" << 5 << "12.5" << 40000;
+  QTest::newRow("just past 2^16 tokens") << "7\n8" << 0 << "3" << 32769;
+}
+
+void IncrementalTest::longPastesKeepEveryTerm() {
+  QFETCH(QString, before);
+  QFETCH(int, pos);
+  QFETCH(QString, line);
+  QFETCH(int, count);
+  TParserState State, Reference;
+  String Text = before.toStdU16String();
+  Evaluate(State, Text, u'\n', TTextEdit());
+  String Paste;
+  for (int I = 0; I < count; ++I) Paste += line.toStdU16String() + u'\n';
+  const auto Step = [&](size_t At, size_t Removed, const String& Inserted) {
+    const TTextEdit Edit{State.Stamp, At, Removed, Inserted.size()};
+    Text.replace(At, Removed, Inserted);
+    const uint64_t Taken = TakenIn(State);
+    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
+    QCOMPARE(TakenIn(State), Taken + 1);
+  };
+  Step(static_cast<size_t>(pos), 0, Paste);
+  Step(Text.size(), 0, u"5");
+  Step(0, 0, u"4");
 }
 
 // An edit told against an evaluation the state no longer holds, made under other settings, or
