@@ -112,6 +112,8 @@ class FlatTextTest : public QObject {
   void randomTextsMatchWholeEvaluation_data();
   void randomTextsMatchWholeEvaluation();
   void eachAmountReadsAsTheTokenizerReadsIt();
+  void decimalSeparatorsReadAsTheTokenizerReadsThem_data();
+  void decimalSeparatorsReadAsTheTokenizerReadsThem();
   void leavesOtherTextsToTheEvaluation_data();
   void leavesOtherTextsToTheEvaluation();
 };
@@ -169,6 +171,40 @@ void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
     QVERIFY(EvaluateFlatText((A + Zeros).data(), A.size() + Zeros.size(), V));
     const TValue Expected = ParseValue(String(A.begin(), A.end()));
     QCOMPARE(Bits(V), Bits(Expected));
+  }
+}
+
+// Any character may be the decimal separator, a digit too: the tokenizer then reads the "." of
+// "1.5" as that digit.
+void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem_data() {
+  QTest::addColumn<QChar>("separator");
+  QTest::addColumn<bool>("strict");
+  for (const bool Strict : {false, true}) {
+    const char* const Rule = Strict ? ", strict" : "";
+    QTest::addRow("'.'%s", Rule) << QChar('.') << Strict;
+    QTest::addRow("','%s", Rule) << QChar(',') << Strict;
+    QTest::addRow("';'%s", Rule) << QChar(';') << Strict;
+    QTest::addRow("digit 5%s", Rule) << QChar('5') << Strict;
+    QTest::addRow("digit 0%s", Rule) << QChar('0') << Strict;
+  }
+}
+
+void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem() {
+  QFETCH(QChar, separator);
+  QFETCH(bool, strict);
+  FormatSettings.DecimalSeparator = separator.unicode();
+  StrictDecimalSeparator = strict;
+  std::mt19937 R(7);
+  std::string Mixed;
+  for (int I = 0; I < 600; ++I) Mixed += Amount(R, R() % 2 ? '.' : ',') + "\n";
+  for (const std::string& S : {[] {
+                                 std::string T;
+                                 for (int I = 0; I < 513; ++I) T += "1.5\n";
+                                 return T;
+                               }(),
+                               Mixed}) {
+    const QString Fold = Folded(S);
+    if (Fold != QLatin1String("none")) QCOMPARE(Fold, Whole(S));
   }
 }
 
