@@ -130,15 +130,16 @@ void FlatTextTest::randomTextsMatchWholeEvaluation_data() {
   QTest::newRow("odd values, strict comma separator") << int(Kind::Noisy) << 2 << false;
   QTest::newRow("odd values, strict rules, no rates") << int(Kind::Noisy) << 3 << false;
   QTest::newRow("column, strict comma separator") << int(Kind::Column) << 2 << true;
+  QTest::newRow("odd values, a digit as separator") << int(Kind::Noisy) << 4 << false;
 }
 
 void FlatTextTest::randomTextsMatchWholeEvaluation() {
   QFETCH(int, kind);
   QFETCH(int, settings);
   QFETCH(bool, alwaysFolded);
-  if (settings >= 1) FormatSettings.DecimalSeparator = u',';
-  if (settings >= 2) StrictDecimalSeparator = true;
-  if (settings >= 3) {
+  if (settings >= 1) FormatSettings.DecimalSeparator = settings == 4 ? u'5' : u',';
+  if (settings == 2 || settings == 3) StrictDecimalSeparator = true;
+  if (settings == 3) {
     StrictCurrencyFormat = MandatoryNumber = BothArgumentsRequired = true;
     SetRate(u'$', 0);
   }
@@ -147,7 +148,7 @@ void FlatTextTest::randomTextsMatchWholeEvaluation() {
   for (int Case = 0; Case < 150; ++Case) {
     // Around the length from which the evaluation folds a chain without a tree.
     const int Values = Case % 3 == 0 ? 511 + int(R() % 4) : 513 + int(R() % 2000);
-    const std::string S = Text(R, Kind(kind), Values, settings >= 1 ? ',' : '.');
+    const std::string S = Text(R, Kind(kind), Values, settings == 4 ? '.' : settings >= 1 ? ',' : '.');
     const QString Fold = Folded(S);
     if (Fold == QLatin1String("none")) {
       QVERIFY2(!alwaysFolded || Values < 513, qPrintable(QString::fromStdString(S.substr(0, 200))));
