@@ -194,8 +194,8 @@ class TestFrame : public QObject {
         QCOMPARE(TakenIn(Calc), Before + 1);
       }
     }
-    QCOMPARE(Long->Output, QStringLiteral("26555"));
-    QCOMPARE(Short->Output, QStringLiteral("2556"));
+    QCOMPARE(double(Long->Value.Float), 26555.0);
+    QCOMPARE(double(Short->Value.Float), 2556.0);
   }
 };
 
