@@ -347,8 +347,9 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
   }
   qInfo("%d random steps, %d taken in as edits", Steps, EditPaths);
   // The test is about the path that takes edits in: many steps must have gone that way (the
-  // others follow a turn of another Calc, a settings change, a fault or an empty text).
-  QVERIFY2(EditPaths * 8 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+  // others follow a turn of another Calc, a settings change, released memory, a fault, brackets
+  // across lines or an empty text).
+  QVERIFY2(EditPaths * 16 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
 }
 
 // A paste of more tokens than the buffer of touched lines keeps, and keys after it: every term
