@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -257,13 +258,36 @@ std::string answerLine(const char* line, size_t size) {
   }
 }
 
+// Whether the next getline returns without waiting: a whole line is in the stream's buffer
+// already. Where the buffer cannot be seen, every answer is written at once.
+bool lineWaiting(std::FILE* in) {
+#ifdef __GLIBC__
+  const char* from = in->_IO_read_ptr;
+  return from < in->_IO_read_end && std::memchr(from, '\n', size_t(in->_IO_read_end - from)) != nullptr;
+#else
+  (void)in;
+  return false;
+#endif
+}
+
 }  // namespace
 
 int runBatch(std::FILE* in, std::FILE* out) {
   char* line = nullptr;
   size_t capacity = 0;
   int code = 0;
+  // Answers go out in blocks while more requests are already there, and always before the
+  // program waits for input: a co-process that sends one line and waits gets its answer.
+  std::string replies;
   for (;;) {
+    if (!replies.empty() && (replies.size() >= 65536 || !lineWaiting(in))) {
+      if (!writeAll(out, replies)) {
+        printError("cannot write the answer");
+        code = 2;
+        break;
+      }
+      replies.clear();
+    }
     const ssize_t got = getline(&line, &capacity, in);
     if (got < 0) {
       if (std::ferror(in)) {
@@ -274,13 +298,12 @@ int runBatch(std::FILE* in, std::FILE* out) {
     }
     size_t size = size_t(got);
     if (size > 0 && line[size - 1] == '\n') --size;
-    std::string reply = answerLine(line, size);
-    reply += '\n';
-    if (!writeAll(out, reply)) {
-      printError("cannot write the answer");
-      code = 2;
-      break;
-    }
+    replies += answerLine(line, size);
+    replies += '\n';
+  }
+  if (!replies.empty() && !writeAll(out, replies)) {
+    printError("cannot write the answer");
+    code = 2;
   }
   std::free(line);
   return code;
