@@ -106,8 +106,8 @@ Request parseRequest(const Json& o) {
       if (index < 0) throw BadRequest{"\"rates\" has a key that is not a currency sign"};
       Parser::Float rate = 0;
       if (!item.value().is_string() ||
-          !parseRate(toU16(item.value().get_ref<const std::string&>()), rate))
-        throw BadRequest{"each rate must be a decimal number of 0 or more in a string"};
+          !Parser::ParseDecimal(toU16(item.value().get_ref<const std::string&>()), rate))
+        throw BadRequest{"each rate must be a decimal number in a string"};
       r.settings.engine.Rates[size_t(index)] = rate;
     }
   }

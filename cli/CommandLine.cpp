@@ -122,8 +122,10 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     size_t bad = 0;
     Parser::Float rate = 0;
     const std::string text = value.substr(eq + 1);
-    if (!decodeUtf8(text.data(), text.size(), number, bad) || !parseRate(number, rate))
-      return wrong("SIGN=DECIMAL with a number of 0 or more written with '.'");
+    // Read as the rates editor reads a rate: any number that converts, 0 and negative ones
+    // included.
+    if (!decodeUtf8(text.data(), text.size(), number, bad) || !Parser::ParseDecimal(number, rate))
+      return wrong("SIGN=DECIMAL with a number written with '.'");
     s.engine.Rates[size_t(currencyIndex(sign))] = rate;
   }
   return true;
@@ -271,10 +273,11 @@ std::string helpText() {
          "  --currency-format N           0 to 3: only the lowest bit counts, 0 and 2 put the\n"
          "                                sign before the amount, 1 and 3 after it\n"
          "                                (default: the locale's)\n"
-         "  --rate SIGN=DECIMAL           rate of one currency: a number of 0 or more written\n"
-         "                                with '.', optionally with an exponent; blanks\n"
-         "                                around it are ignored; 0 makes the currency\n"
-         "                                unavailable. E.g. --rate '$=38.72'\n"
+         "  --rate SIGN=DECIMAL           rate of one currency: any number written with '.',\n"
+         "                                with an optional sign and exponent, 0 and negative\n"
+         "                                ones included; blanks around it are ignored; 0\n"
+         "                                makes the currency unavailable.\n"
+         "                                E.g. --rate '$=38.72' or --rate '$=-3.872e1'\n"
          "                                (repeatable; defaults " + defaults +
          "  --both-arguments-required     input rules, all off by default\n"
          "  --disable-unmatched-brackets\n"

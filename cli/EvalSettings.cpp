@@ -32,10 +32,3 @@ int currencyIndex(char16_t sign) {
 }
 
 bool isResultCurrency(char16_t c) { return c == u'A' || currencyIndex(c) >= 0; }
-
-bool parseRate(const std::u16string& text, Parser::Float& rate) {
-  Parser::Float value = 0;
-  if (!Parser::ParseDecimal(text, value) || value < 0) return false;
-  rate = value;
-  return true;
-}

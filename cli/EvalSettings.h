@@ -32,7 +32,3 @@ int currencyIndex(char16_t sign);
 
 // A result currency: one of the signs, or 'A' for automatic.
 bool isResultCurrency(char16_t c);
-
-// A rate as the rates editor takes it: a decimal number written with "." (Parser::ParseDecimal),
-// never negative; 0 makes the currency unavailable.
-bool parseRate(const std::u16string& text, Parser::Float& rate);

@@ -147,6 +147,18 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
   QTest::newRow("rate with an exponent and blanks")
       << QStringList{"--rate", "$= 3872e-2 ", "--currency", "₽", "--currency-format", "1"}
       << QByteArray("100$") << QString("3872") + hair + "₽\n";
+  // Any rate that converts, as the rates editor takes it: signs, exponents, 0.
+  QTest::newRow("negative rate") << QStringList{"--rate", "$=-38.72", "--currency", "₽", "--currency-format", "1"}
+                                 << QByteArray("100$") << QString("−") + hair + "3872" + hair + "₽\n";
+  QTest::newRow("negative rate with an exponent")
+      << QStringList{"--rate=$=-3.872E+1", "--currency", "₽", "--currency-format", "1"}
+      << QByteArray("100$") << QString("−") + hair + "3872" + hair + "₽\n";
+  QTest::newRow("negative rate of the result currency")
+      << QStringList{"--rate", "₽=-2", "--rate", "$=4", "--currency", "₽", "--currency-format", "1"}
+      << QByteArray("10$") << QString("−") + hair + "20" + hair + "₽\n";
+  QTest::newRow("rate with a plus and no integer digits")
+      << QStringList{"--rate", "$=+.5", "--currency", "₽", "--currency-format", "1"}
+      << QByteArray("10$") << QString("5") + hair + "₽\n";
   QTest::newRow("rates given") << QStringList{"--rate", "$=2", "--rate=₽=0.5", "--currency=₽",
                                               "--currency-format", "1"}
                                << QByteArray("1$") << QString("4") + hair + "₽\n";
@@ -198,6 +210,9 @@ void TestCli::plainModeReportsWhereTheErrorIs_data() {
   QTest::newRow("target rate missing") << QStringList{"--currency", "₽", "--rate", "₽=0"}
                                        << QByteArray("1$")
                                        << "Target currency rate is not available (line 1, column 1)";
+  QTest::newRow("negative zero rate is not available")
+      << QStringList{"--rate", "$=-0", "--currency", "₽"} << QByteArray("10$")
+      << "Currency rate is not available (line 1, column 1)";
   const QByteArray ones = QByteArray("1\n").repeated(649);
   QTest::newRow("deep in a long column") << QStringList() << ones + "4/0\n" + ones
                                          << "Division by zero (line 650, column 2)";
@@ -388,7 +403,10 @@ void TestCli::badInvocationsExitWithTwo_data() {
   QTest::newRow("separators the same") << QStringList{"--decimal-separator", ",",
                                                       "--thousand-separator", ","}
                                        << "would both be ','";
-  QTest::newRow("negative rate") << QStringList{"--rate", "$=-1"} << "--rate";
+  QTest::newRow("rate with two signs") << QStringList{"--rate", "$=--1"} << "--rate";
+  QTest::newRow("rate with a comma") << QStringList{"--rate", "$=1,5"} << "--rate";
+  QTest::newRow("rate in hexadecimal") << QStringList{"--rate", "$=0x10"} << "--rate";
+  QTest::newRow("rate of infinity") << QStringList{"--rate", "$=inf"} << "--rate";
   QTest::newRow("rate without value") << QStringList{"--rate", "$"} << "--rate";
   QTest::newRow("rate not a number") << QStringList{"--rate", "$=abc"} << "--rate";
   QTest::newRow("rate of no currency") << QStringList{"--rate", "X=1"} << "--rate";
@@ -539,6 +557,12 @@ void TestCli::batchRequestFieldsApply_data() {
       << QByteArray(R"j("1 234 567")j");
   QTest::newRow("rates") << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"$": "2"}})j")
                          << "output" << QByteArray(R"j("200\u200a₽")j");
+  QTest::newRow("negative rate")
+      << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"$": "-38.72"}})j")
+      << "output" << QByteArray(R"j("\u2212\u200a3,872\u200a₽")j");
+  QTest::newRow("negative rate, exponent and blanks")
+      << QByteArray(R"j({"text": "1000$", "currency": "₽", "rates": {"$": " -3872e-2 "}})j")
+      << "output" << QByteArray(R"j("\u2212\u200a38,720\u200a₽")j");
   QTest::newRow("target rate zero")
       << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"₽": "0"}})j") << "error"
       << QByteArray(
@@ -646,7 +670,7 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("rates not an object") << QByteArray(R"j({"text": "1", "rates": ["1"]})j");
   QTest::newRow("rate of no currency") << QByteArray(R"j({"text": "1", "rates": {"X": "1"}})j");
   QTest::newRow("rate not a decimal") << QByteArray(R"j({"text": "1", "rates": {"$": "1,5"}})j");
-  QTest::newRow("negative rate") << QByteArray(R"j({"text": "1", "rates": {"$": "-2"}})j");
+  QTest::newRow("rate with a bare exponent") << QByteArray(R"j({"text": "1", "rates": {"$": "1e"}})j");
   QTest::newRow("rate as a number") << QByteArray(R"j({"text": "1", "rates": {"$": 2}})j");
   QTest::newRow("unknown rule") << QByteArray(R"j({"text": "1", "rules": {"Strict": true}})j");
   QTest::newRow("rule not a boolean")

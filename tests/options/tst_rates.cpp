@@ -216,6 +216,25 @@ class RatesTest : public QObject {
     QVERIFY(!setButton()->isEnabled());
   }
 
+  // No range check: what converts is set, signed and with exponents, as ventrel-eval's
+  // --rate reads it.
+  void pastedSignedRatesAreSet() {
+    const struct {
+      const char* text;
+      long double rate;
+    } rows[] = {{"-38.72", -38.72L}, {"-3.872E+1", -38.72L}, {"+.5", 0.5L}, {" 1e-2 ", 0.01L}};
+    for (const auto& row : rows) {
+      QGuiApplication::clipboard()->setText(QString::fromLatin1(row.text));
+      entry()->setFocus();
+      entry()->selectAll();
+      QTest::keyClick(entry(), Qt::Key_V, Qt::ControlModifier);
+      QVERIFY2(setButton()->isEnabled(), row.text);
+      QTest::mouseClick(setButton(), Qt::LeftButton);
+      QCOMPARE(GetRate(u'$'), row.rate);
+    }
+    QCOMPARE(output(QStringLiteral("100$+0₽")), QStringLiteral("1") + Hair + "₽");
+  }
+
   void zeroRateMakesCurrencyUnavailable() {
     QVERIFY(output("1$+1€") != QStringLiteral("?"));
     memo()->SetCurrentLine(1);
