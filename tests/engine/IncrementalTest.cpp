@@ -171,9 +171,9 @@ QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* 
 
 // The two outcomes from a little before where they part.
 QString Difference(const QString& Got, const QString& Want) {
-  qsizetype At = 0;
+  int At = 0;
   while (At < Got.size() && At < Want.size() && Got[At] == Want[At]) ++At;
-  const qsizetype From = std::max<qsizetype>(0, At - 200);
+  const int From = std::max(0, At - 200);
   return QStringLiteral("at %1\n got: ...%2\nwant: ...%3").arg(At).arg(Got.mid(From, 600), Want.mid(From, 600));
 }
 
@@ -345,7 +345,7 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
     ResetEngine();
     SetUsualRates();
   }
-  qInfo("%d random steps, %d taken in as edits", Steps, EditPaths);
+  std::printf("%d random steps, %d taken in as edits\n", Steps, EditPaths);
   // The test is about the path that takes edits in: many steps must have gone that way (the
   // others follow a turn of another Calc, a settings change, released memory, a fault, brackets
   // across lines or an empty text).
