@@ -51,6 +51,7 @@ class TFrame1 : public QFrame, public TTallChild {
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
+  const Parser::TParserState& Evaluation() const { return m_evaluation; }
 
   // Evaluation and display (calc/FrameDisplay.cpp).
   void SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo);
@@ -98,6 +99,8 @@ class TFrame1 : public QFrame, public TTallChild {
   TCalcHost* m_host;
   QWidget* m_activeBar = nullptr;
   bool m_inEditorChange = false;
-  uint64_t m_stamp = 0;  // of this Calc's last evaluation, for the engine to take edits in
+  // This Calc's last evaluation, which the engine takes the next edit into: kept per Calc, so
+  // that a key in a long Calc after a turn in another costs no more than any other key.
+  Parser::TParserState m_evaluation;
   qint64 m_fullHeight = 0;  // as the Calc area last learnt it
 };

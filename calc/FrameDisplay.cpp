@@ -25,26 +25,23 @@ QString FromEngine(const Parser::String& S) {
 void TFrame1::SyntaxMemo1Change() {
   Message.clear();
   SyntaxMemo1->ClearUserRanges();
-  // What changed since this Calc's evaluation before: the engine redoes only that part when it
-  // still holds that evaluation (other Calcs share it).
+  // What changed since this Calc's evaluation before: the engine redoes only that part.
   const TSyntaxMemo::TTextChange Change = SyntaxMemo1->TakeChange();
-  const Parser::TTextEdit Edit{m_stamp, size_t(Change.Pos), size_t(Change.Removed), size_t(Change.Inserted)};
+  const Parser::TTextEdit Edit{m_evaluation.Stamp, size_t(Change.Pos), size_t(Change.Removed), size_t(Change.Inserted)};
   try {
     // The editor's own text, each break one code unit read as "+": the engine's spans are
     // editor offsets, and a long Calc is not copied on every key.
-    Value = Parser::Evaluate(Parser::ParserState, SyntaxMemo1->TextView(), u'\n', Edit);
+    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'\n', Edit);
     const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     // Only the status bar shows the formula: one character more than it can show is enough
     // for it to end the text in "…", and writing all of a long Calc's would cost every key.
-    Formula = FromEngine(Parser::FormulaText(Parser::ParserState, true, TStatusLabel::MaxShown + 1));
+    Formula = FromEngine(Parser::FormulaText(m_evaluation, true, TStatusLabel::MaxShown + 1));
   } catch (const Parser::ECalcError& E) {
     Message = QString::fromLatin1(E.Message.c_str());
     SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
     Output = QStringLiteral("?");
   }
-  // Whether it succeeded or raised, the engine now holds this Calc's evaluation.
-  m_stamp = Parser::ParserState.Stamp;
   DescribeResult();
   // The result mark widens the last line.
   RelayoutLastLine();

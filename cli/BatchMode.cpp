@@ -293,6 +293,11 @@ class LineReader {
   explicit LineReader(int fd) : m_fd(fd) {}
   int error() const { return m_error; }
 
+  // Whether the next line is in the buffer already, so that next() returns without waiting.
+  bool lineWaiting() const {
+    return m_begin < m_end && std::memchr(m_block + m_begin, '\n', m_end - m_begin) != nullptr;
+  }
+
   // The next line, without its LF; the last one may lack it.
   Result next(InputBuffer& line) {
     line.clear();
@@ -344,12 +349,25 @@ class LineReader {
 int runBatch(int in, std::FILE* out) {
   LineReader reader(in);
   InputBuffer line;
+  // Answers go out in blocks while more requests are already there, and always before the
+  // program waits for input: a co-process that sends one line and waits gets its answer.
+  std::string replies;
+  const auto flush = [&] {
+    if (!replies.empty() && !writeAll(out, replies)) {
+      printError("cannot write the answer");
+      return false;
+    }
+    replies.clear();
+    return true;
+  };
   for (;;) {
+    if (!replies.empty() && (replies.size() >= 65536 || !reader.lineWaiting()) && !flush()) return 2;
     std::string reply;
     switch (reader.next(line)) {
       case LineReader::Result::End:
-        return 0;
+        return flush() ? 0 : 2;
       case LineReader::Result::Error:
+        if (!flush()) return 2;
         printError(std::string("cannot read standard input: ") + std::strerror(reader.error()));
         return 2;
       case LineReader::Result::TooLong:
@@ -368,10 +386,7 @@ int runBatch(int in, std::FILE* out) {
     }
     // A request that needed much memory gives it back before the next one.
     if (line.size() > (size_t(1) << 24)) line.release();
-    reply += '\n';
-    if (!writeAll(out, reply)) {
-      printError("cannot write the answer");
-      return 2;
-    }
+    replies += reply;
+    replies += '\n';
   }
 }

@@ -64,8 +64,9 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
     --End;
   }
   // Digits with at most one "." read here as ParseValueInto reads them; any other value token
-  // is handed to it.
-  const bool DotSeparates = !StrictDecimalSeparator || FormatSettings.DecimalSeparator == u'.';
+  // is handed to it. Outside the strict rule a "." reads as the separator, which may be a digit.
+  const char16_t Separator = FormatSettings.DecimalSeparator;
+  const bool DotSeparates = StrictDecimalSeparator ? Separator == u'.' : !detail::IsDigit(Separator);
   Float Scale[19];
   for (int K = 0; K < 19; ++K) Scale[K] = detail::Pow10(K);
 

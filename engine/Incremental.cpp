@@ -246,13 +246,13 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
   Splice(Tokens, TokenFrom, TokenTo, Lines.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
   std::copy(Lines.begin(), Lines.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
+  const int32_t Grow = static_cast<int32_t>(Lines.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
   // A key touches a line or two; what a long paste took is not kept for them.
   if (Lines.capacity() > 65536) std::vector<TToken>().swap(Lines);
 
   // Terms likewise; their values are found as the sum reaches them.
   const size_t TermFrom = static_cast<size_t>(TermBegin - C.Terms.begin());
   const size_t TermTo = static_cast<size_t>(TermEnd - C.Terms.begin());
-  const int32_t Grow = static_cast<int32_t>(Lines.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
   Splice(C.Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
   for (size_t I = 0; I < Starts.size(); ++I) {
     TTerm& T = C.Terms[TermFrom + I];

@@ -75,6 +75,9 @@ double CpuSeconds() {
 struct TShape {
   const char* Name;  // "" for typing at the end of a plain column
   bool Brackets, EmptyMiddle, EmptyLast, AtTop, Backspace;
+  const char16_t* Middle = nullptr;  // the line in the middle, when not an amount
+  const char16_t* Last = nullptr;    // a last line after the amounts
+  char16_t Key = u'1';               // the key typed
 };
 
 const TShape Shapes[] = {
@@ -85,6 +88,11 @@ const TShape Shapes[] = {
     {"empty-last", false, false, true, false, false},
     {"empty-middle", false, true, false, false, false},
     {"brackets", true, false, false, false, false},
+    // Typing "(1+2)" at the end: each key while the "(" is open, and the closing ")".
+    {"open-bracket", false, false, false, false, false, nullptr, u"(1+2"},
+    {"closing-bracket", false, false, false, false, false, nullptr, u"(1+2", u')'},
+    {"tokenizer-fault", false, false, false, false, false, u"5..", nullptr},
+    {"evaluation-fault", false, false, false, false, false, u"5/0", nullptr},
 };
 
 String ShapeText(const TShape& Shape, int Lines) {
@@ -93,9 +101,11 @@ String ShapeText(const TShape& Shape, int Lines) {
   for (int I = 0; I < Lines; ++I) {
     if (I) S += u'\n';
     if (Shape.EmptyMiddle && I == Lines / 2) continue;
-    S += Shape.Brackets && I % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
+    if (Shape.Middle && I == Lines / 2) S += Shape.Middle;
+    else S += Shape.Brackets && I % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
   }
   if (Shape.EmptyLast) S += u'\n';
+  if (Shape.Last) S += String(u"\n") + Shape.Last;
   return S;
 }
 
@@ -107,13 +117,18 @@ double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Fu
   const String Before = ShapeText(Shape, Lines);
   // The edit takes Before to After; undoing it takes After back to Before, untimed.
   const size_t Pos = Shape.AtTop ? 0 : Before.size() - (Shape.Backspace ? 1 : 0);
-  const String After = Before.substr(0, Pos) + (Shape.Backspace ? u"" : u"1") + Before.substr(Pos + (Shape.Backspace ? 1 : 0));
+  const String After = Before.substr(0, Pos) + (Shape.Backspace ? String() : String(1, Shape.Key)) +
+                       Before.substr(Pos + (Shape.Backspace ? 1 : 0));
   const TTextEdit Forward{0, Pos, Shape.Backspace ? 1u : 0u, Shape.Backspace ? 0u : 1u};
   const TTextEdit Back{0, Pos, Forward.Inserted, Forward.Removed};
   auto Run = [&](const String& Text, TTextEdit Edit) {
     Edit.Since = ParserState.Stamp;
-    if (Full) return Evaluate(ParserState, Text, u'\n');
-    return Evaluate(ParserState, Text, u'\n', Edit);
+    try {
+      if (Full) return Evaluate(ParserState, Text, u'\n');
+      return Evaluate(ParserState, Text, u'\n', Edit);
+    } catch (const ECalcError&) {
+      return MakeValue(NumberTag, 0);  // the fault shapes: the error is what is shown
+    }
   };
   Run(Before, TTextEdit());
   std::vector<double> Times;

@@ -170,9 +170,32 @@ class TestFrame : public QObject {
         QCOMPARE(C->SyntaxMemo1->UserRangeCount(), Ranges);
       }
     }
-    // Many steps went the short way (not those after the other Calc's turn or a fault).
-    QVERIFY2(Parser::ParserState.Chain->EditsTakenIn > 120, qPrintable(QString::number(Parser::ParserState.Chain->EditsTakenIn)));
+    // Many steps went the short way (not those after a fault or a new paste).
+    const uint64_t Taken = Calcs[0]->Evaluation().Chain->EditsTakenIn;
+    QVERIFY2(Taken > 120, qPrintable(QString::number(Taken)));
     for (const char16_t* S = Signs; *S; ++S) Parser::SetRate(*S, 0);
+  }
+
+  // Each Calc keeps its own evaluation: a key in a long Calc after a turn in another is taken
+  // into what the long one learnt, not evaluated whole.
+  void calcsTakingTurnsEachTakeEditsIn() {
+    THost Host;
+    TFrame1* Long = new TFrame1(&Host, QStringLiteral("12.5\n").repeated(2000) + QStringLiteral("1"), -1);
+    TFrame1* Short = new TFrame1(&Host, QStringLiteral("1\n2"), -1);
+    const auto TakenIn = [](const TFrame1* Calc) {
+      return Calc->Evaluation().Chain ? Calc->Evaluation().Chain->EditsTakenIn : 0;
+    };
+    for (int Turn = 0; Turn < 3; ++Turn) {
+      for (TFrame1* Calc : {Long, Short}) {
+        const uint64_t Before = TakenIn(Calc);
+        Calc->SyntaxMemo1->setFocus();
+        Calc->SyntaxMemo1->SetCaretStrPos(Calc->SyntaxMemo1->TextLength());
+        QTest::keyClick(Calc->SyntaxMemo1, Qt::Key_5);
+        QCOMPARE(TakenIn(Calc), Before + 1);
+      }
+    }
+    QCOMPARE(double(Long->Value.Float), 26555.0);
+    QCOMPARE(double(Short->Value.Float), 2556.0);
   }
 };
 

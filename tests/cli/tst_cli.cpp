@@ -828,8 +828,16 @@ void TestCli::batchFlushesEachAnswer() {
     const QJsonObject answer = QJsonDocument::fromJson(p.readLine()).object();
     QVERIFY(answer.contains("output"));
   }
+  // Two requests at once and the start of a third: both answers come before the rest of it.
+  p.write("{\"text\": \"1\"}\n{\"text\": \"2\"}\n{\"text\": ");
+  for (int answers = 0; answers < 2; ++answers) {
+    while (!p.canReadLine()) QVERIFY(p.waitForReadyRead(30000));
+    QVERIFY(QJsonDocument::fromJson(p.readLine()).object().contains("output"));
+  }
+  p.write("\"3\"}\n");
   p.closeWriteChannel();
   QVERIFY(p.waitForFinished(30000));
+  QCOMPARE(QJsonDocument::fromJson(p.readAll()).object().value("output").toString(), QStringLiteral("3"));
   QCOMPARE(p.exitCode(), 0);
 }
 

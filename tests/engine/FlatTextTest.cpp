@@ -112,6 +112,8 @@ class FlatTextTest : public QObject {
   void randomTextsMatchWholeEvaluation_data();
   void randomTextsMatchWholeEvaluation();
   void eachAmountReadsAsTheTokenizerReadsIt();
+  void decimalSeparatorsReadAsTheTokenizerReadsThem_data();
+  void decimalSeparatorsReadAsTheTokenizerReadsThem();
   void leavesOtherTextsToTheEvaluation_data();
   void leavesOtherTextsToTheEvaluation();
 };
@@ -128,15 +130,16 @@ void FlatTextTest::randomTextsMatchWholeEvaluation_data() {
   QTest::newRow("odd values, strict comma separator") << int(Kind::Noisy) << 2 << false;
   QTest::newRow("odd values, strict rules, no rates") << int(Kind::Noisy) << 3 << false;
   QTest::newRow("column, strict comma separator") << int(Kind::Column) << 2 << true;
+  QTest::newRow("odd values, a digit as separator") << int(Kind::Noisy) << 4 << false;
 }
 
 void FlatTextTest::randomTextsMatchWholeEvaluation() {
   QFETCH(int, kind);
   QFETCH(int, settings);
   QFETCH(bool, alwaysFolded);
-  if (settings >= 1) FormatSettings.DecimalSeparator = u',';
-  if (settings >= 2) StrictDecimalSeparator = true;
-  if (settings >= 3) {
+  if (settings >= 1) FormatSettings.DecimalSeparator = settings == 4 ? u'5' : u',';
+  if (settings == 2 || settings == 3) StrictDecimalSeparator = true;
+  if (settings == 3) {
     StrictCurrencyFormat = MandatoryNumber = BothArgumentsRequired = true;
     SetRate(u'$', 0);
   }
@@ -145,7 +148,7 @@ void FlatTextTest::randomTextsMatchWholeEvaluation() {
   for (int Case = 0; Case < 150; ++Case) {
     // Around the length from which the evaluation folds a chain without a tree.
     const int Values = Case % 3 == 0 ? 511 + int(R() % 4) : 513 + int(R() % 2000);
-    const std::string S = Text(R, Kind(kind), Values, settings >= 1 ? ',' : '.');
+    const std::string S = Text(R, Kind(kind), Values, settings == 4 ? '.' : settings >= 1 ? ',' : '.');
     const QString Fold = Folded(S);
     if (Fold == QLatin1String("none")) {
       QVERIFY2(!alwaysFolded || Values < 513, qPrintable(QString::fromStdString(S.substr(0, 200))));
@@ -169,6 +172,40 @@ void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
     QVERIFY(EvaluateFlatText((A + Zeros).data(), A.size() + Zeros.size(), V));
     const TValue Expected = ParseValue(String(A.begin(), A.end()));
     QCOMPARE(Bits(V), Bits(Expected));
+  }
+}
+
+// Any character may be the decimal separator, a digit too: the tokenizer then reads the "." of
+// "1.5" as that digit.
+void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem_data() {
+  QTest::addColumn<QChar>("separator");
+  QTest::addColumn<bool>("strict");
+  for (const bool Strict : {false, true}) {
+    const char* const Rule = Strict ? ", strict" : "";
+    QTest::addRow("'.'%s", Rule) << QChar('.') << Strict;
+    QTest::addRow("','%s", Rule) << QChar(',') << Strict;
+    QTest::addRow("';'%s", Rule) << QChar(';') << Strict;
+    QTest::addRow("digit 5%s", Rule) << QChar('5') << Strict;
+    QTest::addRow("digit 0%s", Rule) << QChar('0') << Strict;
+  }
+}
+
+void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem() {
+  QFETCH(QChar, separator);
+  QFETCH(bool, strict);
+  FormatSettings.DecimalSeparator = separator.unicode();
+  StrictDecimalSeparator = strict;
+  std::mt19937 R(7);
+  std::string Mixed;
+  for (int I = 0; I < 600; ++I) Mixed += Amount(R, R() % 2 ? '.' : ',') + "\n";
+  for (const std::string& S : {[] {
+                                 std::string T;
+                                 for (int I = 0; I < 513; ++I) T += "1.5\n";
+                                 return T;
+                               }(),
+                               Mixed}) {
+    const QString Fold = Folded(S);
+    if (Fold != QLatin1String("none")) QCOMPARE(Fold, Whole(S));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -26,15 +27,29 @@ const char16_t* const Pieces[] = {
     u"$5+5",     u"5+$5",     u"10%+5",    u"100-5%+10%", u"2*-3", u"/5",    u"k",     u"%",
     u"$",        u"999999999999999999",    u"10$*2$",   u"100$/50$", u"2/100$", u"((5))", u"x(2)",
     u"5+",       u"1e308",    u"(2+3)(4-1)", u"3*(1+2%)", u"9999999999*99999999999*9999999999"};
+// The host's line break, which the engine reads as "+".
+char16_t Host = u'\n';
+
+// A term near the largest Float: two of them overflow when added.
+const String Huge = [] {
+  String S;
+  for (int I = 0; I < 273; ++I) S += u"999999999999999999*";
+  return S + u"600000000000000000";
+}();
 const char16_t* const Faults[] = {u"1.2.3", u"1234567890123456789", u"1,234.5", u"(", u")", u"(1\n2)", u"1)+(2"};
 const char16_t Alphabet[] = u"0123456789+-*/ \n\nx";
 // Within a number these make it faulty.
 const char16_t Rare[] = u".,()%kM$\u20AC\u00A3\u00A5\u20BD";
 
+// Line breaks that are not the host's: to the engine they are characters like any other.
+const char16_t* const Breaks[] = {u"\r", u"\r\n", u"\u2028", u"\u2029", u"\n"};
+
 // Typed pieces are faulty more often than those of a Calc's first text: a long Calc is mostly
 // right, and a fault typed into it is soon deleted again.
 String Piece(std::mt19937& R, unsigned FaultRate = 30) {
   if (R() % FaultRate == 0) return Faults[R() % (sizeof Faults / sizeof *Faults)];
+  if (R() % 200 == 0) return Huge;
+  if (R() % 100 == 0) return Breaks[R() % (sizeof Breaks / sizeof *Breaks)];
   return Pieces[R() % (sizeof Pieces / sizeof *Pieces)];
 }
 
@@ -51,14 +66,31 @@ String Line(std::mt19937& R) {
 String Lines(std::mt19937& R, int Count) {
   String S;
   for (int I = 0; I < Count; ++I) {
-    if (I) S += u'\n';
+    if (I) S += Host;
     // Mostly plain amounts, as long Calcs are.
-    S += R() % 3 ? String(R() % 2 ? u"12.5" : u"3") : Line(R);
+    S += R() % 3 ? String(R() % 2 ? u"12.5" : u"3") : R() % 300 ? Line(R) : Huge;
   }
   return S;
 }
 
+// A pasted column of a length at or beside one of the engine's sizes: the terms between stored
+// totals, the chain folded without a tree, the tokens a buffer keeps (2^16), or just long.
+String LongPaste(std::mt19937& R, char16_t Plus) {
+  static const int Sizes[] = {63, 64, 65, 511, 512, 513, 10000, 32767, 32768, 32769, 65536, 100000};
+  const int Count = Sizes[R() % (sizeof Sizes / sizeof *Sizes)] + static_cast<int>(R() % 3) - 1;
+  const bool Mixed = R() % 2;
+  String S;
+  S.reserve(static_cast<size_t>(Count) * 6);
+  for (int I = 0; I < Count; ++I) {
+    S += R() % 100 == 0 && Mixed ? Line(R) : String(R() % 2 ? u"12.5" : u"3");
+    S += Plus;  // text copied from a file ends in a break
+  }
+  if (R() % 2) S.pop_back();
+  return S;
+}
+
 String Typed(std::mt19937& R) {
+  if (R() % 40 == 0) return Host + Huge + Host;  // a line of its own
   switch (R() % 6) {
     case 0: return Piece(R);
     case 1: return Lines(R, 1 + static_cast<int>(R() % 5));  // a paste
@@ -78,11 +110,12 @@ void ChangeSettings(std::mt19937& R) {
     case 0: {
       bool* Rules[] = {&StrictDecimalSeparator, &StrictCurrencyFormat,     &MandatoryNumber,
                        &BothArgumentsRequired,  &DisableUnmatchedBrackets, &DisableImplicitMultiplication};
-      bool& Rule = *Rules[R() % 6];
+      // The strict separator rule most often: it alone makes the separator change values.
+      bool& Rule = *Rules[R() % 2 ? 0 : R() % 6];
       Rule = !Rule;
       break;
     }
-    case 1: FormatSettings.DecimalSeparator = R() % 2 ? u'.' : u','; break;
+    case 1: FormatSettings.DecimalSeparator = u".,5;"[R() % 4]; break;
     case 2: FormatSettings.ThousandSeparator = u",. \0"[R() % 4]; break;
     case 3: FormatSettings.CurrencyFormat = static_cast<uint8_t>(R() % 4); break;
     case 4: SetRate(CurrencySigns[R() % 5], R() % 4 ? Float(1 + R() % 100) / 4 : 0); break;
@@ -99,33 +132,85 @@ size_t Repair(std::mt19937& R, const String& Text, int ErrorPos) {
 
 uint64_t TakenIn(const TParserState& State) { return State.Chain ? State.Chain->EditsTakenIn : 0; }
 
+std::string FloatHex(Float X) {
+  const auto* B = reinterpret_cast<const unsigned char*>(&X);
+  std::string S;
+  for (size_t I = 0; I < (std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X); ++I) {
+    S += "0123456789abcdef"[B[I] >> 4];
+    S += "0123456789abcdef"[B[I] & 15];
+  }
+  return S;
+}
+
 // What a host reads after an evaluation, as text, so that a difference shows itself.
 QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* Edit, int* ErrorPos = nullptr) {
-  QString Out;
+  std::string Out;
   try {
-    const TValue V = Edit ? Evaluate(State, Text, u'\n', *Edit) : Evaluate(State, Text, u'\n');
-    Parser::Float X = V.Float;
-    QByteArray Bits(reinterpret_cast<const char*>(&X), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X);
-    Out = QStringLiteral("value %1 %2 %3").arg(int(V.Tag)).arg(QString::fromLatin1(Bits.toHex()), Q(TokenText(V)));
+    const TValue V = Edit ? Evaluate(State, Text, Host, *Edit) : Evaluate(State, Text, Host);
+    Out = "value " + std::to_string(int(V.Tag)) + " " + FloatHex(V.Float) + " " + Q(TokenText(V)).toStdString();
   } catch (const ECalcError& E) {
     if (ErrorPos) *ErrorPos = E.Pos;
-    Out = QStringLiteral("error %1 @%2/%3").arg(QString::fromLatin1(E.Message.c_str())).arg(E.Pos).arg(E.Len);
+    Out = "error " + E.Message + " @" + std::to_string(E.Pos) + "/" + std::to_string(E.Len);
   }
   if (!State.Tokens) {
-    Out += QStringLiteral("\nno tokens");
+    Out += "\nno tokens";
   } else {
-    Out += QStringLiteral("\n%1 tokens:").arg(State.Tokens->size());
+    Out += "\n" + std::to_string(State.Tokens->size()) + " tokens:";
+    char Buffer[80];
     for (const TToken& T : *State.Tokens) {
       const TValue V = T.Value;
-      Parser::Float X = V.Float;
-      QByteArray Bits(reinterpret_cast<const char*>(&X), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X);
-      Out += QStringLiteral(" %1@%2/%3:%4").arg(int(V.Tag)).arg(T.Pos).arg(T.Len).arg(QString::fromLatin1(Bits.toHex()));
+      std::snprintf(Buffer, sizeof Buffer, " %d@%d/%d:", int(V.Tag), int(T.Pos), int(T.Len));
+      Out += Buffer;
+      Out += FloatHex(V.Float);
     }
   }
-  Out += QStringLiteral("\nformula ") + Q(FormulaText(State, true));
-  Out += QStringLiteral("\nbare ") + Q(FormulaText(State, false));
-  Out += QStringLiteral("\nshown ") + Q(FormulaText(State, true, 20));
-  return Out;
+  return QString::fromStdString(Out) + QStringLiteral("\nformula ") + Q(FormulaText(State, true)) +
+         QStringLiteral("\nbare ") + Q(FormulaText(State, false)) + QStringLiteral("\nshown ") +
+         Q(FormulaText(State, true, 20));
+}
+
+// The two outcomes from a little before where they part.
+QString Difference(const QString& Got, const QString& Want) {
+  int At = 0;
+  while (At < Got.size() && At < Want.size() && Got[At] == Want[At]) ++At;
+  const int From = std::max(0, At - 200);
+  return QStringLiteral("at %1\n got: ...%2\nwant: ...%3").arg(At).arg(Got.mid(From, 600), Want.mid(From, 600));
+}
+
+// The one change an editor reports for the edits made since the last evaluation.
+struct TMergedEdit {
+  bool Any = false;
+  size_t Start = 0, OldEnd = 0, NewEnd = 0;
+  void Add(size_t Pos, size_t Removed, size_t Inserted) {
+    if (!Any) {
+      Any = true;
+      Start = Pos;
+      OldEnd = NewEnd = Pos + Removed;
+    } else {
+      Start = std::min(Start, Pos);
+      if (Pos + Removed > NewEnd) {
+        OldEnd += Pos + Removed - NewEnd;
+        NewEnd = Pos + Removed;
+      }
+    }
+    NewEnd = NewEnd - Removed + Inserted;
+  }
+  TTextEdit Edit(uint64_t Since) const {
+    return Any ? TTextEdit{Since, Start, OldEnd - Start, NewEnd - Start} : TTextEdit{Since, 0, 0, 0};
+  }
+};
+
+// Going back to Old from Text, as an undo reports it: the span between what they share at
+// either end, or the whole text.
+TTextEdit Replacement(const String& Text, const String& Old, bool Whole, uint64_t Since) {
+  size_t Head = 0, Tail = 0;
+  if (!Whole) {
+    while (Head < Text.size() && Head < Old.size() && Text[Head] == Old[Head]) ++Head;
+    while (Tail < Text.size() - Head && Tail < Old.size() - Head &&
+           Text[Text.size() - 1 - Tail] == Old[Old.size() - 1 - Tail])
+      ++Tail;
+  }
+  return TTextEdit{Since, Head, Text.size() - Head - Tail, Old.size() - Head - Tail};
 }
 
 }  // namespace
@@ -138,10 +223,16 @@ class IncrementalTest : public QObject {
     ResetEngine();
     SetUsualRates();
   }
-  void cleanupTestCase() { ResetEngine(); }
+  void cleanupTestCase() {
+    ResetEngine();
+    Host = u'\n';
+  }
 
   void randomEditsMatchWholeEvaluation_data();
   void randomEditsMatchWholeEvaluation();
+  void longPastesKeepEveryTerm_data();
+  void longPastesKeepEveryTerm();
+  void sumsThatOverflowFailAsAWhole();
   void staleEditsEvaluateWhole();
 };
 
@@ -150,86 +241,165 @@ void IncrementalTest::randomEditsMatchWholeEvaluation_data() {
   QTest::addColumn<int>("calcs");
   QTest::addColumn<int>("lines");
   QTest::addColumn<int>("edits");
-  QTest::newRow("short calcs") << 1 << 300 << 12 << 60;
-  QTest::newRow("longer calcs") << 2 << 40 << 200 << 80;
-  QTest::newRow("past several stored totals") << 3 << 6 << 1500 << 200;
+  QTest::addColumn<QChar>("host");
+  QTest::addColumn<bool>("longPastes");
+  QTest::newRow("short calcs") << 1 << 300 << 12 << 60 << QChar('\n') << false;
+  QTest::newRow("longer calcs") << 2 << 40 << 200 << 80 << QChar('\n') << false;
+  QTest::newRow("past several stored totals") << 3 << 6 << 1500 << 200 << QChar('\n') << false;
+  QTest::newRow("U+2028 as the host's break") << 4 << 100 << 40 << 80 << QChar(0x2028) << false;
+  QTest::newRow("long pastes") << 5 << 4 << 200 << 100 << QChar('\n') << true;
 }
 
-// Two Calcs share one state, as all Calcs do, and take turns; each passes the stamp its own
-// evaluation before left, as the desktop does.
+// Three Calcs share one state, as all Calcs do, and take turns; each passes the stamp its own
+// evaluation before left, as the desktop does, with the change the editor reports for all the
+// edits since: one or several merged, an undo to an older text, a long paste.
 void IncrementalTest::randomEditsMatchWholeEvaluation() {
   QFETCH(int, seed);
   QFETCH(int, calcs);
   QFETCH(int, lines);
   QFETCH(int, edits);
+  QFETCH(QChar, host);
+  QFETCH(bool, longPastes);
+  Host = host.unicode();
   std::mt19937 R(static_cast<unsigned>(seed));
   int EditPaths = 0, Steps = 0;
   for (int Calc = 0; Calc < calcs; ++Calc) {
-    TParserState State, Reference;
-    String Texts[2] = {Lines(R, 1 + static_cast<int>(R() % lines)), Lines(R, 1 + static_cast<int>(R() % 4))};
-    uint64_t Stamps[2] = {0, 0};
+    // The process's own state half the time, which releasing the engine's memory clears.
+    TParserState Local, Reference;
+    TParserState& State = Calc % 2 ? ParserState : Local;
+    String Texts[3] = {Lines(R, 1 + static_cast<int>(R() % lines)), Lines(R, 1 + static_cast<int>(R() % 4)),
+                       Lines(R, 1 + static_cast<int>(R() % 4))};
+    uint64_t Stamps[3] = {0, 0, 0};
+    std::vector<String> History[3];
     int ErrorPos = -1;
     for (int Step = 0; Step < edits; ++Step) {
-      if (R() % 80 == 0) ChangeSettings(R);
-      const int Which = R() % 16 == 0 ? 1 : 0;
+      if (R() % 40 == 0) ChangeSettings(R);
+      if (R() % 100 == 0) ReleaseMemory();
+      const int Which = R() % 16 == 0 ? 1 + static_cast<int>(R() % 2) : 0;
       String& Text = Texts[Which];
+      if (R() % 6 == 0) History[Which].push_back(Text);
+      if (History[Which].size() > 6) History[Which].erase(History[Which].begin());
+      TMergedEdit Merged;
       TTextEdit Edit;
-      Edit.Since = Stamps[Which];
-      Edit.Pos = R() % (Text.size() + 1);
-      // Mostly where people type: at the end of a line.
-      if (R() % 2) Edit.Pos = std::min(Text.find(u'\n', Edit.Pos), Text.size());
-      const size_t Left = Text.size() - Edit.Pos;
-      // A user mends a fault, or brackets that span lines, by deleting the line.
-      const size_t Mend = Which == 0 && State.Stamp == 0 && R() % 3 ? Repair(R, Text, ErrorPos) : String::npos;
-      if (Mend != String::npos) Edit.Pos = Mend;
-      const unsigned Kind = Mend != String::npos ? 3 : R() % 7;
-      switch (Kind) {
-        case 0:  // Backspace or Delete
-          Edit.Removed = std::min<size_t>(Left, 1);
-          break;
-        case 1:  // a selection deleted
-          Edit.Removed = std::min<size_t>(Left, R() % 30);
-          break;
-        case 2:  // a paste over a selection
-          Edit.Removed = std::min<size_t>(Left, R() % 12);
-          break;
-        case 3: {  // a whole line deleted, break and all
-          if (Mend == String::npos && R() % 2) break;
-          while (Edit.Pos > 0 && Text[Edit.Pos - 1] != u'\n') --Edit.Pos;
-          const size_t End = Text.find(u'\n', Edit.Pos);
-          Edit.Removed = End == String::npos ? Text.size() - Edit.Pos : End + 1 - Edit.Pos;
-          break;
-        }
-        default: break;  // typing
-      }
-      const String Inserted = Kind == 1 || Kind == 3 ? String() : Typed(R);
-      if (R() % 50 == 0) {  // a re-evaluation without an edit (new options)
-        Edit.Removed = 0;
+      if (!History[Which].empty() && R() % 20 == 0) {  // Undo, one step or several
+        const String Old = History[Which][R() % History[Which].size()];
+        Edit = Replacement(Text, Old, R() % 3 == 0, Stamps[Which]);
+        Text = Old;
       } else {
-        Text.replace(Edit.Pos, Edit.Removed, Inserted);
-        Edit.Inserted = Inserted.size();
+        const int Count = R() % 6 ? 1 : 2 + static_cast<int>(R() % 3);
+        for (int E = 0; E < Count; ++E) {
+          size_t Pos = R() % (Text.size() + 1), Removed = 0;
+          // Mostly where people type: at the end of a line.
+          if (R() % 2) Pos = std::min(Text.find(Host, Pos), Text.size());
+          // A user mends a fault, or brackets that span lines, by deleting the line.
+          const size_t Mend = Which == 0 && State.Stamp == 0 && R() % 3 ? Repair(R, Text, ErrorPos) : String::npos;
+          if (Mend != String::npos) Pos = Mend;
+          const size_t Left = Text.size() - Pos;
+          const unsigned Kind = Mend != String::npos ? 3 : longPastes && R() % 12 == 0 ? 7 : R() % 7;
+          switch (Kind) {
+            case 0: Removed = std::min<size_t>(Left, 1); break;  // Backspace or Delete
+            case 1: Removed = std::min<size_t>(Left, R() % 30); break;  // a selection deleted
+            case 2: Removed = std::min<size_t>(Left, R() % 12); break;  // a paste over a selection
+            case 3: {  // a whole line deleted, break and all
+              if (Mend == String::npos && R() % 2) break;
+              while (Pos > 0 && Text[Pos - 1] != Host) --Pos;
+              const size_t End = Text.find(Host, Pos);
+              Removed = End == String::npos ? Text.size() - Pos : End + 1 - Pos;
+              break;
+            }
+            case 7:  // a column pasted, or a long text cut
+              if (Text.size() > 200000 || R() % 4 == 0) {
+                Pos = R() % 2 ? 0 : Pos;
+                Removed = R() % 2 ? Text.size() - Pos : std::min<size_t>(Text.size() - Pos, R() % 300000);
+              }
+              break;
+            default: break;  // typing
+          }
+          String Inserted = Kind == 1 || Kind == 3 || (Kind == 7 && Removed > 0) ? String()
+                            : Kind == 7                                         ? LongPaste(R, Host)
+                                                                                : Typed(R);
+          // The editor makes every break its own; the engine must read any text alike.
+          if (Host == u'\n' && R() % 2) Inserted = NormalizeLineBreaks(Inserted);
+          if (R() % 50 == 0) continue;  // a re-evaluation without an edit (new options)
+          Text.replace(Pos, Removed, Inserted);
+          Merged.Add(Pos, Removed, Inserted.size());
+        }
+        Edit = Merged.Edit(Stamps[Which]);
       }
       const uint64_t Taken = TakenIn(State);
       ErrorPos = -1;
       const QString Got = Outcome(State, Text, &Edit, Which == 0 ? &ErrorPos : nullptr);
       const QString Want = Outcome(Reference, Text, nullptr);
       if (Got != Want) {
-        QString Shown = QString::fromStdU16String(Text);
-        Shown.replace(QLatin1Char('\n'), QStringLiteral("|"));
-        QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5, text \"%6\"\n got: %7\nwant: %8")
+        QString Shown = QString::fromStdU16String(Text.substr(0, 300));
+        Shown.replace(QChar(Host), QStringLiteral("|"));
+        QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
                              .arg(Calc).arg(Step).arg(Edit.Pos).arg(Edit.Removed).arg(Edit.Inserted)
-                             .arg(Shown.left(300), Got.left(1500), Want.left(1500))));
+                             .arg(Text.size()).arg(Shown, Difference(Got, Want))));
       }
       if (TakenIn(State) != Taken) ++EditPaths;
       ++Steps;
       Stamps[Which] = State.Stamp;
     }
+    ReleaseMemory();
     ResetEngine();
     SetUsualRates();
   }
+  std::printf("%d random steps, %d taken in as edits\n", Steps, EditPaths);
   // The test is about the path that takes edits in: many steps must have gone that way (the
-  // others follow a turn of the other Calc, a settings change, a fault or an empty text).
-  QVERIFY2(EditPaths * 8 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+  // others follow a turn of another Calc, a settings change, released memory, a fault, brackets
+  // across lines or an empty text).
+  QVERIFY2(EditPaths * 16 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+}
+
+// A paste of more tokens than the buffer of touched lines keeps, and keys after it: every term
+// behind the paste keeps its place.
+void IncrementalTest::longPastesKeepEveryTerm_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<int>("pos");
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<int>("count");
+  QTest::newRow("ones at the top") << "10\n20\n30" << 0 << "1" << 33000;
+  QTest::newRow("amounts at line 2") << "1200\n350.50\n99.90" << 5 << "12.5" << 40000;
+  QTest::newRow("just past 2^16 tokens") << "7\n8" << 0 << "3" << 32769;
+}
+
+void IncrementalTest::longPastesKeepEveryTerm() {
+  QFETCH(QString, before);
+  QFETCH(int, pos);
+  QFETCH(QString, line);
+  QFETCH(int, count);
+  TParserState State, Reference;
+  String Text = before.toStdU16String();
+  Evaluate(State, Text, u'\n', TTextEdit());
+  String Paste;
+  for (int I = 0; I < count; ++I) Paste += line.toStdU16String() + u'\n';
+  const auto Step = [&](size_t At, size_t Removed, const String& Inserted) {
+    const TTextEdit Edit{State.Stamp, At, Removed, Inserted.size()};
+    Text.replace(At, Removed, Inserted);
+    const uint64_t Taken = TakenIn(State);
+    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
+    QCOMPARE(TakenIn(State), Taken + 1);
+  };
+  Step(static_cast<size_t>(pos), 0, Paste);
+  Step(Text.size(), 0, u"5");
+  Step(0, 0, u"4");
+}
+
+// Terms whose values are known already are summed again in a fast loop after an edit before
+// them; a sum too large must still fail on its own "+".
+void IncrementalTest::sumsThatOverflowFailAsAWhole() {
+  TParserState State, Reference;
+  String Text = u"1\n" + Huge + u"\n5\n" + Huge + u"\n7";
+  const TTextEdit First;
+  QVERIFY(Outcome(State, Text, &First).startsWith(QStringLiteral("error Floating point overflow @5209/1\n")));
+  for (const char16_t* Typed : {u"2", u"3"}) {
+    const TTextEdit Edit{State.Stamp, 0, 1, 1};
+    Text.replace(0, 1, Typed);
+    const uint64_t Taken = TakenIn(State);
+    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
+    QCOMPARE(TakenIn(State), Taken + 1);
+  }
 }
 
 // An edit told against an evaluation the state no longer holds, made under other settings, or
@@ -253,6 +423,10 @@ void IncrementalTest::staleEditsEvaluateWhole() {
   Check(u"1\n2\n352", TTextEdit{State.Stamp, 6, 0, 1});
   // Lengths that do not add up.
   Check(u"1\n2\n3521", TTextEdit{State.Stamp, 7, 0, 2});
+  // The decimal separator changed since: "1.5" now reads as 155.
+  Evaluate(State, u"1.5\n2", u'\n', TTextEdit());
+  FormatSettings.DecimalSeparator = u'5';
+  Check(u"1.5\n23", TTextEdit{State.Stamp, 5, 0, 1});
 }
 
 QTEST_APPLESS_MAIN(IncrementalTest)
