@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTest>
@@ -170,6 +172,114 @@ class TestAccessibility : public QObject {
     Text->attributes(4, &Start, &End);
     QCOMPARE(Start, 0);
     QCOMPARE(End, 6);
+  }
+
+  // Each status field is read as its name and value, with nothing inside it read instead; a
+  // separator is an unnamed filler that readers pass over.
+  void statusFieldsReadByName() {
+    Form1->ActionList1Update();
+    QAccessibleInterface* Bar = QAccessible::queryAccessibleInterface(Form1->statusBar());
+    QStringList Names;
+    int Separators = 0;
+    for (int I = 0; I < Bar->childCount(); ++I) {
+      QAccessibleInterface* Child = Bar->child(I);
+      if (!Child || Child->state().invisible) continue;
+      if (Child->role() == QAccessible::Client) {
+        QVERIFY(Child->text(QAccessible::Name).isEmpty());
+        ++Separators;
+        continue;
+      }
+      if (Child->role() != QAccessible::StaticText) continue;  // the size grip
+      QCOMPARE(Child->childCount(), 0);
+      Names << Child->text(QAccessible::Name);
+    }
+    QCOMPARE(Separators, 2);
+    QCOMPARE(Names, (QStringList{"Position: 1 (1)", "Decimal digits: A", "Currency: A", "Metric prefix: N", "Formula"}));
+  }
+
+  // Every text field and list reports one attribute run over its whole text: an empty run at
+  // the last offset made Orca leave out the last character ("38.7" for 38.72).
+  void textFieldsAreOneAttributeRun_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rate entry") << "rate entry" << "38.72";
+    QTest::newRow("spin box") << "decimal digits" << "12";
+    QTest::newRow("list") << "font size" << "18";
+  }
+  void textFieldsAreOneAttributeRun() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QWidget* Field = nullptr;
+    if (field == "rate entry") {
+      QLineEdit* Entry = Form2->findChild<QLineEdit*>(QStringLiteral("SyntaxEdit1"));
+      QVERIFY(Entry);
+      Entry->setText(text);
+      Field = Entry;
+    } else if (field == "decimal digits") {
+      Form2->SpinEdit1->setValue(text.toInt());
+      Field = Form2->SpinEdit1;
+    } else {
+      Field = Form2->ComboBox4;
+    }
+    QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(Field);
+    QAccessibleTextInterface* Text = Reader->textInterface();
+    QVERIFY(Text);
+    QCOMPARE(Text->characterCount(), text.size());
+    QCOMPARE(Text->text(0, Text->characterCount()), text);
+    for (int Offset : {0, int(text.size()) - 1, int(text.size())}) {
+      int Start = -1, End = -1;
+      Text->attributes(Offset, &Start, &End);
+      QCOMPARE(Start, 0);
+      QCOMPARE(End, int(text.size()));
+    }
+  }
+
+  // The entry is read where its caret and selection are, as Qt's own interface did.
+  void rateEntryReadsCaretAndSelection() {
+    QLineEdit* Entry = Form2->findChild<QLineEdit*>(QStringLiteral("SyntaxEdit1"));
+    Entry->setText(QStringLiteral("49.34"));
+    Entry->setSelection(1, 3);
+    QAccessibleInterface* Reader = QAccessible::queryAccessibleInterface(Entry);
+    QCOMPARE(Reader->role(), QAccessible::EditableText);
+    QCOMPARE(Reader->text(QAccessible::Value), QStringLiteral("49.34"));
+    QAccessibleTextInterface* Text = Reader->textInterface();
+    int Start = -1, End = -1;
+    Text->selection(0, &Start, &End);
+    QCOMPARE(Start, 1);
+    QCOMPARE(End, 4);
+    QCOMPARE(Text->cursorPosition(), Entry->cursorPosition());
+    Text->setCursorPosition(5);
+    QCOMPARE(Entry->cursorPosition(), 5);
+  }
+
+  // Options shown again say nothing first: the announcement of a list changed the last time
+  // is not shown (and so heard) again with the dialog.
+  void reopenedOptionsRepeatNothing() {
+    Form2->ShowOptions();
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    Form2->ComboBox4->setFocus();
+    QTRY_VERIFY(Form2->ComboBox4->hasFocus());
+    QTest::keyClick(Form2->ComboBox4, Qt::Key_Down);
+    QVERIFY(Form2->Announcer->isVisible());
+    Form2->close();
+    QTRY_VERIFY(!Form2->isVisible());
+    QSignalSpy Said(Form2->Announcer, &TAnnouncer::Spoken);
+    Form2->ShowOptions();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY(!Form2->Announcer->isVisible());
+    QCOMPARE(Said.count(), 0);
+  }
+
+  // Deleting is heard, by the number the Calc had; the focus then lands on a neighbour.
+  void deletedCalcIsAnnounced() {
+    QTest::keyClicks(Calc(0)->SyntaxMemo1, QStringLiteral("1"));
+    Form1->Action7->trigger();  // New Below: Calc 2, active
+    QTest::keyClicks(Calc(1)->SyntaxMemo1, QStringLiteral("2"));
+    g_said.clear();
+    Form1->Action2->trigger();
+    QCOMPARE(g_said, QStringList{"Calc 2 deleted"});
+    Form1->Action2->trigger();  // the last, empty Calc is replaced by a new one: deleted all the same
+    QCOMPARE(g_said, (QStringList{"Calc 2 deleted", "Calc 1 deleted"}));
   }
 
   void aboutBoxIsDescribedByNameAndVersion() {
