@@ -209,6 +209,7 @@ void TKeypad::createButtons() {
     if (key.Command == TKeyCommand::DeleteLastChar && backspace.isNull()) b->SetCaption(QStringLiteral("\u2190"));
     if (key.Command == TKeyCommand::DeleteLastChar && !backspace.isNull()) b->SetIcon(backspace);
     b->SetCaptionColor(captionColor(key.Tint));
+    b->SetFaceColor(KeypadFaceColor());
     connect(b, &QAbstractButton::clicked, this, [this, b] { SpTBXSpeedButton1Click(b); });
     b->show();
     m_buttons.append(b);
@@ -216,7 +217,11 @@ void TKeypad::createButtons() {
 }
 
 void TKeypad::ApplyCaptionColors() {
-  for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
+  // The face is part of the captions' contrast: under a light palette it is what moves.
+  for (int i = 0; i < m_buttons.size(); ++i) {
+    m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
+    m_buttons[i]->SetFaceColor(KeypadFaceColor());
+  }
 }
 
 void TKeypad::placeButtons() {
