@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "calc/Frame.h"
+#include "editor/SyntAnalyzer.h"
 #include "main/Main.h"
 #include "main/Startup.h"
 #include "options/About.h"
@@ -80,23 +81,32 @@ class TestAccessibility : public QObject {
     QVERIFY(!Form1->Announcer->Pending());
   }
 
-  // End on the last line brings the whole result into view when it fits beside the caret, and
-  // otherwise as much of it as keeps the caret in view, at the left edge.
+  // End on the last line brings the whole result into view whenever it fits in the Calc's
+  // width, the caret kept in view where it can be; a result wider than the Calc is shown from
+  // the caret, at the left edge.
   void endShowsTheResult_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<bool>("wholeResult");
-    QTest::newRow("short line, long result") << "1\n1000/7" << 12 << true;
-    QTest::newRow("long line, long result") << "1\n1000/7" << 18 << false;
-    QTest::newRow("line wider than the Calc") << "1\n" + QStringLiteral("1+").repeated(60) + "1/7" << 12 << true;
+    QTest::addColumn<bool>("caretShown");
+    QTest::newRow("short line, long result") << "1\n1000/7" << 12 << true << true;
+    QTest::newRow("line wider than the Calc") << "1\n" + QStringLiteral("1+").repeated(60) + "1/7" << 12 << true << true;
+    // Automatic decimals: "1 = 12,345,678,000,000,001" is wider than the Calc, its amount not.
+    QTest::newRow("amount fits without the caret") << "12345678*1000000000\n1" << -1 << true << false;
+    QTest::newRow("long line, amount fits without the caret") << "1\n1000/7" << 18 << true << false;
+    QTest::newRow("amount wider than the Calc") << "1\n100000000000000/7" << 18 << false << true;
   }
   void endShowsTheResult() {
     QFETCH(QString, text);
     QFETCH(int, decimals);
     QFETCH(bool, wholeResult);
+    QFETCH(bool, caretShown);
     Form2->ComboBox4->setCurrentIndex(Form2->ComboBox4->count() - 1);  // the largest font
-    Form2->SpinEdit1->setValue(decimals);
-    Form2->CheckBox9->setChecked(false);
+    Form2->ComboBox7->setCurrentIndex(3);  // thousands grouped by commas
+    if (decimals >= 0) {
+      Form2->SpinEdit1->setValue(decimals);
+      Form2->CheckBox9->setChecked(false);
+    }
     TSyntaxMemo* Editor = Calc(0)->SyntaxMemo1;
     Editor->SetText(text);
     QCoreApplication::processEvents();
@@ -105,15 +115,23 @@ class TestAccessibility : public QObject {
     QTest::keyClick(Editor, Qt::Key_Home, Qt::ControlModifier);
     QTRY_COMPARE(Bar->value(), 0);
     QTest::keyClick(Editor, Qt::Key_Down);
+    QTest::keyClick(Editor, Qt::Key_Home);
     QTest::keyClick(Editor, Qt::Key_End);
     QCoreApplication::processEvents();
     const int Last = Editor->LineCount() - 1;
     const int ViewRight = Bar->value() + Editor->viewport()->width();
     const int Caret = Editor->TextPosToPixels(Editor->LineText(Last).size(), Last).x();
-    QVERIFY(Caret >= 0 && Caret < Editor->viewport()->width());
+    QCOMPARE(Caret >= 0 && Caret < Editor->viewport()->width(), caretShown);
     const int ResultEnd = Editor->LeftMargin() + Editor->LineWidth(Last);
-    QVERIFY2((ResultEnd <= ViewRight) == wholeResult, qPrintable(QStringLiteral("result ends at %1, view %2..%3, max %4").arg(ResultEnd).arg(Bar->value()).arg(ViewRight).arg(Bar->maximum())));
+    QVERIFY2((ResultEnd <= ViewRight) == wholeResult,
+             qPrintable(QStringLiteral("result ends at %1, view %2..%3").arg(ResultEnd).arg(Bar->value()).arg(ViewRight)));
+    // Shown from its start: the caret at the left edge.
     if (!wholeResult) QVERIFY2(Caret <= Editor->LeftMargin() + 1, qPrintable(QString::number(Caret)));
+    // The amount itself always starts in view when it is shown whole.
+    if (wholeResult) {
+      const int AmountStart = ResultEnd - int(Form1->SyntAnalyzer1->TextWidth(TSyntAnalyzer::Value, Calc(0)->Output));
+      QVERIFY2(AmountStart >= Bar->value(), qPrintable(QString::number(AmountStart)));
+    }
   }
 
   // A list is named by its label and reads its current item; Up and Down announce the new one.
