@@ -69,8 +69,10 @@ void TFrame1::RelayoutLastLine() {
 void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
   // Runs for every line of a pasted block: the analyzer's cached widths avoid shaping text.
   const TSyntAnalyzer* Analyzer = m_host->SharedAnalyzer();
-  const QString& Mark = LineInfo.Line < SyntaxMemo1->LineCount() - 1 ? SumMarkCounted : ResultMark + Output;
-  LineInfo.AddWidth(qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Mark)));
+  const bool Last = LineInfo.Line == SyntaxMemo1->LineCount() - 1;
+  LineInfo.AddWidth(qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Last ? ResultMark + Output : SumMarkCounted)));
+  // The amount is what End must show whole: cut short it reads as another.
+  if (Last) LineInfo.WholeWidth = qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Output));
 }
 
 void TFrame1::SyntaxMemo1AfterLineDraw(QPainter& Canvas, const QRect& Rect, int Line) {

@@ -78,6 +78,7 @@ struct TLineInfo {
   int Line = 0;
   int TextWidth = 0;   // pixels of the highlighted text
   int ExtraWidth = 0;  // pixels added by the hook
+  int WholeWidth = 0;  // of those, the last ones that End brings into view whole where they fit
   void AddWidth(int Pixels) { ExtraWidth += Pixels; }
   int Width() const { return TextWidth + ExtraWidth; }
 };
@@ -335,6 +336,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void setCaretAndAnchor(int Caret, int Anchor);
   void caretMoved();
   void ensureCaretVisible();
+  void showLineTail();
+  TLineInfo lineInfo(int Line) const;
   void keepCaretInWindow();
   void ensureWidths() const;
   int measureLine(int Line) const;

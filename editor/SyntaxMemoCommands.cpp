@@ -170,11 +170,17 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
     case C::SelWordLeft: moveCaret(wordLeftOf(Pos), true); break;
     case C::SelWordRight: moveCaret(wordRightOf(Pos), true); break;
     case C::LineStart: moveCaret(LineStart, false); break;
-    case C::LineEnd: moveCaret(LineEnd, false); break;
+    case C::LineEnd:
+      moveCaret(LineEnd, false);
+      showLineTail();
+      break;
     case C::SelLineStart: moveCaret(LineStart, true); break;
     case C::SelLineEnd: moveCaret(LineEnd, true); break;
     case C::DocStart: moveCaret(0, false); break;
-    case C::DocEnd: moveCaret(TextLength(), false); break;
+    case C::DocEnd:
+      moveCaret(TextLength(), false);
+      showLineTail();
+      break;
     case C::SelDocStart: moveCaret(0, true); break;
     case C::SelDocEnd: moveCaret(TextLength(), true); break;
     case C::ScrollUp: scrollLine(false); break;

@@ -113,14 +113,28 @@ void TSyntaxMemo::ensureCaretVisible() {
   const int Right = Left + viewport()->width();
   int Wanted = X + RightPadding;
   // At a line's end, what the layout hook adds after the text (a Calc's result) comes into
-  // view too, as far as the caret stays in view.
-  if (d->Caret == d->Lines.LineStart(Line) + d->Lines.LineLength(Line))
-    Wanted = std::max(Wanted, std::min(LeftMargin() + LineWidth(Line) + RightPadding,
-                                       X - LeftMargin() + viewport()->width()));
+  // view too: whole whenever it fits in the width, the caret then at the very left; else as
+  // much of it as keeps the caret clear of the margin.
+  if (d->Caret == d->Lines.LineStart(Line) + d->Lines.LineLength(Line)) {
+    const int TailEnd = LeftMargin() + LineWidth(Line) + RightPadding;
+    Wanted = std::max(Wanted, TailEnd - X <= viewport()->width() ? TailEnd : X - LeftMargin() + viewport()->width());
+  }
   if (X - LeftMargin() < Left)
     Bar->setValue(X - LeftMargin());
   else if (Wanted > Right)
     Bar->setValue(Wanted - viewport()->width());
+}
+
+// After End: what the hook adds after the line (a Calc's result) comes into view whole where
+// it fits in the width, even if the caret then scrolls out at the left; a result cut short
+// would be read as another amount.
+void TSyntaxMemo::showLineTail() {
+  QScrollBar* Bar = horizontalScrollBar();
+  if (Bar->maximum() <= 0) return;
+  const TLineInfo Info = lineInfo(CaretLine());
+  if (Info.WholeWidth <= 0 || Info.WholeWidth + RightPadding > viewport()->width()) return;
+  const int TailEnd = LeftMargin() + Info.Width() + RightPadding;
+  if (TailEnd > Bar->value() + viewport()->width()) Bar->setValue(TailEnd - viewport()->width());
 }
 
 int TSyntaxMemo::WindowLines() const {
@@ -201,7 +215,7 @@ void TSyntaxMemo::scheduleWidths() {
   });
 }
 
-int TSyntaxMemo::measureLine(int Line) const {
+TLineInfo TSyntaxMemo::lineInfo(int Line) const {
   // A long line is measured through the cache, since it is drawn next; the many short lines
   // of a paste share one scratch layout.
   constexpr int LongLine = 4096;
@@ -214,7 +228,11 @@ int TSyntaxMemo::measureLine(int Line) const {
   Info.Line = Line;
   Info.TextWidth = int(std::ceil(Layout->Width()));
   if (OnAfterCalcLineInfo) OnAfterCalcLineInfo(Info);
-  const int W = std::max(0, Info.Width());
+  return Info;
+}
+
+int TSyntaxMemo::measureLine(int Line) const {
+  const int W = std::max(0, lineInfo(Line).Width());
   d->setWidth(Line, W);
   return W;
 }

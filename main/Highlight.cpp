@@ -40,8 +40,8 @@ void TForm1::ApplyPaletteColors() {
   Recolour(TSyntAnalyzer::Operator, P.color(QPalette::Active, QPalette::WindowText));
   Recolour(TSyntAnalyzer::Comment, CommentTextColor(P));
   TSyntStyle Empty = SyntStyles1->Style(TSyntStyles::Empty);
-  if (Empty.FontColor != ButtonShadowColor(P)) {
-    Empty.FontColor = ButtonShadowColor(P);
+  if (Empty.FontColor != HintTextColor(P)) {
+    Empty.FontColor = HintTextColor(P);
     SyntStyles1->SetStyle(TSyntStyles::Empty, Empty);
   }
   // The Calcs and the keypad hold derived colours of their own.

@@ -19,6 +19,7 @@
 #include "engine/Parser.h"
 #include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
+#include "platform/WindowRules.h"
 #include "editor/SyntaxMemo.h"
 
 namespace {
@@ -90,9 +91,6 @@ class TNoTitle : public QWidget {
   QSize sizeHint() const override { return QSize(0, 0); }
 };
 
-// Wayland leaves the places of windows to the compositor.
-bool programPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
 }  // namespace
 
 TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
@@ -115,7 +113,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
 
   // A compositor may hand every activation of a window on to the windows it owns (weston
   // does), and the main window would then never get the keyboard back: there it owns none.
-  m_floating = new TKeypadWindow(programPlacesWindows() ? Form : nullptr);
+  m_floating = new TKeypadWindow(ProgramPlacesWindows() ? Form : nullptr);
   m_floating->setFont(windowFont);
   m_floating->setContextMenuPolicy(Qt::CustomContextMenu);
   m_floating->KeyTarget = [this]() -> QWidget* {
@@ -209,6 +207,7 @@ void TKeypad::createButtons() {
     if (key.Command == TKeyCommand::DeleteLastChar && backspace.isNull()) b->SetCaption(QStringLiteral("\u2190"));
     if (key.Command == TKeyCommand::DeleteLastChar && !backspace.isNull()) b->SetIcon(backspace);
     b->SetCaptionColor(captionColor(key.Tint));
+    b->SetFaceColor(KeypadFaceColor());
     connect(b, &QAbstractButton::clicked, this, [this, b] { SpTBXSpeedButton1Click(b); });
     b->show();
     m_buttons.append(b);
@@ -216,7 +215,11 @@ void TKeypad::createButtons() {
 }
 
 void TKeypad::ApplyCaptionColors() {
-  for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
+  // The face is part of the captions' contrast: under a light palette it is what moves.
+  for (int i = 0; i < m_buttons.size(); ++i) {
+    m_buttons[i]->SetCaptionColor(captionColor(Keys[i].Tint));
+    m_buttons[i]->SetFaceColor(KeypadFaceColor());
+  }
 }
 
 void TKeypad::placeButtons() {
@@ -456,7 +459,7 @@ void TKeypad::dragTitle(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton) return;
-      if (!programPlacesWindows()) {
+      if (!ProgramPlacesWindows()) {
         // The compositor moves it, and it cannot be dropped onto a dock.
         if (QWindow* window = m_floating->windowHandle()) window->startSystemMove();
         return;

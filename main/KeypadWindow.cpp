@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "platform/WindowRules.h"
+
 namespace {
 
 // A strip to drag the floating keypad by, onto a dock too; the window has no frame of the
@@ -50,6 +52,12 @@ void TKeypadWindow::SetPad(QWidget* Pad) {
   if (Pad->parentWidget() == this) return;
   layout()->addWidget(Pad);
   Pad->show();
+}
+
+void TKeypadWindow::showEvent(QShowEvent* Event) {
+  // Before the window is mapped: a tool of the main window, no taskbar or window-list entry.
+  KeepOffTaskbar(this);
+  QFrame::showEvent(Event);
 }
 
 bool TKeypadWindow::event(QEvent* Event) {

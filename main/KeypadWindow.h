@@ -23,6 +23,7 @@ class TKeypadWindow : public QFrame {
 
  protected:
   bool event(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   QWidget* m_strip;

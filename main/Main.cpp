@@ -277,9 +277,7 @@ void TForm1::CreateStatusBar() {
     return Label;
   };
   auto Separator = [Bar] {
-    auto* Line = new QFrame(Bar);
-    Line->setFrameShape(QFrame::VLine);
-    Line->setFrameShadow(QFrame::Sunken);
+    auto* Line = new TStatusSeparator(Bar);
     Line->setFixedHeight(15);
     Bar->addWidget(Line);
   };
@@ -328,8 +326,8 @@ void TForm1::changeEvent(QEvent* event) {
   if (m_activated) {
     // Alt+letter then Esc leaves the keyboard on the menu bar; a dialog opened from there ends
     // that mode while this window is inactive, and the bar would keep every key that follows.
-    if ((!focusWidget() || qobject_cast<QMenuBar*>(focusWidget())) && m_lastCalc && m_lastCalc->Index() >= 0)
-      m_lastCalc->Activate();
+    if (!focusWidget() && m_lastCalc && m_lastCalc->Index() >= 0) m_lastCalc->Activate();
+    TakeKeyboardFromMenuBar();
     return;
   }
   m_activated = true;

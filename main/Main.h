@@ -142,6 +142,7 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void CreateStatusBar();
   void CreateHighlighter();
   void FocusChanged(QWidget* Now);
+  void TakeKeyboardFromMenuBar();
   void UpdateEditActions(TFrame1* Active);
   void SetStatusText(TStatusLabel* Field, const QString& Text);
   void KeepViewPlace();

@@ -9,6 +9,7 @@
 
 #include "calc/Frame.h"
 #include "engine/Parser.h"
+#include "platform/Announcer.h"
 #include "platform/ScrollBox.h"
 
 int TForm1::FrameCount() const { return ScrollBox1->ChildCount(); }
@@ -122,6 +123,9 @@ void TForm1::Action1Execute(QAction* Sender) {
       (new TFrame1(this, QString(), -1))->Activate();
     else
       FrameByIndex(std::min(I, FrameCount() - 1))->Activate();
+    // The focus lands on a Calc of the same name or a neighbour: without this the deletion
+    // itself goes unheard.
+    Announcer->Say(QStringLiteral("Calc %1 deleted").arg(I + 1));
   } else if (Sender == Action5) {
     if (UndoBox.empty()) return;
     TCalcState State = std::move(UndoBox.back());

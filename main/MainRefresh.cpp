@@ -2,8 +2,10 @@
 #include "main/Main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -37,6 +39,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
+  // A command taken while the menu bar holds the keyboard (Alt+letter, then Esc) hands the
+  // keyboard back to the active Calc first: the bar would keep every key that follows.
+  if (event->type() == QEvent::Shortcut ||
+      (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !qobject_cast<QMenuBar*>(watched)))
+    TakeKeyboardFromMenuBar();
   // The "&Keypad" item of the View menu has a submenu and can still be clicked itself.
   if (watched == ViewMenu && event->type() == QEvent::MouseButtonRelease && Keypad) {
     const auto* Mouse = static_cast<QMouseEvent*>(event);
@@ -47,6 +54,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::TakeKeyboardFromMenuBar() {
+  if (!qobject_cast<QMenuBar*>(focusWidget()) || QApplication::activePopupWidget()) return;
+  if (m_lastCalc && m_lastCalc->Index() >= 0) m_lastCalc->Activate();
 }
 
 void TForm1::SetStatusText(TStatusLabel* Field, const QString& Text) {

@@ -21,6 +21,7 @@
 #include "options/Controls.h"
 #include "options/ListAccessible.h"
 #include "options/RatesEditor.h"
+#include "platform/AccessibleText.h"
 #include "platform/Announcer.h"
 #include "platform/BusyCursor.h"
 #include "platform/SystemLocale.h"
@@ -59,7 +60,9 @@ QLabel* NewLabel(const QString& caption, QWidget* buddy) {
 TForm2::TForm2(QWidget* parent, TOptionsTarget* Target) : QDialog(parent), m_target(Target) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Options"));
-  InstallListAccessible();  // before any list exists: an interface, once made, is kept
+  // Before any list or entry exists: an interface, once made, is kept.
+  InstallListAccessible();
+  InstallLineEditAccessible();
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));

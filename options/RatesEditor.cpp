@@ -13,6 +13,7 @@
 #include "engine/Parser.h"
 #include "options/Options.h"
 #include "options/RatesAccessible.h"
+#include "platform/AccessibleText.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ class TRatesGutter : public QWidget {
 
 TRatesMemo::TRatesMemo(TRatesEditor* editor) : QPlainTextEdit(editor), m_editor(editor) {
   InstallRatesAccessible();
+  InstallLineEditAccessible();  // the rate entry
   setObjectName(QStringLiteral("SyntaxMemo1"));
   QStringList lines;
   for (const char16_t* rate : Parser::DefaultRates) lines << QString::fromUtf16(rate);

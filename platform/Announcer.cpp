@@ -36,6 +36,18 @@ TAnnouncer::TAnnouncer(QWidget* Window) : QWidget(Window) {
   m_pause.setSingleShot(true);
   m_pause.setInterval(PauseMs);
   connect(&m_pause, &QTimer::timeout, this, [this] { Say(m_pending); });
+  Window->installEventFilter(this);
+}
+
+bool TAnnouncer::eventFilter(QObject* Watched, QEvent* Event) {
+  // Left shown, the last announcement would show again with its window and be heard first
+  // when the window comes back; what waits for a pause is stale by then too.
+  if (Watched == parent() && Event->type() == QEvent::Hide) {
+    m_pause.stop();
+    m_pending.clear();
+    hide();
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TAnnouncer::SayAfterPause(const QString& Text) {

@@ -27,6 +27,9 @@ class TAnnouncer : public QWidget {
  signals:
   void Spoken(const QString& Text);  // shown to the screen reader with this text
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   QTimer m_pause;
   QString m_pending;

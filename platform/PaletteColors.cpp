@@ -88,6 +88,8 @@ QColor ButtonShadowColor(const QPalette& P) {
 
 QColor ResultTextColor(const QPalette& P) { return towardTextToContrast(ButtonShadowColor(P), TextContrast, P); }
 
+QColor HintTextColor(const QPalette& P) { return ResultTextColor(P); }
+
 QColor ActiveBarColor(const QPalette& P) {
   const QColor Highlight = P.color(QPalette::Active, QPalette::Highlight);
   if (worstContrast(Highlight, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= MarkContrast) return Highlight;
@@ -107,4 +109,23 @@ QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P) {
                           P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
                           P.color(QPalette::Active, QPalette::Window)},
                          true);
+}
+
+QColor KeypadFaceColor(const QPalette& P) {
+  const QColor Button = P.color(QPalette::Active, QPalette::Button);
+  if (IsDarkPalette(P)) return Button;
+  const QColor Captions[] = {QColor(0, 128, 0), QColor(0, 0, 128), QColor(128, 0, 0),
+                             P.color(QPalette::Active, QPalette::ButtonText)};
+  // Styles shade a resting face down to about 4 % darker than the colour they are given.
+  auto worstOn = [&Captions](const QColor& Face) {
+    double Worst = 21;
+    for (const QColor& C : Captions)
+      Worst = std::min({Worst, ContrastRatio(C, Face), ContrastRatio(C, Face.darker(104))});
+    return Worst;
+  };
+  for (double T = 0; T < 1.0; T += 0.02) {
+    const QColor Face = mix(Button, Qt::white, T);
+    if (worstOn(Face) >= TextContrast) return Face;
+  }
+  return Qt::white;
 }

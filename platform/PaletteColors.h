@@ -17,13 +17,15 @@ QColor ActiveCalcColor(const QPalette& P = QGuiApplication::palette());
 QColor CommentModeCalcColor(const QPalette& P = QGuiApplication::palette());
 // Comment text: navy, or a light blue readable on every Calc background.
 QColor CommentTextColor(const QPalette& P = QGuiApplication::palette());
-// The grey of the sum marks, "=", the placeholder text and the separator dots: the palette's
+// The grey of the sum marks, "=" and the separator dots: the palette's
 // Dark role, or a grey between Base and Text, moved toward Text until it stands out at 3:1
 // on every Calc background.
 QColor ButtonShadowColor(const QPalette& P = QGuiApplication::palette());
 // The result after "=": text, so 4.5:1 on every Calc background, yet a grey that stays
 // secondary to what the user typed.
 QColor ResultTextColor(const QPalette& P = QGuiApplication::palette());
+// The hint in an empty Calc ("Drop a line here"): text too, so the same 4.5:1 grey.
+QColor HintTextColor(const QPalette& P = QGuiApplication::palette());
 // The bar beside the active Calc: the palette's highlight, or its text colour where the
 // highlight does not stand out at 3:1 on the Calc backgrounds.
 QColor ActiveBarColor(const QPalette& P = QGuiApplication::palette());
@@ -31,3 +33,7 @@ QColor ActiveBarColor(const QPalette& P = QGuiApplication::palette());
 QColor ErrorTextColor(const QPalette& P = QGuiApplication::palette());
 // A keypad caption designed as Designed (green, navy, maroon) on the palette's buttons.
 QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P = QGuiApplication::palette());
+// The keypad's button face. Under a light palette the designed captions keep their colours,
+// and the face is lightened until each of them stands at 4.5:1 on it; under a dark palette
+// the captions move instead and the face is the palette's.
+QColor KeypadFaceColor(const QPalette& P = QGuiApplication::palette());

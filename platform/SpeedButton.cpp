@@ -35,6 +35,11 @@ void TSpeedButton::SetCaptionColor(const QColor& C) {
   update();
 }
 
+void TSpeedButton::SetFaceColor(const QColor& C) {
+  m_faceColor = C;
+  update();
+}
+
 void TSpeedButton::SetIcon(const QIcon& Icon) {
   setIcon(Icon);
   update();
@@ -63,6 +68,7 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   initStyleOption(&Opt);
   Opt.text.clear();
   Opt.icon = QIcon();
+  if (m_faceColor.isValid()) Opt.palette.setColor(QPalette::Button, m_faceColor);
   P.drawComplexControl(QStyle::CC_ToolButton, Opt);
 
   // The caption moves one pixel down and right while the button is held.

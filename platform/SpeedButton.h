@@ -18,7 +18,9 @@ class TSpeedButton : public QToolButton {
   QFont CaptionFont() const { return m_captionFont; }
   void SetCaptionFont(const QFont& F);
   QColor CaptionColor() const { return m_captionColor; }
+  QColor FaceColor() const { return m_faceColor; }
   void SetCaptionColor(const QColor& C);  // invalid: the palette's button text
+  void SetFaceColor(const QColor& C);  // invalid: the palette's button colour
   void SetIcon(const QIcon& Icon);        // drawn centred instead of the caption when set
   // Side of the square; 0 follows the height given by the layout.
   void SetButtonSize(int Side);
@@ -34,5 +36,6 @@ class TSpeedButton : public QToolButton {
  private:
   QFont m_captionFont;
   QColor m_captionColor;
+  QColor m_faceColor;
   int m_side = 0;
 };

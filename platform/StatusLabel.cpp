@@ -7,28 +7,51 @@
 
 namespace {
 
-// A field is read as its meaning and its text ("Decimal digits: A"), not as a bare frame.
+// A field is read as its meaning and its text ("Decimal digits: A"), not as a bare frame. It
+// shows no children: Orca reads the labels inside a status bar field instead of the field.
 class TStatusLabelAccessible : public QAccessibleWidget {
  public:
   explicit TStatusLabelAccessible(TStatusLabel* Label) : QAccessibleWidget(Label, QAccessible::StaticText) {}
   QString text(QAccessible::Text Type) const override {
     const auto* Label = static_cast<const TStatusLabel*>(widget());
-    if (Type != QAccessible::Name || Label->Caption().isEmpty()) return QAccessibleWidget::text(Type);
+    const QString Caption = Label->Caption().trimmed();
+    if (Type != QAccessible::Name || Caption.isEmpty()) return QAccessibleWidget::text(Type);
     const QString Meaning = Label->accessibleName();
-    return Meaning.isEmpty() ? Label->Caption() : Meaning + QStringLiteral(": ") + Label->Caption();
+    return Meaning.isEmpty() ? Caption : Meaning + QStringLiteral(": ") + Caption;
   }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+// A separator only draws: an unnamed filler, which screen readers pass over, not a "frame".
+class TStatusSeparatorAccessible : public QAccessibleWidget {
+ public:
+  explicit TStatusSeparatorAccessible(QWidget* Line) : QAccessibleWidget(Line, QAccessible::Client) {}
 };
 
 QAccessibleInterface* statusLabelFactory(const QString& Key, QObject* Object) {
   if (Key == QLatin1String("TStatusLabel")) return new TStatusLabelAccessible(static_cast<TStatusLabel*>(Object));
+  if (Key == QLatin1String("TStatusSeparator"))
+    return new TStatusSeparatorAccessible(static_cast<TStatusSeparator*>(Object));
   return nullptr;
+}
+
+void installStatusFactory() {
+  static const bool Installed = (QAccessible::installFactory(statusLabelFactory), true);
+  Q_UNUSED(Installed);
 }
 
 }  // namespace
 
+TStatusSeparator::TStatusSeparator(QWidget* Parent) : QFrame(Parent) {
+  installStatusFactory();
+  setFrameShape(QFrame::VLine);
+  setFrameShadow(QFrame::Sunken);
+}
+
 TStatusLabel::TStatusLabel(QWidget* Parent) : QWidget(Parent) {
-  static const bool Installed = (QAccessible::installFactory(statusLabelFactory), true);
-  Q_UNUSED(Installed);
+  installStatusFactory();
   auto* L = new QHBoxLayout(this);
   L->setContentsMargins(2, 0, 2, 0);
   L->setSpacing(3);

@@ -3,6 +3,7 @@
 // gets and, having no hint, shows the whole text as its tool tip.
 #pragma once
 
+#include <QFrame>
 #include <QIcon>
 #include <QWidget>
 
@@ -35,4 +36,11 @@ class TStatusLabel : public QWidget {
   QColor m_fontColor;  // invalid: the palette's
   QLabel* m_icon = nullptr;
   QLabel* m_text = nullptr;
+};
+
+// The sunken line between status-bar fields; screen readers pass over it.
+class TStatusSeparator : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TStatusSeparator(QWidget* Parent = nullptr);
 };

@@ -15,8 +15,9 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   # The end-to-end tests: a window manager, keyboard layouts, and the AT-SPI screen-reader stack.
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
   orca  # the screen reader the a11y test listens to (its debug log; no speech server needed)
-  # The floating keypad on a second window manager and on Wayland.
-  icewm weston qt6-wayland)
+  # The floating keypad on more window managers and on Wayland.
+  icewm fluxbox twm weston qt6-wayland
+  imagemagick)  # screenshots of a test display (import -window root)
 
 # What tools/check-format needs: the one clang-format whose layout .clang-format describes.
 ventrel_format_packages=(clang-format-19)

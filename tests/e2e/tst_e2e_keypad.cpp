@@ -96,6 +96,7 @@ class TestKeypadE2e : public QObject {
   void compactKeepsTheFloatingKeypadInPlace();
   void draggingTheTitleStripMovesTheKeypad();
   void floatAfterDockingReturnsWhereItLastFloated();
+  void floatingKeypadIsNoDesktopEntry();
 };
 
 // A few fresh starts: each Float shows the keypad where the program put it, at the dock's
@@ -252,6 +253,25 @@ void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
   keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   QCOMPARE(Pos(SettledPos(keypad)), Pos(spot));
+}
+
+// A tool of the main window: the desktop lists no window of its own for it (taskbar, pager,
+// window list), after Float and again after F7, F7 (a hidden window loses its state).
+void TestKeypadE2e::floatingKeypadIsNoDesktopEntry() {
+  E2E_REQUIRE_X11();
+  E2E_START(app);
+  QString keypad = FloatKeypad(app);
+  QVERIFY2(!keypad.isEmpty(), "Float did not make the keypad a window of its own");
+  for (int round = 1; round <= 2; ++round) {
+    const QString state = Run("xprop", {"-id", keypad, "_NET_WM_STATE"});
+    QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
+             qPrintable(QString("round %1: %2").arg(round).arg(state)));
+    Keys({"F7"});
+    QTest::qWait(500);
+    Keys({"F7"});
+    QVERIFY(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }));
+    QTest::qWait(500);
+  }
 }
 
 E2E_MAIN(TestKeypadE2e)

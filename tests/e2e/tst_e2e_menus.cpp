@@ -41,6 +41,12 @@ void TestMenusE2e::keyboardMenusActOnTheActiveCalc_data() {
       << QStringList{"alt+c", "Escape", "F9", "wait", "Escape", "wait", "type:7"} << "207";
   QTest::newRow("About from the highlighted menu bar")
       << QStringList{"alt+c", "Escape", "F1", "wait", "Escape", "wait", "type:7"} << "207";
+  // Any command taken there hands the keys back: Esc then ends Comment Mode in the Calc, and
+  // the digit is typed, not lost or made a comment.
+  QTest::newRow("Comment Mode from the highlighted menu bar")
+      << QStringList{"alt+c", "Escape", "F8", "Escape", "type:5"} << "205";
+  QTest::newRow("Keypad from the highlighted menu bar")
+      << QStringList{"alt+c", "Escape", "F7", "F7", "type:5"} << "205";
 }
 
 void TestMenusE2e::keyboardMenusActOnTheActiveCalc() {

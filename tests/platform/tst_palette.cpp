@@ -112,7 +112,10 @@ class TestPalette : public QObject {
   void activeCalcIsMarked();
   void errorMessageIsReadable_data() { activeCalcIsMarked_data(); }
   void errorMessageIsReadable();
-  void darkPaletteKeypadCaptionsAreReadable();
+  void keypadCaptionsAreReadable_data() { activeCalcIsMarked_data(); }
+  void keypadCaptionsAreReadable();
+  void hintIsReadable_data() { activeCalcIsMarked_data(); }
+  void hintIsReadable();
   void followsAPaletteChangeWhileRunning();
   void darkPaletteFormulaAfterAnErrorIsReadable();
 };
@@ -228,15 +231,34 @@ void TestPalette::errorMessageIsReadable() {
   QVERIFY2(measured >= 4.5, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
 }
 
-void TestPalette::darkPaletteKeypadCaptionsAreReadable() {
-  QApplication::setPalette(darkPalette());
+// Every tinted caption at 4.5:1 on its face; under a light palette in the designed colours,
+// which the face is lightened for.
+void TestPalette::keypadCaptionsAreReadable() {
+  QFETCH(QString, palette);
+  QApplication::setPalette(paletteNamed(palette));
   QVERIFY(startWith({""}));
   for (int n : {15, 19, 20, 22, 28}) {
     TSpeedButton* b = Form1->Keypad->Buttons().at(n - 1);
     const QImage shot = b->grab().toImage();
     const double measured = contrastIn(shot, b->rect().adjusted(2, 2, -2, -2));
     QVERIFY2(measured >= 4.5, qPrintable(QString("button %1: %2:1").arg(n).arg(measured, 0, 'f', 2)));
+    if (palette == "light") {
+      QVERIFY2(contrast(b->CaptionColor().rgb(), b->FaceColor().rgb()) >= 4.5, qPrintable(b->FaceColor().name()));
+      const QColor designed = n < 20 ? QColor(0, 128, 0) : n < 28 ? QColor(0, 0, 128) : QColor(128, 0, 0);
+      QCOMPARE(b->CaptionColor(), designed);
+    }
   }
+}
+
+// The hint of an empty Calc without the focus is text: 4.5:1.
+void TestPalette::hintIsReadable() {
+  QFETCH(QString, palette);
+  QApplication::setPalette(paletteNamed(palette));
+  QVERIFY(startWith({"1", ""}, 0));
+  Form1->ActionList1Update();
+  TSyntaxMemo* m = memo(1);
+  const double measured = contrastIn(m->viewport()->grab().toImage(), lineSpan(m, 0, 0, -1));
+  QVERIFY2(measured >= 4.5, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
 }
 
 void TestPalette::followsAPaletteChangeWhileRunning() {
@@ -250,7 +272,7 @@ void TestPalette::followsAPaletteChangeWhileRunning() {
   QCOMPARE(memo(0)->Color(), QColor(30, 30, 30));
   QCOMPARE(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Comment).FontColor, CommentTextColor());
   QCOMPARE(Form1->SyntAnalyzer1->Format(TSyntAnalyzer::Value).FontColor, QColor(220, 220, 220));
-  QCOMPARE(Form1->SyntStyles1->Style(TSyntStyles::Empty).FontColor, ButtonShadowColor());
+  QCOMPARE(Form1->SyntStyles1->Style(TSyntStyles::Empty).FontColor, HintTextColor());
   QVERIFY(euro->CaptionColor() != QColor(0, 128, 0));
 
   QApplication::setPalette(QApplication::style()->standardPalette());
