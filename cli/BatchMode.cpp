@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -257,6 +258,27 @@ std::string answerLine(const char* line, size_t size) {
   }
 }
 
+#ifdef _WIN32
+// The Windows C library has no getline: the same, a byte at a time. NUL bytes stay in the line.
+long long getline(char** line, size_t* capacity, std::FILE* in) {
+  size_t size = 0;
+  for (int c; (c = _fgetc_nolock(in)) != EOF;) {
+    if (size + 2 > *capacity) {
+      const size_t wanted = *capacity ? *capacity * 2 : 256;
+      char* grown = static_cast<char*>(std::realloc(*line, wanted));
+      if (!grown) throw std::bad_alloc();
+      *line = grown;
+      *capacity = wanted;
+    }
+    (*line)[size++] = char(c);
+    if (c == '\n') break;
+  }
+  if (size == 0) return -1;
+  (*line)[size] = '\0';
+  return static_cast<long long>(size);
+}
+#endif
+
 }  // namespace
 
 int runBatch(std::FILE* in, std::FILE* out) {
@@ -264,7 +286,7 @@ int runBatch(std::FILE* in, std::FILE* out) {
   size_t capacity = 0;
   int code = 0;
   for (;;) {
-    const ssize_t got = getline(&line, &capacity, in);
+    const auto got = getline(&line, &capacity, in);
     if (got < 0) {
       if (std::ferror(in)) {
         printError("cannot read standard input");

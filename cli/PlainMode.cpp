@@ -5,10 +5,14 @@
 #include "cli/Utf8.h"
 #include "engine/FlatText.h"
 
+#include "cli/SystemIo.h"
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -25,7 +29,9 @@ class InputBytes {
  public:
   InputBytes() = default;
   ~InputBytes() {
+#ifndef _WIN32
     if (m_map) munmap(m_map, m_size);
+#endif
   }
   InputBytes(const InputBytes&) = delete;
   InputBytes& operator=(const InputBytes&) = delete;
@@ -34,6 +40,7 @@ class InputBytes {
   int load(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return errno;
+#ifndef _WIN32
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
       void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (map != MAP_FAILED) {
@@ -42,6 +49,7 @@ class InputBytes {
         return 0;
       }
     }
+#endif
     // Files of the kernel's virtual file systems report size 0 and some of them answer only
     // the first read: ask for a good block at once.
     const bool sizeKnown = S_ISREG(st.st_mode) && st.st_size > 0;
@@ -94,7 +102,7 @@ int runPlain(const Invocation& inv) {
   } else if (fromStdin) {
     err = bytes.load(STDIN_FILENO);
   } else {
-    const int fd = open(inv.file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(inv.file);
     if (fd < 0) {
       err = errno;
     } else {

@@ -15,7 +15,9 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   openbox x11-xkb-utils dbus-daemon at-spi2-core python3-pyatspi
   orca  # the screen reader the a11y test listens to (its debug log; no speech server needed)
   # The floating keypad on a second window manager and on Wayland.
-  icewm weston qt6-wayland)
+  icewm weston qt6-wayland
+  # The engine and ventrel-eval cross-built for 64-bit ARM and Windows, run under emulation.
+  g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix wine wine64)
 
 ventrel_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
