@@ -145,16 +145,13 @@ std::u16string tagText(char16_t tag) {
   return tag == Parser::EmptyTag ? std::u16string() : std::u16string(1, tag);
 }
 
-void appendFloat(std::string& out, long double x) {
-  // The thread's numeric locale is "C" (nothing here calls setlocale), so the point stays ".".
-  if (!std::isfinite(x)) {
+void appendFloat(std::string& out, Parser::Float x) {
+  if (!Parser::IsFinite(x)) {
     // Not a JSON number: keep the line valid.
-    appendJsonString(out, std::string(std::isnan(x) ? "nan" : x > 0 ? "inf" : "-inf"));
+    appendJsonString(out, std::string(Parser::IsNan(x) ? "nan" : x > 0 ? "inf" : "-inf"));
     return;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.20Le", x);
-  out += buffer;
+  out += Parser::ScientificText(x, 20);  // as "%.20Le", on every machine
 }
 
 void appendError(std::string& out, const std::string& message, int32_t pos, int32_t len) {

@@ -1,8 +1,6 @@
 // Typed arithmetic on values: numbers, percentages and money in five currencies.
 #include "engine/EngineInternal.h"
 
-#include <cmath>
-
 namespace Parser {
 
 namespace {
@@ -19,8 +17,8 @@ TKind KindOf(const TValue& V) {
 // Every step is checked: finite operands that give an infinite result overflowed, and a NaN
 // means the operation had no defined result.
 Float Checked(Float R) {
-  if (std::isnan(R)) detail::Fail("Invalid floating point operation");
-  if (std::isinf(R)) detail::Fail("Floating point overflow");
+  if (IsNan(R)) detail::Fail("Invalid floating point operation");
+  if (IsInf(R)) detail::Fail("Floating point overflow");
   return R;
 }
 
@@ -29,7 +27,7 @@ Float Sub(Float A, Float B) { return Checked(A - B); }
 Float Mul(Float A, Float B) { return Checked(A * B); }
 Float Div(Float A, Float B) {
   if (B == 0) {
-    if (A == 0 || std::isnan(A)) detail::Fail("Invalid floating point operation");
+    if (A == 0 || IsNan(A)) detail::Fail("Invalid floating point operation");
     detail::Fail("Division by zero");
   }
   return Checked(A / B);

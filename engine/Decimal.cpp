@@ -1,21 +1,25 @@
-// Exact conversions between decimal text and extended reals, independent of the C locale.
+// Decimal digits of extended reals for display, and the reading of rates; exact, independent of
+// the C locale and library.
 #include "engine/EngineInternal.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include "engine/WideInt.h"
+
+#include <string>
 
 namespace Parser {
 namespace detail {
 
 namespace {
 
-__extension__ typedef unsigned __int128 UInt128;
-
-const Float Powers[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                          1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-                          1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+// 10^K = 5^K * 2^K, and 5^K fits the 64-bit mantissa for K <= 27: exact.
+struct TPowers {
+  Float Of[28];
+  TPowers() {
+    uint64_t Five = 1;
+    for (int K = 0; K < 28; ++K, Five *= 5) Of[K] = Ldexp(Float(Five), K);
+  }
+};
+const TPowers Powers;
 
 const uint64_t IntPowers[20] = {1ull,
                                 10ull,
@@ -53,45 +57,29 @@ char16_t* WriteUInt(char16_t* End, uint64_t V) {
   return End;
 }
 
-// 18 significant digits through the library for values the exact 128-bit path cannot
-// hold; ties there go to even, a difference no token or result in range can show.
+// 18 significant digits of values the 128-bit path below does not take; ties there go to
+// even, a difference no token or result in range can show.
 TDecimal RoundSlow(Float X) {
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::scientific, 17);
-  *R.ptr = 0;
+  std::string Digits;
+  int Exp10 = 0;
+  SignificantDigits(X, 18, Digits, Exp10);
   TDecimal D;
-  const char* P = Buf;
-  for (; *P && *P != 'e'; ++P)
-    if (*P >= '0' && *P <= '9') D.Q = D.Q * 10 + static_cast<uint64_t>(*P - '0');
-  int Exp = *P == 'e' ? std::atoi(P + 1) : 0;
-  D.E = Exp - 17;
+  for (char C : Digits) D.Q = D.Q * 10 + static_cast<uint64_t>(C - '0');
+  D.E = Exp10 - 17;
   return D;
 }
 
-}  // namespace
-
-Float Pow10(int K) { return Powers[K]; }
-
-namespace {
-
-// X = M / 2^Shift with a 64-bit M.
+// X = M / 2^Shift with the 64-bit mantissa M, read from the format's own bits.
 void Split(Float X, uint64_t& M, int& Shift) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_MSC_VER)
-  static_assert(std::numeric_limits<Float>::digits == 64, "x87 extended expected");
-  unsigned char Bytes[sizeof(Float)];
-  std::memcpy(Bytes, &X, sizeof Bytes);
-  std::memcpy(&M, Bytes, 8);
-  const int Exponent = (Bytes[8] | (Bytes[9] << 8)) & 0x7FFF;
+  M = MantissaOf(X);
+  int Exponent = SignExponentOf(X) & 0x7FFF;
+  if (Exponent == 0) Exponent = 1;  // denormals
   Shift = 16383 + 63 - Exponent;
-#else
-  int Exponent = 0;
-  const Float Fraction = std::frexp(X, &Exponent);
-  M = static_cast<uint64_t>(std::ldexp(Fraction, 64));
-  Shift = 64 - Exponent;
-#endif
 }
 
 }  // namespace
+
+Float Pow10(int K) { return Powers.Of[K]; }
 
 TDecimal RoundTo18Digits(Float X) {
   TDecimal D;
@@ -103,21 +91,26 @@ TDecimal RoundTo18Digits(Float X) {
   // One digit beyond the 18 kept decides the rounding; halves go up.
   uint64_t Acc = 0;
   int FracDigits = 0;
-  if (Shift < 64 && (M >> Shift)) {
+  if (Shift < 64) {
     // X >= 1: all the fraction digits needed come from one 128-bit product.
     const uint64_t Int = M >> Shift;
     const uint64_t Frac = M & ((uint64_t{1} << Shift) - 1);
     FracDigits = 19 - DigitCount(Int);
-    const UInt128 Scaled = static_cast<UInt128>(Frac) * IntPowers[FracDigits];
-    Acc = Int * IntPowers[FracDigits] + static_cast<uint64_t>(Scaled >> Shift);
+    uint64_t Hi, Lo;
+    MulWide(Frac, IntPowers[FracDigits], Hi, Lo);
+    Acc = Int * IntPowers[FracDigits] + ((Hi << (64 - Shift)) | (Lo >> Shift));
   } else {
-    const UInt128 Mask = (static_cast<UInt128>(1) << Shift) - 1;
-    UInt128 Frac = static_cast<UInt128>(M) & Mask;
+    // X < 1: the fraction M / 2^Shift times 10, digit by digit, in 128 bits (Shift <= 123).
+    const int HiBits = Shift - 64;
+    uint64_t Hi = 0, Lo = M;
     int Sig = 0;
     while (Sig < 19) {
-      Frac *= 10;
-      Acc = Acc * 10 + static_cast<uint64_t>(Frac >> Shift);
-      Frac &= Mask;
+      uint64_t Carry, Low;
+      MulWide(Lo, 10, Carry, Low);
+      Hi = Hi * 10 + Carry;
+      Lo = Low;
+      Acc = Acc * 10 + (Hi >> HiBits);
+      Hi &= (uint64_t{1} << HiBits) - 1;
       ++FracDigits;
       if (Acc) ++Sig;
     }
@@ -127,25 +120,32 @@ TDecimal RoundTo18Digits(Float X) {
   return D;
 }
 
+// Like the C library's "%.14e" with trailing zeros of the mantissa dropped.
 void AppendScientific(String& Out, Float X) {
-  char Buf[64];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::scientific, 14);
-  *R.ptr = 0;
-  char* E = std::strchr(Buf, 'e');
-  char* MantEnd = E ? E : R.ptr;
-  char* Dot = std::strchr(Buf, '.');
-  if (Dot && Dot < MantEnd) {
-    while (MantEnd[-1] == '0') --MantEnd;
-    if (MantEnd[-1] == '.') --MantEnd;
+  if (IsNan(X) || IsInf(X)) {
+    Out += IsNan(X) ? u"nan" : u"inf";
+    return;
   }
-  for (char* P = Buf; P < MantEnd; ++P)
-    Out += *P == '.' ? FormatSettings.DecimalSeparator : static_cast<char16_t>(*P);
-  if (E)
-    for (char* P = E; P < R.ptr; ++P) Out += static_cast<char16_t>(*P);
+  std::string Digits = "0";
+  int Exp10 = 0;
+  if (X != 0) SignificantDigits(X, 15, Digits, Exp10);
+  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+  Out += static_cast<char16_t>(Digits[0]);
+  if (Digits.size() > 1) {
+    Out += FormatSettings.DecimalSeparator;
+    for (size_t I = 1; I < Digits.size(); ++I) Out += static_cast<char16_t>(Digits[I]);
+  }
+  Out += u'e';
+  Out += Exp10 < 0 ? u'-' : u'+';
+  const int A = Exp10 < 0 ? -Exp10 : Exp10;
+  if (A < 10) Out += u'0';
+  char16_t Buf[8];
+  char16_t* End = Buf + 8;
+  Out.append(WriteUInt(End, static_cast<uint64_t>(A)), End);
 }
 
 void AppendFixed(String& Out, Float X, int N, char16_t Thousand) {
-  if (!(X < 1e18L)) {
+  if (!(X < Float(IntPowers[18]))) {
     AppendScientific(Out, X);
     return;
   }
@@ -205,21 +205,71 @@ bool ParseDecimal(const String& Text, Float& Result) {
     ++B;
   }
   if (B == E || E - B > 4096) return false;
-  // Only plain decimal notation: no hexadecimal, infinity or NaN spellings.
-  std::string Ascii;
-  Ascii.reserve(E - B);
-  for (size_t I = B; I < E; ++I) {
-    char16_t C = Text[I];
-    bool Ok = detail::IsDigit(C) || C == u'.' || C == u'e' || C == u'E' || C == u'+' || C == u'-';
-    if (!Ok) return false;
-    Ascii += static_cast<char>(C);
+  // Only plain decimal notation: digits with at most one ".", then an optional exponent; no
+  // hexadecimal, infinity or NaN spellings.
+  std::string Digits;
+  int64_t Exp10 = 0;
+  size_t I = B;
+  bool AnyDigit = false, SeenDot = false;
+  for (; I < E; ++I) {
+    const char16_t C = Text[I];
+    if (detail::IsDigit(C)) {
+      AnyDigit = true;
+      if (!Digits.empty() || C != u'0') Digits += static_cast<char>(C);
+      if (SeenDot) --Exp10;
+    } else if (C == u'.' && !SeenDot) {
+      SeenDot = true;
+    } else {
+      break;
+    }
   }
-  if (!detail::IsDigit(Ascii[0]) && Ascii[0] != '.') return false;
-  Float V = 0;
-  auto R = std::from_chars(Ascii.data(), Ascii.data() + Ascii.size(), V, std::chars_format::general);
-  if (R.ec != std::errc() || R.ptr != Ascii.data() + Ascii.size()) return false;
-  Result = Negative ? -V : V;
+  if (!AnyDigit) return false;
+  if (I < E) {
+    if (Text[I] != u'e' && Text[I] != u'E') return false;
+    ++I;
+    bool NegativeExp = false;
+    if (I < E && (Text[I] == u'+' || Text[I] == u'-')) NegativeExp = Text[I++] == u'-';
+    if (I == E) return false;
+    int64_t Exp = 0;
+    for (; I < E; ++I) {
+      if (!detail::IsDigit(Text[I])) return false;
+      if (Exp < 100000) Exp = Exp * 10 + (Text[I] - u'0');
+    }
+    Exp10 += NegativeExp ? -Exp : Exp;
+  }
+  // Trailing zeros only move the decimal point.
+  while (!Digits.empty() && Digits.back() == '0') {
+    Digits.pop_back();
+    ++Exp10;
+  }
+  if (Exp10 > 100000) Exp10 = 100000;
+  if (Exp10 < -100000) Exp10 = -100000;
+  const Float X = detail::DecimalToFloat(Negative, Digits, static_cast<int>(Exp10));
+  // As the rates editor has always read: a number beyond the range, or so small that it
+  // loses precision below the smallest normal, does not convert.
+  if (IsInf(X)) return false;
+  if (!Digits.empty() && (SignExponentOf(X) & 0x7FFF) == 0) return false;
+  Result = X;
   return true;
+}
+
+std::string ScientificText(Float X, int Precision) {
+  std::string Out;
+  if (SignBit(X)) Out += '-';
+  if (IsNan(X) || IsInf(X)) return Out + (IsNan(X) ? "nan" : "inf");
+  std::string Digits(static_cast<size_t>(Precision) + 1, '0');
+  int Exp10 = 0;
+  if (X != 0) detail::SignificantDigits(SignBit(X) ? -X : X, Precision + 1, Digits, Exp10);
+  Out += Digits[0];
+  if (Precision > 0) {
+    Out += '.';
+    Out.append(Digits, 1, std::string::npos);
+  }
+  Out += Exp10 < 0 ? "e-" : "e+";
+  const int A = Exp10 < 0 ? -Exp10 : Exp10;
+  if (A < 10) Out += '0';
+  Out += std::to_string(A);
+  return Out;
 }
 
 }  // namespace Parser

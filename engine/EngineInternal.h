@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,10 +100,9 @@ struct TEngineSettings {
 // left fold of "+" over the terms' own trees, so an edit changes the terms of the lines it
 // touched and the sums from there on, nothing before.
 struct TTerm {
-  // The value's Float bytes come first: where a long double is the x87 format in 16 bytes, a
+  // The value's Float bytes come first: where a Float takes 16 bytes, a
   // term loads as one 16-byte word, which the sum over a million terms does without stalls.
-  static constexpr std::size_t FloatBytes =
-      std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  static constexpr std::size_t FloatBytes = 10;
   unsigned char Bytes[FloatBytes] = {};
   char16_t Tag = 0;   // the value's, or one of the tags below
   int32_t First = 0;  // its first token; it ends before the "+" in front of the next term
@@ -110,9 +110,9 @@ struct TTerm {
   Float X() const {
     Float V;
     if constexpr (sizeof(TTerm) == sizeof(Float) && FloatBytes < sizeof(Float))
-      std::memcpy(&V, this, sizeof V);  // the bytes after the Float are ignored by its format
+      std::memcpy(static_cast<void*>(&V), this, sizeof V);  // the bytes after the Float are ignored by its format
     else
-      std::memcpy(&V, Bytes, FloatBytes);
+      std::memcpy(static_cast<void*>(&V), Bytes, FloatBytes);
     return V;
   }
   TValue Get() const { return Value(Tag, X()); }
@@ -181,6 +181,15 @@ struct TDecimal {
   int E = 0;
 };
 TDecimal RoundTo18Digits(Float X);
+
+// log10(X) rounded to the nearest integer, for 1e-18 <= X < 1e18; exact.
+int RoundedLog10(Float X);
+
+// X > 0, finite: its first Count significant decimal digits, rounded to nearest with ties to
+// even, and the power of ten of the first one. Exact for every value, denormals included.
+void SignificantDigits(Float X, int Count, std::string& Digits, int& Exp10);
+// Digits (no leading zeros; none for zero) times 10^Exp10, correctly rounded.
+Float DecimalToFloat(bool Negative, const std::string& Digits, int Exp10);
 
 // Appends X >= 0 with at most N fraction digits (halves away from zero, trailing zeros
 // dropped), grouping the integer digits with Thousand unless it is 0. Integer parts of more

@@ -3,8 +3,6 @@
 
 #include "engine/EngineInternal.h"
 
-#include <cmath>
-
 namespace Parser {
 
 namespace {
@@ -42,7 +40,7 @@ template <char16_t Op>
 inline void Fold(TScalar& L, const TScalar& R, TValue (*Operation)(const TValue&, const TValue&)) {
   if ((Op == u'+' || Op == u'-') && L.Tag == NumberTag && R.Tag == NumberTag) {
     const Float X = Op == u'-' ? L.X - R.X : L.X + R.X;
-    if (std::isfinite(X)) {
+    if (IsFinite(X)) {
       L.X = X;
       return;
     }

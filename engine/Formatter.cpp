@@ -12,17 +12,46 @@ namespace {
 const char16_t HairSpace = u'\u200A';
 const char16_t MinusSign = u'\u2212';
 
+// The smallest extended reals at or above 10^(J - 1/2), J from -17 to 18: log10(X) rounds to J
+// or more from there. Compared exactly, so that no machine's logarithm decides at the edge.
+const uint64_t HalfPowers[36][2] = {
+    {0x3FC4, 0xE955BC72DC3114E0ULL}, {0x3FC8, 0x91D595C7C99EAD0CULL}, {0x3FCB, 0xB64AFB39BC06584FULL},
+    {0x3FCE, 0xE3DDBA082B07EE63ULL}, {0x3FD2, 0x8E6A94451AE4F4FEULL}, {0x3FD5, 0xB2053956619E323DULL},
+    {0x3FD8, 0xDE8687ABFA05BECCULL}, {0x3FDC, 0x8B1414CB7C439740ULL}, {0x3FDF, 0xADD919FE5B547D10ULL},
+    {0x3FE2, 0xD94F607DF2299C54ULL}, {0x3FE6, 0x87D19C4EB75A01B4ULL}, {0x3FE9, 0xA9C6036265308221ULL},
+    {0x3FEC, 0xD437843AFE7CA2AAULL}, {0x3FF0, 0x84A2B2A4DF0DE5AAULL}, {0x3FF3, 0xA5CB5F4E16D15F15ULL},
+    {0x3FF6, 0xCF3E37219C85B6DAULL}, {0x3FFA, 0x8186E27501D39248ULL}, {0x3FFD, 0xA1E89B12424876DAULL},
+    {0x4000, 0xCA62C1D6D2DA9491ULL}, {0x4003, 0xFCFB724C879139B5ULL}, {0x4007, 0x9E1D276FD4BAC411ULL},
+    {0x400A, 0xC5A4714BC9E97515ULL}, {0x400D, 0xF70D8D9EBC63D25AULL}, {0x4011, 0x9A68788335BE6379ULL},
+    {0x4014, 0xC10296A4032DFC57ULL}, {0x4017, 0xF1433C4D03F97B6CULL}, {0x401B, 0x96CA05B0227BED24ULL},
+    {0x401E, 0xBC7C871C2B1AE86DULL}, {0x4021, 0xEB9BA8E335E1A288ULL}, {0x4025, 0x9341498E01AD0595ULL},
+    {0x4028, 0xB8119BF1821846FAULL}, {0x402B, 0xE61602EDE29E58B9ULL}, {0x402F, 0x8FCDC1D4ADA2F774ULL},
+    {0x4032, 0xB3C13249D90BB550ULL}, {0x4035, 0xE0B17EDC4F4EA2A4ULL}, {0x4039, 0x8C6EEF49B19125A7ULL}};
+
+}  // namespace
+
+int detail::RoundedLog10(Float X) {
+  int M = -18;
+  for (const auto& T : HalfPowers) {
+    if (X < FloatFromBits(static_cast<uint16_t>(T[0]), T[1])) break;
+    ++M;
+  }
+  return M;
+}
+
+namespace {
+
 int AutomaticDecimals(Float X, bool PlainNumber, char16_t Prefix) {
   if (X == 0) return 0;
   if (!PlainNumber) return Prefix == u'M' ? 8 : Prefix == u'k' ? 5 : 2;
-  long N = std::lrint(std::log(X) / std::log(10.0L)) + 1;  // ties to even
+  const int N = detail::RoundedLog10(X) + 1;
   if (N >= 10) return 0;
   if (N >= 1) return static_cast<int>(10 - N);
   if (N >= -3) return 9;
   return static_cast<int>(6 - N);
 }
 
-bool IsWhole(Float X) { return X == std::floor(X); }
+bool IsWhole(Float X) { return X == Floor(X); }
 
 }  // namespace
 
@@ -44,8 +73,9 @@ String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_
     X /= 1000000;
   else if (Prefix == u'k')
     X /= 1000;
-  if (X < 1e-18L) X = 0;
-  if (!(X <= 999999999999999999.0L)) detail::Fail("Result value is too large");
+  // The extended real nearest to 1e-18.
+  if (X < FloatFromBits(0x3FC3, 0x9392EE8E921D5D07ULL)) X = 0;
+  if (!(X <= Float(999999999999999999ull))) detail::Fail("Result value is too large");
 
   const bool Money = detail::IsCurrency(Value.Tag);
   const bool Percent = Value.Tag == PercentTag;
@@ -63,7 +93,7 @@ String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_
         X = -X;
         Negative = !Negative;
       }
-      if (!std::isfinite(X)) detail::Fail("Result value is too large");
+      if (!IsFinite(X)) detail::Fail("Result value is too large");
     }
   }
   const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
@@ -102,14 +132,14 @@ void detail::AppendTokenText(String& Out, const TValue& Value) {
   const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
   if (Money && !SignAfter) Out += Value.Tag;
   Float X = Value.Float;
-  if (std::isnan(X)) {
+  if (IsNan(X)) {
     Out += u"NAN";
   } else {
     if (X < 0) {
       Out += u'-';
       X = -X;
     }
-    if (std::isinf(X))
+    if (IsInf(X))
       Out += u"INF";
     else
       AppendFixed(Out, X, 18, 0);

@@ -28,7 +28,7 @@ bool TEngineSettings::operator==(const TEngineSettings& O) const {
   if (!std::equal(Rules, Rules + 6, O.Rules)) return false;
   // A NaN rate never equals itself: the text is then evaluated whole.
   for (size_t I = 0; I < 5; ++I)
-    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
+    if (!(Rates[I] == O.Rates[I]) || SignBit(Rates[I]) != SignBit(O.Rates[I])) return false;
   return true;
 }
 
@@ -124,7 +124,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         Float Sum = X;
         size_t J = I;
         for (; J < Stop && Terms[J].Tag == NumberTag; ++J) Sum += Terms[J].X();
-        if (J > I && std::isfinite(Sum)) {
+        if (J > I && IsFinite(Sum)) {
           X = Sum;
           I = J - 1;
           continue;

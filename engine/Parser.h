@@ -3,6 +3,10 @@
 // Text is UTF-16; every position and length counts UTF-16 code units.
 #pragma once
 
+#include "engine/Float80.h"
+
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +19,48 @@
 
 namespace Parser {
 
-using Float = long double;  // 80-bit extended on x86-64
+// Every result is the x87 80-bit extended real's, on every machine: the native long double
+// where it is that format, the software one elsewhere (or wherever VENTREL_SOFT_FLOAT asks).
+#if !VENTREL_SOFT_FLOAT && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+using Float = long double;
+inline bool IsNan(Float X) { return std::isnan(X); }
+inline bool IsInf(Float X) { return std::isinf(X); }
+inline bool SignBit(Float X) { return std::signbit(X); }
+inline Float Floor(Float X) { return std::floor(X); }
+inline Float Ldexp(Float X, int N) { return std::ldexp(X, N); }
+// The format's own bits: the mantissa with its integer bit, the sign and the 15-bit exponent.
+inline uint64_t MantissaOf(Float X) {
+  uint64_t M;
+  std::memcpy(&M, &X, sizeof M);
+  return M;
+}
+inline uint16_t SignExponentOf(Float X) {
+  uint16_t E;
+  std::memcpy(&E, reinterpret_cast<const unsigned char*>(&X) + 8, sizeof E);
+  return E;
+}
+inline Float FloatFromBits(uint16_t SignExponent, uint64_t Mantissa) {
+  Float X = 0;
+  std::memcpy(&X, &Mantissa, sizeof Mantissa);
+  std::memcpy(reinterpret_cast<unsigned char*>(&X) + 8, &SignExponent, sizeof SignExponent);
+  return X;
+}
+#else
+using Float = Float80;
+inline bool IsNan(Float X) { return X.IsNan(); }
+inline bool IsInf(Float X) { return X.IsInf(); }
+inline bool SignBit(Float X) { return X.SignBit(); }
+inline Float Floor(Float X) { return Float80::Floor(X); }
+inline Float Ldexp(Float X, int N) { return Float80::Ldexp(X, N); }
+inline uint64_t MantissaOf(Float X) { return X.Mantissa(); }
+inline uint16_t SignExponentOf(Float X) { return X.SignExponent(); }
+inline Float FloatFromBits(uint16_t SignExponent, uint64_t Mantissa) {
+  return Float80::FromBits(SignExponent, Mantissa);
+}
+#endif
+inline bool IsFinite(Float X) { return !IsNan(X) && !IsInf(X); }
+static_assert(std::numeric_limits<Float>::digits == 64, "the x87 extended format");
+
 using String = std::u16string;
 
 // Tags of a value. Operator and bracket tokens carry their own character as tag.
@@ -25,7 +70,7 @@ constexpr char16_t PercentTag = u'%';
 
 struct TValue {
   char16_t Tag = EmptyTag;
-  long double Float = 0;  // spelled out: a member named Float cannot have the type alias Float
+  Parser::Float Float = 0;  // qualified: the member's name hides the type
 };
 
 TValue MakeValue(char16_t Tag, Float X);
@@ -62,8 +107,8 @@ class ECalcError : public std::exception {
   int32_t Len = 0;
 };
 
-// A token's value as the token keeps it: Tag and the Float's significant bytes, without the
-// padding a long double carries in memory. A Calc of a million lines has two million tokens,
+// A token's value as the token keeps it: Tag and the Float's 10 significant bytes, without the
+// padding a Float carries in memory. A Calc of a million lines has two million tokens,
 // so this takes a token from 48 bytes to 20. Converts to and from TValue.
 class TTokenValue {
  public:
@@ -72,16 +117,16 @@ class TTokenValue {
   operator TValue() const {
     TValue V;
     V.Tag = Tag;
-    std::memcpy(&V.Float, m_float, FloatBytes);
+    std::memcpy(static_cast<void*>(&V.Float), m_float, FloatBytes);
     return V;
   }
 
   char16_t Tag = EmptyTag;
 
  private:
-  // The x87 extended format uses 10 of its 16 bytes; other formats use all of them.
-  static constexpr std::size_t FloatBytes =
-      std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  // The x87 extended format uses 10 of its 16 bytes, the software one likewise, so a token has
+  // one size everywhere.
+  static constexpr std::size_t FloatBytes = 10;
   unsigned char m_float[FloatBytes] = {};
 };
 
@@ -214,5 +259,8 @@ TValue DivideValues(const TValue& L, const TValue& R);
 // end allowed), correctly rounded, independent of the C locale. False when the text does not
 // convert. Used for rates.
 bool ParseDecimal(const String& Text, Float& Result);
+// X as C's "%.*Le" writes it with Precision digits after the point, rounded to nearest (ties to
+// even), the same on every machine.
+std::string ScientificText(Float X, int Precision);
 
 }  // namespace Parser

@@ -315,7 +315,7 @@ void TForm2::OptionsExecute() {
   // Every line converts: "Set" accepts only text that does.
   const QStringList rates = RatesEditor->Lines();
   for (int i = 0; i < int(CurrencySigns.size()) && i < rates.size(); ++i) {
-    long double rate = 0;
+    Parser::Float rate = 0;
     if (TRatesEditor::RateFormat(rates[i], &rate)) SetRate(CurrencySigns[size_t(i)], rate);
   }
 

@@ -292,7 +292,7 @@ QString TRatesEditor::FilterTyped(const QString& typed) {
   return kept;
 }
 
-bool TRatesEditor::RateFormat(const QString& text, long double* rate) {
+bool TRatesEditor::RateFormat(const QString& text, Parser::Float* rate) {
   Parser::Float value = 0;
   if (!Parser::ParseDecimal(text.toStdU16String(), value)) return false;
   if (rate) *rate = value;

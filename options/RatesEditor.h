@@ -2,6 +2,8 @@
 // line, a one-line entry for the current line's rate and the button "Set".
 #pragma once
 
+#include "engine/Parser.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -74,7 +76,7 @@ class TRatesEditor : public QWidget {
   // Typed-character filter: "," is taken as ".", anything outside "0123456789." dropped.
   static QString FilterTyped(const QString& typed);
   // True when the text reads as a rate: a decimal number written with ".".
-  static bool RateFormat(const QString& text, long double* rate = nullptr);
+  static bool RateFormat(const QString& text, Parser::Float* rate = nullptr);
 
   QString SyntaxMemo1GetLineNumberStr(int Line) const;
   void SyntaxMemo1CaretPosChanged();

@@ -156,10 +156,10 @@ void BigInputTest::keptBuffersStartClean() {
   }
 }
 
-// Tokens keep their Float in fewer bytes than a long double takes in memory; every value must
-// come back bit for bit.
+// Tokens keep their Float in its 10 significant bytes, on every machine; every value must come
+// back bit for bit.
 void BigInputTest::tokenKeepsItsValueExactly() {
-  QVERIFY(sizeof(TToken) <= 24);
+  QCOMPARE(sizeof(TToken), size_t{20});
   std::mt19937_64 Random(80);
   std::vector<Float> Values = {0.0L, -0.0L, 1.0L, 12345.67L, 1e-4950L,
                                std::numeric_limits<Float>::max(),
@@ -167,7 +167,7 @@ void BigInputTest::tokenKeepsItsValueExactly() {
                                -std::numeric_limits<Float>::infinity(),
                                std::numeric_limits<Float>::quiet_NaN()};
   for (int I = 0; I < 10000; ++I) {
-    const Float X = std::ldexp(static_cast<Float>(Random() | 1), static_cast<int>(Random() % 200) - 150);
+    const Float X = Ldexp(static_cast<Float>(Random() | 1), static_cast<int>(Random() % 200) - 150);
     Values.push_back(I % 2 ? X : -X);
   }
   for (const Float X : Values) {
@@ -175,10 +175,10 @@ void BigInputTest::tokenKeepsItsValueExactly() {
     T.Value = MakeValue(u'$', X);
     const TValue Back = T.Value;
     QCOMPARE(Back.Tag, u'$');
-    if (std::isnan(X))
-      QVERIFY(std::isnan(Back.Float));
+    if (IsNan(X))
+      QVERIFY(IsNan(Back.Float));
     else
-      QVERIFY2(Back.Float == X && std::signbit(Back.Float) == std::signbit(X),
+      QVERIFY2(Back.Float == X && SignBit(Back.Float) == SignBit(X),
                qPrintable(QString::number(double(X))));
   }
 }
@@ -192,9 +192,8 @@ namespace {
 QString Outcome(const std::function<TValue()>& Run) {
   try {
     const TValue V = Run();
-    char Bits[64];
-    std::snprintf(Bits, sizeof Bits, "%u %La", unsigned{V.Tag}, V.Float);  // every bit counts
-    return QString::fromLatin1(Bits);
+    // Every bit counts.
+    return QStringLiteral("%1 %2:%3").arg(unsigned{V.Tag}).arg(SignExponentOf(V.Float)).arg(MantissaOf(V.Float));
   } catch (const ECalcError& E) {
     return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
   }

@@ -95,7 +95,8 @@ void EvaluatorTest::typedResults() {
   const TValue V = Evaluate(ParserState, U16(text));
   QCOMPARE(V.Tag, tag.isEmpty() ? EmptyTag : tag.at(0).unicode());
   const Float Want = Decimal(value);
-  if (std::fabs(V.Float - Want) > 1e-18L * std::fmax(1.0L, std::fabs(Want)))
+  const Float Error = V.Float > Want ? V.Float - Want : Want - V.Float;
+  if (Error > Float(1e-18) * (Want > 1 || Want < -1 ? (Want < 0 ? -Want : Want) : Float(1)))
     QFAIL(qPrintable(QStringLiteral("%1 is %2").arg(text).arg(static_cast<double>(V.Float), 0, 'g', 19)));
 }
 

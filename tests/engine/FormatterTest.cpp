@@ -220,14 +220,14 @@ void FormatterTest::digitsMatchTheLibrary() {
   std::mt19937_64 Random(42);
   for (int I = 0; I < 100000; ++I) {
     const uint64_t Mantissa = Random() | (uint64_t{1} << 63);
-    const Float X = std::ldexp(static_cast<Float>(Mantissa), -63 + static_cast<int>(Random() % 60));
+    const Float X = Ldexp(static_cast<Float>(Mantissa), -63 + static_cast<int>(Random() % 60));
     if (X >= 1e18L) continue;
     char Exact[96];
-    *std::to_chars(Exact, Exact + sizeof Exact, X, std::chars_format::scientific, 40).ptr = 0;
+    *std::to_chars(Exact, Exact + sizeof Exact, static_cast<long double>(X), std::chars_format::scientific, 40).ptr = 0;
     if (Exact[19] == '5' && std::string(Exact + 20, Exact + 42).find_first_not_of('0') == std::string::npos)
       continue;
     char Buf[64];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::scientific, 17);
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, static_cast<long double>(X), std::chars_format::scientific, 17);
     *R.ptr = 0;
     const std::string Digits = std::string(1, Buf[0]) + std::string(Buf + 2, Buf + 19);
     const int IntLen = std::atoi(Buf + 20) + 1;
