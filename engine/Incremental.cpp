@@ -11,27 +11,6 @@
 namespace Parser {
 namespace detail {
 
-TEngineSettings TEngineSettings::Current() {
-  TEngineSettings S;
-  S.Format = FormatSettings;
-  const bool Rules[6] = {StrictDecimalSeparator, StrictCurrencyFormat,   MandatoryNumber,
-                         BothArgumentsRequired,  DisableUnmatchedBrackets, DisableImplicitMultiplication};
-  std::copy(Rules, Rules + 6, S.Rules);
-  for (size_t I = 0; I < 5; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
-  return S;
-}
-
-bool TEngineSettings::operator==(const TEngineSettings& O) const {
-  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
-      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
-    return false;
-  if (!std::equal(Rules, Rules + 6, O.Rules)) return false;
-  // A NaN rate never equals itself: the text is then evaluated whole.
-  for (size_t I = 0; I < 5; ++I)
-    if (!(Rates[I] == O.Rates[I]) || SignBit(Rates[I]) != SignBit(O.Rates[I])) return false;
-  return true;
-}
-
 TNode* TermTree(const std::vector<TToken>& Tokens, size_t First, size_t End) {
   if (End <= First) return nullptr;
   return BuildTreeOver(Tokens, static_cast<int>(First), static_cast<int>(End) - 1);
@@ -124,7 +103,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         Float Sum = X;
         size_t J = I;
         for (; J < Stop && Terms[J].Tag == NumberTag; ++J) Sum += Terms[J].X();
-        if (J > I && IsFinite(Sum)) {
+        if (J > I && std::isfinite(Sum)) {
           X = Sum;
           I = J - 1;
           continue;
@@ -213,7 +192,7 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   detail::Reuse(C.Totals);
   C.Plus = Plus;
   C.Length = Text.size();
-  C.Settings = detail::TEngineSettings::Current();
+  C.Settings = TEngineSettings::Current();
   C.Folded = 0;
   C.Active = true;
   State.Stamp = NextStamp();
@@ -229,7 +208,7 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   const size_t N = Text.size();
   if (Plus != C.Plus || !IsChainable(Text, Plus) || Edit.Pos > C.Length || Edit.Removed > C.Length - Edit.Pos ||
       N != C.Length - Edit.Removed + Edit.Inserted || Edit.Pos + Edit.Inserted > N ||
-      !(detail::TEngineSettings::Current() == C.Settings))
+      !(TEngineSettings::Current() == C.Settings))
     return false;
 
   // The lines the edit touched, in the new text: no token crosses a line break, and no "*" is
