@@ -103,7 +103,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         Float Sum = X;
         size_t J = I;
         for (; J < Stop && Terms[J].Tag == NumberTag; ++J) Sum += Terms[J].X();
-        if (J > I && std::isfinite(Sum)) {
+        if (J > I && IsFinite(Sum)) {
           X = Sum;
           I = J - 1;
           continue;
