@@ -23,12 +23,12 @@ inline uint64_t needsCare(uint64_t block) {
 
 // Index of the first byte of block (as laid out in memory) that needs care; 8 when none does.
 inline int firstCare(uint64_t block) {
-  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-    const uint64_t marks = needsCare(block);
-    return marks ? __builtin_ctzll(marks) / 8 : 8;
-  } else {
-    return needsCare(block) ? 0 : 8;  // the slow path finds the byte
-  }
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t marks = needsCare(block);
+  return marks ? __builtin_ctzll(marks) / 8 : 8;
+#else
+  return needsCare(block) ? 0 : 8;  // the slow path finds the byte
+#endif
 }
 
 }  // namespace

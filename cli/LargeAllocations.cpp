@@ -2,8 +2,10 @@
 // write some hundred MB of tokens and nodes once; with 4 KB pages the page faults take longer
 // than the evaluation itself. Only this program replaces operator new: the engine stays
 // standard C++ and the desktop program keeps the default.
+#ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>

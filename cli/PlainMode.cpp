@@ -8,10 +8,14 @@
 #include "cli/Utf8.h"
 #include "engine/FlatText.h"
 
+#include "cli/SystemIo.h"
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +37,9 @@ class InputBytes {
  public:
   InputBytes() = default;
   ~InputBytes() {
+#ifndef _WIN32
     if (m_map) munmap(m_map, m_size);
+#endif
   }
   InputBytes(const InputBytes&) = delete;
   InputBytes& operator=(const InputBytes&) = delete;
@@ -44,6 +50,7 @@ class InputBytes {
     if (fstat(fd, &st) != 0) return errno;
     const bool sizeKnown = S_ISREG(st.st_mode) && st.st_size > 0;
     if (sizeKnown && uint64_t(st.st_size) > MaxInputBytes) return TooLarge;
+#ifndef _WIN32
     if (sizeKnown) {
       void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (map != MAP_FAILED) {
@@ -52,6 +59,7 @@ class InputBytes {
         return 0;
       }
     }
+#endif
     // Files of the kernel's virtual file systems report size 0 and some of them answer only
     // the first read: ask for a good block at once.
     return readAll(fd, sizeKnown ? size_t(st.st_size) + 1 : size_t(1) << 16);
@@ -107,7 +115,7 @@ int runPlain(const Invocation& inv) {
   } else if (fromStdin) {
     err = bytes.load(STDIN_FILENO);
   } else {
-    const int fd = open(inv.file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(inv.file);
     if (fd < 0) {
       err = errno;
     } else {

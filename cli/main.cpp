@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
 #include "cli/PlainMode.h"
+#include "cli/SystemIo.h"
 
 #include <unistd.h>
 
@@ -12,14 +13,20 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 // No QCoreApplication here: it would set the process locale from the environment, and the
 // batch output's floats must keep "." as their decimal point.
 int main(int argc, char** argv) {
   try {
+    useBinaryStandardStreams();
+    std::vector<std::string> args = utf8Arguments(argc, argv);
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
     Invocation inv;
     std::string error;
-    if (!parseCommandLine(argc, argv, inv, error)) {
+    if (!parseCommandLine(int(args.size()), argp.data(), inv, error)) {
       printError(error + "\nTry 'ventrel-eval --help' for more information.");
       return 2;
     }

@@ -1,5 +1,36 @@
 #include "platform/SystemLocale.h"
 
+#ifdef _WIN32
+
+#include <windows.h>
+
+// Windows keeps the user's choices in the regional settings, not in the environment.
+Parser::TFormatSettings SystemFormatSettings() {
+  Parser::TFormatSettings settings;
+  settings.DecimalSeparator = u'.';
+  settings.ThousandSeparator = u',';
+  settings.CurrencyFormat = 0;
+  wchar_t item[8];
+  // One character or nothing; longer separators cannot be shown by the engine.
+  const auto one = [&](LCTYPE what, char16_t& result) {
+    const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, item, 8);
+    if (n == 2) result = char16_t(item[0]);
+    return n;
+  };
+  one(LOCALE_SDECIMAL, settings.DecimalSeparator);
+  char16_t group = 0;
+  if (one(LOCALE_STHOUSAND, group) == 1) settings.ThousandSeparator = 0;  // empty: no grouping
+  if (group) settings.ThousandSeparator = group;
+  settings.ThousandSeparator = Parser::ShownThousandSeparator(settings.ThousandSeparator);
+  // The positive currency format uses the same four codes: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_ICURRENCY, item, 8) == 2 &&
+      item[0] >= L'0' && item[0] <= L'3')
+    settings.CurrencyFormat = uint8_t(item[0] - L'0');
+  return settings;
+}
+
+#else
+
 #include <langinfo.h>
 #include <locale.h>
 
@@ -83,3 +114,5 @@ Parser::TFormatSettings SystemFormatSettings() {
   }
   return settings;
 }
+
+#endif

@@ -17,7 +17,9 @@ ventrel_test_packages=(locales fonts-liberation xvfb xauth xdotool x11-utils
   orca  # the screen reader the a11y test listens to (its debug log; no speech server needed)
   # The floating keypad on more window managers and on Wayland.
   icewm fluxbox twm weston qt6-wayland
-  imagemagick)  # screenshots of a test display (import -window root)
+  imagemagick  # screenshots of a test display (import -window root)
+  # The engine and ventrel-eval cross-built for 64-bit ARM and Windows, run under emulation.
+  g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-posix wine wine64)
 
 # What tools/check-format needs: the one clang-format whose layout .clang-format describes.
 ventrel_format_packages=(clang-format-19)

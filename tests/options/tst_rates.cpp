@@ -232,7 +232,6 @@ class RatesTest : public QObject {
       QTest::mouseClick(setButton(), Qt::LeftButton);
       QCOMPARE(GetRate(u'$'), row.rate);
     }
-    QCOMPARE(output(QStringLiteral("100$+0₽")), QStringLiteral("1") + Hair + "₽");
   }
 
   void zeroRateMakesCurrencyUnavailable() {

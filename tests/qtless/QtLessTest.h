@@ -11,6 +11,7 @@
 #include <any>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -93,12 +94,12 @@ class QString {
     return out;
   }
   static QString fromLatin1(const QByteArray& b);
-  static QString number(long long n) { return QString::fromLatin1(std::to_string(n).c_str()); }
-  static QString number(unsigned long long n) { return QString::fromLatin1(std::to_string(n).c_str()); }
-  static QString number(int n) { return number(static_cast<long long>(n)); }
-  static QString number(unsigned n) { return number(static_cast<unsigned long long>(n)); }
-  static QString number(long n) { return number(static_cast<long long>(n)); }
-  static QString number(unsigned long n) { return number(static_cast<unsigned long long>(n)); }
+  static QString number(long long n, int base = 10) { return marker().arg(n, 0, base); }
+  static QString number(unsigned long long n, int base = 10) { return marker().arg(n, 0, base); }
+  static QString number(int n, int base = 10) { return number(static_cast<long long>(n), base); }
+  static QString number(unsigned n, int base = 10) { return number(static_cast<unsigned long long>(n), base); }
+  static QString number(long n, int base = 10) { return number(static_cast<long long>(n), base); }
+  static QString number(unsigned long n, int base = 10) { return number(static_cast<unsigned long long>(n), base); }
   static QString number(double x, char format = 'g', int precision = 6) {
     char spec[8] = {'%', '.', '*', format, 0};
     char buf[512];
@@ -106,6 +107,7 @@ class QString {
     return fromLatin1(buf);
   }
 
+  static QString marker() { return QString(u"%1"); }
   std::u16string toStdU16String() const { return m_s; }
   std::string toStdString() const {
     std::string out;
@@ -132,6 +134,24 @@ class QString {
     return out;
   }
   QByteArray toUtf8() const;
+  unsigned long long toULongLong(bool* ok = nullptr, int base = 10) const {
+    const std::string text = toStdString();
+    char* end = nullptr;
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), &end, base);
+    const bool good = !text.empty() && end && *end == 0 && text[0] != '-' && text[0] != ' ';
+    if (ok) *ok = good;
+    return good ? value : 0;
+  }
+  long long toLongLong(bool* ok = nullptr, int base = 10) const {
+    const std::string text = toStdString();
+    char* end = nullptr;
+    const long long value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, base);
+    const bool good = !text.empty() && end && *end == 0 && text[0] != ' ';
+    if (ok) *ok = good;
+    return good ? value : 0;
+  }
+  unsigned toUInt(bool* ok = nullptr, int base = 10) const { return unsigned(toULongLong(ok, base)); }
+  int toInt(bool* ok = nullptr, int base = 10) const { return int(toLongLong(ok, base)); }
 
   int size() const { return int(m_s.size()); }
   int length() const { return size(); }
@@ -199,12 +219,19 @@ class QString {
   QString arg(char c) const { return fill({QString(QChar(c))}); }
   QString arg(const char* s) const { return fill({QString(s)}); }
   QString arg(const char16_t* s) const { return fill({QString(s)}); }
-  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
-                                                    !std::is_same_v<T, bool>>>
-  QString arg(T n, int fieldWidth = 0) const {
-    return fill({pad(std::is_signed_v<T> ? number(static_cast<long long>(n))
-                                         : number(static_cast<unsigned long long>(n)),
-                     fieldWidth)});
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char>>>
+  QString arg(T n, int fieldWidth = 0, int base = 10, QChar fillChar = QChar(u' ')) const {
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) negative = n < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    std::u16string digits;
+    do {
+      digits.insert(digits.begin(), u"0123456789abcdefghijklmnopqrstuvwxyz"[u % unsigned(base)]);
+      u /= unsigned(base);
+    } while (u);
+    if (negative) digits.insert(digits.begin(), u'-');
+    while (int(digits.size()) < fieldWidth) digits.insert(digits.begin(), fillChar.unicode());
+    return fill({QString(digits)});
   }
   QString arg(double x, int fieldWidth = 0, char format = 'g', int precision = -1) const {
     return fill({pad(number(x, format, precision < 0 ? 6 : precision), fieldWidth)});
@@ -265,6 +292,13 @@ class QString {
 
   std::u16string m_s;
 };
+
+// A fixed hash, as Qt's with seed 0: the same on every run.
+inline size_t qHash(const QString& s, size_t seed = 0) {
+  size_t h = seed ^ 14695981039346656037ULL;
+  for (char16_t c : s.toStdU16String()) h = (h ^ c) * 1099511628211ULL;
+  return h;
+}
 
 #define QStringLiteral(s) QString(u"" s)
 inline QString QLatin1String(const char* s) { return QString::fromLatin1(s); }
