@@ -86,13 +86,7 @@ std::vector<T>& Reuse(std::vector<T>& V) {
 }
 
 // The settings a token list and its values depend on.
-struct TEngineSettings {
-  TFormatSettings Format;
-  bool Rules[6] = {};
-  Float Rates[5] = {};
-  static TEngineSettings Current();
-  bool operator==(const TEngineSettings& O) const;
-};
+using Parser::TEngineSettings;
 
 // A Calc whose lines each keep their brackets to themselves is a sum of terms: the token ranges
 // between the "+" outside brackets, every line break among them. The tree of such a list is a

@@ -11,27 +11,6 @@
 namespace Parser {
 namespace detail {
 
-TEngineSettings TEngineSettings::Current() {
-  TEngineSettings S;
-  S.Format = FormatSettings;
-  const bool Rules[6] = {StrictDecimalSeparator, StrictCurrencyFormat,   MandatoryNumber,
-                         BothArgumentsRequired,  DisableUnmatchedBrackets, DisableImplicitMultiplication};
-  std::copy(Rules, Rules + 6, S.Rules);
-  for (size_t I = 0; I < 5; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
-  return S;
-}
-
-bool TEngineSettings::operator==(const TEngineSettings& O) const {
-  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
-      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
-    return false;
-  if (!std::equal(Rules, Rules + 6, O.Rules)) return false;
-  // A NaN rate never equals itself: the text is then evaluated whole.
-  for (size_t I = 0; I < 5; ++I)
-    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
-  return true;
-}
-
 TNode* TermTree(const std::vector<TToken>& Tokens, size_t First, size_t End) {
   if (End <= First) return nullptr;
   return BuildTreeOver(Tokens, static_cast<int>(First), static_cast<int>(End) - 1);

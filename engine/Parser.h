@@ -170,6 +170,17 @@ char16_t ShownThousandSeparator(char16_t C);
 void SetRate(char16_t Sign, Float Rate);
 Float GetRate(char16_t Sign);
 
+// Every setting above, taken at one moment. A result made under one snapshot still holds while
+// the settings compare equal to it; a NaN rate never does, so nothing is kept by mistake.
+struct TEngineSettings {
+  TFormatSettings Format;
+  bool Rules[6] = {};
+  Float Rates[5] = {};
+  static TEngineSettings Current();
+  bool operator==(const TEngineSettings& O) const;
+  bool operator!=(const TEngineSettings& O) const { return !(*this == O); }
+};
+
 // What changed in a host's text since an evaluation of it: the Pos code units before the
 // change and all those after it are as they were; Removed code units at Pos became Inserted.
 struct TTextEdit {

@@ -1,6 +1,9 @@
 // Values, character sets, tokens, errors, the engine state and the process-wide settings.
 #include "engine/EngineInternal.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Parser {
 
 const String OperatorChars = u"+-*/()";
@@ -23,6 +26,27 @@ const char16_t* const DefaultRates[5] = {u"38.72", u"49.34", u"63.17", u"3.00", 
 
 namespace {
 Float Rates[5] = {0, 0, 0, 0, 0};
+}
+
+TEngineSettings TEngineSettings::Current() {
+  TEngineSettings S;
+  S.Format = FormatSettings;
+  const bool Rules[6] = {StrictDecimalSeparator, StrictCurrencyFormat,   MandatoryNumber,
+                         BothArgumentsRequired,  DisableUnmatchedBrackets, DisableImplicitMultiplication};
+  std::copy(Rules, Rules + 6, S.Rules);
+  for (size_t I = 0; I < 5; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
+  return S;
+}
+
+bool TEngineSettings::operator==(const TEngineSettings& O) const {
+  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
+      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
+    return false;
+  if (!std::equal(Rules, Rules + 6, O.Rules)) return false;
+  // A NaN rate never equals itself: what was made under it is made again.
+  for (size_t I = 0; I < 5; ++I)
+    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
+  return true;
 }
 
 char16_t ShownThousandSeparator(char16_t C) {
