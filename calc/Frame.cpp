@@ -11,7 +11,7 @@
 
 #include "platform/PaletteColors.h"
 #include "platform/ScrollBox.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "calc/CalcHost.h"
 #include "engine/Parser.h"
 #include "platform/ScrollBox.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 class QKeyEvent;
 class QPainter;

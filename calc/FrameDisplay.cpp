@@ -8,7 +8,7 @@
 
 #include "platform/PaletteColors.h"
 #include "platform/StatusLabel.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 namespace {
 

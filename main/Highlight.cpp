@@ -6,7 +6,7 @@
 #include "calc/Frame.h"
 #include "main/Keypad.h"
 #include "platform/PaletteColors.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 bool TForm1::IsCalcClass(char16_t Letter) { return ::IsCalcClass(Letter); }
 

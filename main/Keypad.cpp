@@ -19,7 +19,7 @@
 #include "engine/Parser.h"
 #include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 namespace {
 

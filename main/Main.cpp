@@ -28,7 +28,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 TForm1* Form1 = nullptr;
 

@@ -3,8 +3,8 @@
 // adds a result mark, until the visible part is drawn; then a repaint after scrolling the
 // area up one page. Prints milliseconds (median of several runs), and the editor's memory per
 // line of a pasted million-line text. Run by hand, never by the tests.
-#include "platform/SyntAnalyzer.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntAnalyzer.h"
+#include "editor/SyntaxMemo.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,7 +9,7 @@
 #include "engine/Parser.h"
 #include "engine/EngineInternal.h"
 #include "platform/ScrollBox.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 namespace {
 

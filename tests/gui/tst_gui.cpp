@@ -21,7 +21,7 @@
 #include "options/Options.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 namespace {
 

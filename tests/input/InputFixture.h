@@ -9,7 +9,7 @@
 #include "calc/Frame.h"
 #include "main/Main.h"
 #include "main/Startup.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 namespace input_test {
 

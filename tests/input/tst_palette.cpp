@@ -12,7 +12,7 @@
 #include "platform/PaletteColors.h"
 #include "platform/SpeedButton.h"
 #include "platform/StatusLabel.h"
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 using namespace input_test;
 

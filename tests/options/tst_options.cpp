@@ -23,7 +23,7 @@
 #include "options/Controls.h"
 #include "options/Options.h"
 #include "options/RatesEditor.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 #include "platform/SystemLocale.h"
 
 using namespace Parser;

@@ -17,7 +17,7 @@
 #include "main/Startup.h"
 #include "options/Options.h"
 #include "options/RatesEditor.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 using namespace Parser;
 

@@ -1,9 +1,9 @@
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 #include "engine/Parser.h"
 
-#include "platform/SyntAnalyzer.h"
-#include "platform/SyntaxMemoPrivate.h"
+#include "editor/SyntAnalyzer.h"
+#include "editor/SyntaxMemoPrivate.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // TSyntaxMemo's geometry, painting, mouse and focus. Every line is LineHeight() tall, so a
 // line's position is arithmetic and painting touches only the exposed lines.
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
-#include "platform/SyntAnalyzer.h"
-#include "platform/SyntaxMemoPrivate.h"
+#include "editor/SyntAnalyzer.h"
+#include "editor/SyntaxMemoPrivate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "engine/Parser.h"
 #include "platform/ScrollBox.h"
-#include "platform/SyntAnalyzer.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntAnalyzer.h"
+#include "editor/SyntaxMemo.h"
 
 #include <QAccessible>
 #include <QAction>

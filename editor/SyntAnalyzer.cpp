@@ -1,4 +1,4 @@
-#include "platform/SyntAnalyzer.h"
+#include "editor/SyntAnalyzer.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // TSyntaxMemo's text storage: the lines, their starts and the per-line width cache.
-#include "platform/SyntaxMemoPrivate.h"
+#include "editor/SyntaxMemoPrivate.h"
 
 #include <algorithm>
 

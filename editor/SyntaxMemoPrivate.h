@@ -1,8 +1,8 @@
 // State of TSyntaxMemo shared by its source files.
 #pragma once
 
-#include "platform/SyntAnalyzer.h"
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntAnalyzer.h"
+#include "editor/SyntaxMemo.h"
 
 #include <QBasicTimer>
 

@@ -1,13 +1,13 @@
 // What a screen reader gets of the editor: its text with the caret and the selection, the
 // name and description its owner gives it (a Calc: "Calc N" and its result), and events
 // whenever any of them change (sent by the editor itself, see notifyAccessible*).
-#include "platform/SyntaxMemo.h"
+#include "editor/SyntaxMemo.h"
 
 #include <QAccessibleWidget>
 
 #include <algorithm>
 
-#include "platform/SyntaxMemoPrivate.h"
+#include "editor/SyntaxMemoPrivate.h"
 
 class TSyntaxMemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
