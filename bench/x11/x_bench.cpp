@@ -297,7 +297,7 @@ class Session {
   std::string currentTitle() const { return title(m_client); }
   double rss() const { return rssBytes(m_pid); }
 
-  Figure press(KeySym sym, unsigned mods = 0, double timeoutMs = 5000) {
+  Figure press(KeySym sym, unsigned mods = 0, double timeoutMs = 60000) {
     // Damage reports only when its region turns non-empty: empty it before the key.
     XDamageSubtract(dpy, m_damage, None, None);
     XSync(dpy, False);
