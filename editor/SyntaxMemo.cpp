@@ -18,7 +18,12 @@
 namespace {
 
 // Every kind of line break in inserted text becomes the storage's '\n', by the engine's rule.
+// A text that has no other kind (most pastes) is not copied: a million-line paste would copy
+// it three times.
 QString normalizeBreaks(const QString& Text) {
+  const char16_t* S = reinterpret_cast<const char16_t*>(Text.utf16());
+  if (std::none_of(S, S + Text.size(), [](char16_t C) { return C != u'\n' && Parser::IsLineBreak(C); }))
+    return Text;
   return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
 }
 
@@ -366,6 +371,7 @@ void TSyntaxMemo::endChange() {
     if (Join) {
       Last->CaretAfter = d->Open.CaretAfter;
     } else {
+      leaveInsertedInText(d->Open);
       d->UndoStack.push_back(std::move(d->Open));
     }
     d->RedoStack.clear();
@@ -432,6 +438,16 @@ std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length,
   return RemovedWidths;
 }
 
+void TSyntaxMemo::leaveInsertedInText(TMemoStep& Step) {
+  // Steps of typing join the next one and keep what they put in.
+  if (Step.Kind != TEditKind::Other) return;
+  for (TMemoEdit& E : Step.Edits)
+    if (E.Inserted.size() >= 4096) {
+      E.InsertedInText = int(E.Inserted.size());
+      E.Inserted = QString();
+    }
+}
+
 // A text pasted and cleared again and again is held once: the history's recent steps are
 // looked through for it. Short texts cost less than the looking.
 const QString* TSyntaxMemo::textInHistory(std::u16string_view Text) const {
@@ -475,9 +491,16 @@ void TSyntaxMemo::applyUndo(bool Redo) {
       auto Widths = replaceText(E.Pos, int(E.Removed.size()), E.Inserted, E.InsertedWidths.get());
       if (Widths) E.RemovedWidths = std::move(Widths);
     }
+    leaveInsertedInText(Step);
     setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
   } else {
     for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E) {
+      if (E->InsertedInText >= 0) {
+        // Taken out of the text again, it is kept for Redo.
+        const QString* Same = textInHistory(d->Lines.Chars().substr(size_t(E->Pos), size_t(E->InsertedInText)));
+        E->Inserted = Same ? *Same : d->Lines.Mid(E->Pos, E->InsertedInText, QLatin1Char('\n'));
+        E->InsertedInText = -1;
+      }
       auto Widths = replaceText(E->Pos, int(E->Inserted.size()), E->Removed, E->RemovedWidths.get());
       if (Widths) E->InsertedWidths = std::move(Widths);
     }

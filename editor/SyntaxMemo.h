@@ -23,6 +23,7 @@ class TSyntAnalyzer;
 class TSyntStyles;
 struct TSyntLine;
 struct TLineWidths;
+struct TMemoStep;
 class TSyntaxMemoAccessible;
 
 enum class TEditorCommand {
@@ -331,6 +332,7 @@ class TSyntaxMemo : public QAbstractScrollArea {
                                                  const TLineWidths* TextWidths = nullptr);
   std::shared_ptr<const TLineWidths> keepLineWidths(int First, int Count) const;
   void putLineWidths(int First, int Count, const TLineWidths& Widths);
+  void leaveInsertedInText(TMemoStep& Step);
   // The same text of an earlier step of the history, shared rather than held again.
   const QString* textInHistory(std::u16string_view Text) const;
   void applyUndo(bool Redo);

@@ -86,6 +86,9 @@ struct TMemoEdit {
   QString Inserted;
   std::shared_ptr<const TLineWidths> RemovedWidths;  // when they were worth keeping
   std::shared_ptr<const TLineWidths> InsertedWidths;
+  // A long text put in by a step that joins no other is not held twice: while the step is
+  // done it stands in the editor's text, this long, and Undo takes it from there.
+  int InsertedInText = -1;
 };
 
 // One undo step: edits applied in order, with the caret and anchor around them.

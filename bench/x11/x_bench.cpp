@@ -508,7 +508,7 @@ int keys(const char* program, int lines, int runs) {
   // Paste and clear, again and again: each cycle is to leave the resident size as it was.
   owner.own();
   clipboard = &owner;
-  constexpr int Cycles = 4;
+  constexpr int Cycles = 6;
   Series pastes;
   std::vector<double> rssCycles;
   for (int c = 0; c < Cycles; ++c) {
@@ -523,8 +523,11 @@ int keys(const char* program, int lines, int runs) {
   std::printf("x paste %d lines: %.1f ms\n", lines, pasted.wall);
   print("paste of the column", pastes);
   std::printf("x resident bytes per line of a %d-line Calc: %.1f\n", lines, (rssPasted - rssBefore) / lines);
+  // From the second cycle on: the first may leave buffers that later cycles reuse.
   std::printf("x resident bytes per paste-and-clear cycle: %.0f\n",
-              (rssCycles.back() - rssCycles.front()) / (rssCycles.size() - 1));
+              (rssCycles.back() - rssCycles[1]) / double(rssCycles.size() - 2));
+  for (size_t c = 0; c < rssCycles.size(); ++c)
+    std::printf("x resident after paste-and-clear cycle %zu: %.0f MB\n", c + 1, rssCycles[c] / 1e6);
   print("first key after the paste", firstAfterPaste);
   const std::string n = "key " + std::to_string(lines) + " lines";
   print(n.c_str(), type);
