@@ -39,6 +39,7 @@ class TestSyntAnalyzer : public QObject {
     QTest::newRow("1 000") << QStringLiteral("1 000") << Tokens{{0, 1, V}, {1, 1, C}, {2, 3, V}};
     QTest::newRow("12K m") << QStringLiteral("12K m") << Tokens{{0, 2, V}, {2, 1, C}, {3, 1, C}, {4, 1, C}};
     QTest::newRow("times divide minus") << QString::fromUtf8("×÷−") << Tokens{{0, 1, C}, {1, 1, C}, {2, 1, C}};
+    QTest::newRow("signs") << QString::fromUtf8("×÷−€") << Tokens{{0, 1, C}, {1, 1, C}, {2, 1, C}, {3, 1, V}};
     QTest::newRow("currencies") << QString::fromUtf8("€5₽") << Tokens{{0, 3, V}};
     QTest::newRow("empty") << QString() << Tokens{};
   }

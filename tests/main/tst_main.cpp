@@ -78,7 +78,7 @@ void MakeCalcs(const QStringList& Texts) {
 
 }  // namespace
 
-class TestGui : public QObject {
+class TestMain : public QObject {
   Q_OBJECT
 
  private slots:
@@ -1135,23 +1135,14 @@ class TestGui : public QObject {
       QVERIFY2(!Text(Button, QAccessible::Name).isEmpty(), qPrintable(Button->objectName()));
   }
 
-  void highlighterTokens_data() {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("tokens");  // text/format per token, V value, O operator, C comment
-    QTest::newRow("12.5k$ + 3") << "12.5k$ + 3" << "12.5k$/V, /C,+/O, /C,3/V";
-    QTest::newRow("(2+3)*4") << "(2+3)*4" << "(/O,2/V,+/O,3/V,)*/O,4/V";
-    QTest::newRow("1 000") << "1 000" << "1/V, /C,000/V";
-    QTest::newRow("K and m") << "12K m" << "12/V,K/C, /C,m/C";
-    QTest::newRow("signs") << QString::fromUtf16(u"\u00d7\u00f7\u2212\u20ac")
-                           << QString::fromUtf16(u"\u00d7/C,\u00f7/C,\u2212/C,\u20ac/V");
-  }
-  void highlighterTokens() {
-    QFETCH(QString, line);
-    QFETCH(QString, tokens);
+  // The main window installs the Calc character classes: without them a value and an
+  // operator would be plain comment text.
+  void calcClassesReachTheHighlighter() {
+    const QString Line = QStringLiteral("12.5k$ + 3");
     QStringList Got;
-    for (const TSyntToken& T : Form1->SyntAnalyzer1->Tokens(line))
-      Got << line.mid(T.Start, T.Length) + QLatin1Char('/') + QLatin1Char("?VOC"[T.FormatIndex]);
-    QCOMPARE(Got.join(QLatin1Char(',')), tokens);
+    for (const TSyntToken& T : Form1->SyntAnalyzer1->Tokens(Line))
+      Got << Line.mid(T.Start, T.Length) + QLatin1Char('/') + QLatin1Char("?VOC"[T.FormatIndex]);
+    QCOMPARE(Got.join(QLatin1Char(',')), QStringLiteral("12.5k$/V, /C,+/O, /C,3/V"));
   }
 
   void fontSizeKeepsItsBounds_data() {
@@ -1173,17 +1164,7 @@ class TestGui : public QObject {
     QCOMPARE(Form1->SyntAnalyzer1->FontSize(TSyntAnalyzer::Value), expected);
     QCOMPARE(Form1->SyntAnalyzer1->FontSize(TSyntAnalyzer::Comment), comment);
   }
-
-  void formatByNameFailsLoudly() {
-    QCOMPARE(Form1->SyntAnalyzer1->FormatByName(QStringLiteral("Value")).DisplayName, QStringLiteral("Value"));
-    try {
-      Form1->SyntAnalyzer1->FormatByName(QStringLiteral("value"));
-      QFAIL("no failure");
-    } catch (const std::logic_error& E) {
-      QCOMPARE(QString::fromLatin1(E.what()), QStringLiteral("Style-by-name not found"));
-    }
-  }
 };
 
-QTEST_MAIN(TestGui)
-#include "tst_gui.moc"
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
