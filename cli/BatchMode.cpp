@@ -68,9 +68,9 @@ int intField(const Json& v, const char* field, int low, int high) {
 Request parseRequest(const Json& o) {
   Request r;
   r.settings = EvalSettings::defaults();
-  r.settings.format.DecimalSeparator = u'.';
-  r.settings.format.ThousandSeparator = u',';
-  r.settings.format.CurrencyFormat = 1;
+  r.settings.engine.Format.DecimalSeparator = u'.';
+  r.settings.engine.Format.ThousandSeparator = u',';
+  r.settings.engine.Format.CurrencyFormat = 1;
 
   const auto text = o.find("text");
   if (text == o.end() || !text->is_string()) throw BadRequest{"\"text\" must be a string"};
@@ -91,11 +91,11 @@ Request parseRequest(const Json& o) {
     r.settings.metric = char16_t(v->get_ref<const std::string&>()[0]);
   }
   if (const auto v = o.find("decimalSeparator"); v != o.end())
-    r.settings.format.DecimalSeparator = charField(*v, "decimalSeparator", false);
+    r.settings.engine.Format.DecimalSeparator = charField(*v, "decimalSeparator", false);
   if (const auto v = o.find("thousandSeparator"); v != o.end())
-    r.settings.format.ThousandSeparator = charField(*v, "thousandSeparator", true);
+    r.settings.engine.Format.ThousandSeparator = charField(*v, "thousandSeparator", true);
   if (const auto v = o.find("currencyFormat"); v != o.end())
-    r.settings.format.CurrencyFormat = uint8_t(intField(*v, "currencyFormat", 0, 3));
+    r.settings.engine.Format.CurrencyFormat = uint8_t(intField(*v, "currencyFormat", 0, 3));
 
   if (const auto rates = o.find("rates"); rates != o.end()) {
     if (!rates->is_object()) throw BadRequest{"\"rates\" must be an object"};
@@ -107,7 +107,7 @@ Request parseRequest(const Json& o) {
       if (!item.value().is_string() ||
           !parseRate(toU16(item.value().get_ref<const std::string&>()), rate))
         throw BadRequest{"each rate must be a decimal number of 0 or more in a string"};
-      r.settings.rates[size_t(index)] = rate;
+      r.settings.engine.Rates[size_t(index)] = rate;
     }
   }
 
@@ -119,7 +119,7 @@ Request parseRequest(const Json& o) {
       if (index == inputRules().size()) throw BadRequest{"unknown rule \"" + item.key() + "\""};
       if (!item.value().is_boolean())
         throw BadRequest{"rule \"" + item.key() + "\" must be true or false"};
-      r.settings.rules[index] = item.value().get<bool>();
+      r.settings.engine.Rules[index] = item.value().get<bool>();
     }
   }
 

@@ -100,18 +100,18 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     else
       return wrong("none, auto, k or M");
   } else if (name == "decimal-separator") {
-    if (!parseChar(value, s.format.DecimalSeparator)) return wrong("one character");
+    if (!parseChar(value, s.engine.Format.DecimalSeparator)) return wrong("one character");
   } else if (name == "thousand-separator") {
     char16_t c = 0;
     if (value == "none")
       c = 0;
     else if (!parseChar(value, c) || (c >= u'0' && c <= u'9'))
       return wrong("one character that is not a digit, or none");
-    s.format.ThousandSeparator = Parser::ShownThousandSeparator(c);
+    s.engine.Format.ThousandSeparator = Parser::ShownThousandSeparator(c);
   } else if (name == "currency-format") {
     int f = 0;
     if (!parseInt(value, 0, 3, f)) return wrong("0 to 3");
-    s.format.CurrencyFormat = uint8_t(f);
+    s.engine.Format.CurrencyFormat = uint8_t(f);
   } else if (name == "rate") {
     const size_t eq = value.find('=');
     char16_t sign = 0;
@@ -124,7 +124,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
     const std::string text = value.substr(eq + 1);
     if (!decodeUtf8(text.data(), text.size(), number, bad) || !parseRate(number, rate))
       return wrong("SIGN=DECIMAL with a number of 0 or more written with '.'");
-    s.rates[size_t(currencyIndex(sign))] = rate;
+    s.engine.Rates[size_t(currencyIndex(sign))] = rate;
   }
   return true;
 }
@@ -134,7 +134,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
 bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error) {
   inv = Invocation();
   inv.settings = EvalSettings::defaults();
-  inv.settings.format = SystemFormatSettings();
+  inv.settings.engine.Format = SystemFormatSettings();
 
   std::vector<std::string> files;
   bool settingsGiven = false;
@@ -193,7 +193,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
         settingsGiven = true;
       } else {
         for (size_t r = 0; r < inputRules().size(); ++r)
-          if (name == inputRules()[r].option) inv.settings.rules[r] = true;
+          if (name == inputRules()[r].option) inv.settings.engine.Rules[r] = true;
         settingsGiven = true;
       }
       continue;
@@ -213,7 +213,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
   }
 
   // Numbers would read back wrong. The locale's own pair is taken as it is.
-  const Parser::TFormatSettings& format = inv.settings.format;
+  const Parser::TFormatSettings& format = inv.settings.engine.Format;
   if (separatorGiven && format.ThousandSeparator != 0 &&
       format.ThousandSeparator == format.DecimalSeparator) {
     std::string both;

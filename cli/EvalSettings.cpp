@@ -2,28 +2,27 @@
 
 EvalSettings EvalSettings::defaults() {
   EvalSettings s;
-  for (size_t i = 0; i < s.rates.size(); ++i) Parser::ParseDecimal(Parser::DefaultRates[i], s.rates[i]);
+  s.engine = Parser::TEngineSettings::Defaults();
   return s;
 }
 
-void EvalSettings::apply() const {
-  Parser::FormatSettings = format;
-  for (size_t i = 0; i < rates.size(); ++i) Parser::SetRate(Parser::CurrencySigns[i], rates[i]);
-  const auto& all = inputRules();
-  for (size_t i = 0; i < all.size(); ++i) *all[i].flag = rules[i];
-}
+void EvalSettings::apply() const { engine.Apply(); }
 
-const std::array<InputRule, EvalSettings::RuleCount>& inputRules() {
-  static const std::array<InputRule, EvalSettings::RuleCount> rules = {{
-      {"BothArgumentsRequired", "both-arguments-required", &Parser::BothArgumentsRequired},
-      {"DisableUnmatchedBrackets", "disable-unmatched-brackets",
-       &Parser::DisableUnmatchedBrackets},
-      {"DisableImplicitMultiplication", "disable-implicit-multiplication",
-       &Parser::DisableImplicitMultiplication},
-      {"MandatoryNumber", "mandatory-number", &Parser::MandatoryNumber},
-      {"StrictDecimalSeparator", "strict-decimal-separator", &Parser::StrictDecimalSeparator},
-      {"StrictCurrencyFormat", "strict-currency-format", &Parser::StrictCurrencyFormat},
-  }};
+const std::array<InputRule, Parser::InputRuleCount>& inputRules() {
+  static const std::array<InputRule, Parser::InputRuleCount> rules = [] {
+    std::array<InputRule, Parser::InputRuleCount> all{};
+    for (size_t i = 0; i < all.size(); ++i) {
+      const char* name = Parser::InputRules[i].Name;
+      std::string option;
+      for (const char* c = name; *c; ++c) {
+        const bool upper = *c >= 'A' && *c <= 'Z';
+        if (upper && c != name) option += '-';
+        option += upper ? char(*c - 'A' + 'a') : *c;
+      }
+      all[i] = {name, option};
+    }
+    return all;
+  }();
   return rules;
 }
 

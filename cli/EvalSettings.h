@@ -1,32 +1,31 @@
+// The settings of one evaluation by ventrel-eval, and what the command line and the batch
+// requests take them from: rule names, currency signs, rates.
 #pragma once
 
 #include "engine/Parser.h"
 
 #include <array>
+#include <string>
 
 // Everything one evaluation depends on: the engine's settings and the display settings that
 // FormatValue takes. Defaults are the Options dialog's.
 struct EvalSettings {
-  static constexpr int RuleCount = 6;
-
   int decimals = -1;
   char16_t currency = u'A';
   char16_t metric = u'N';
-  Parser::TFormatSettings format;
-  std::array<Parser::Float, 5> rates{};  // in the order of Parser::CurrencySigns
-  std::array<bool, RuleCount> rules{};   // in the order of inputRules()
+  Parser::TEngineSettings engine;
 
   static EvalSettings defaults();
   // Writes the engine's process-wide settings.
   void apply() const;
 };
 
+// The engine's input rules, in the order of Parser::InputRules.
 struct InputRule {
   const char* name;    // as in the batch interface
-  const char* option;  // the command-line switch
-  bool* flag;
+  std::string option;  // the command-line switch: the name in lower case, words joined by "-"
 };
-const std::array<InputRule, EvalSettings::RuleCount>& inputRules();
+const std::array<InputRule, Parser::InputRuleCount>& inputRules();
 
 // Index of a currency sign in Parser::CurrencySigns, or -1.
 int currencyIndex(char16_t sign);

@@ -85,9 +85,6 @@ std::vector<T>& Reuse(std::vector<T>& V) {
   return V;
 }
 
-// The settings a token list and its values depend on.
-using Parser::TEngineSettings;
-
 // A Calc whose lines each keep their brackets to themselves is a sum of terms: the token ranges
 // between the "+" outside brackets, every line break among them. The tree of such a list is a
 // left fold of "+" over the terms' own trees, so an edit changes the terms of the lines it

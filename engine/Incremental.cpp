@@ -192,7 +192,7 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   detail::Reuse(C.Totals);
   C.Plus = Plus;
   C.Length = Text.size();
-  C.Settings = detail::TEngineSettings::Current();
+  C.Settings = TEngineSettings::Current();
   C.Folded = 0;
   C.Active = true;
   State.Stamp = NextStamp();
@@ -208,7 +208,7 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   const size_t N = Text.size();
   if (Plus != C.Plus || !IsChainable(Text, Plus) || Edit.Pos > C.Length || Edit.Removed > C.Length - Edit.Pos ||
       N != C.Length - Edit.Removed + Edit.Inserted || Edit.Pos + Edit.Inserted > N ||
-      !(detail::TEngineSettings::Current() == C.Settings))
+      !(TEngineSettings::Current() == C.Settings))
     return false;
 
   // The lines the edit touched, in the new text: no token crosses a line break, and no "*" is

@@ -160,9 +160,21 @@ extern bool BothArgumentsRequired;
 extern bool DisableUnmatchedBrackets;
 extern bool DisableImplicitMultiplication;
 
+// The input rules by name, in the order the Options dialog lists them; the names are also
+// those of ventrel-eval's batch requests.
+struct TInputRule {
+  const char* Name;
+  bool* Flag;
+};
+constexpr std::size_t InputRuleCount = 6;
+extern const TInputRule InputRules[InputRuleCount];
+
+// One currency per sign of CurrencySigns.
+constexpr std::size_t CurrencyCount = 5;
+
 // The rates every run starts with, as the rates editor shows them, in the order of
 // CurrencySigns.
-extern const char16_t* const DefaultRates[5];
+extern const char16_t* const DefaultRates[CurrencyCount];
 // A thousand separator as it is drawn: a space, no-break space or narrow no-break space
 // becomes a thin space (U+2009), so that a grouped number never breaks or looks gappy.
 char16_t ShownThousandSeparator(char16_t C);
@@ -170,15 +182,17 @@ char16_t ShownThousandSeparator(char16_t C);
 void SetRate(char16_t Sign, Float Rate);
 Float GetRate(char16_t Sign);
 
-// Every setting above, taken at one moment. A result made under one snapshot still holds while
-// the settings compare equal to it; a NaN rate never does, so nothing is kept by mistake.
+// The process-wide settings above as one value: what a token list and its values depend on.
 struct TEngineSettings {
   TFormatSettings Format;
-  bool Rules[6] = {};
-  Float Rates[5] = {};
-  static TEngineSettings Current();
+  bool Rules[InputRuleCount] = {};  // in the order of InputRules
+  Float Rates[CurrencyCount] = {};  // in the order of CurrencySigns
+
+  static TEngineSettings Current();  // the settings in force
+  // Every rule off, the format of TFormatSettings and the rates every run starts with.
+  static TEngineSettings Defaults();
+  void Apply() const;  // makes these the settings in force
   bool operator==(const TEngineSettings& O) const;
-  bool operator!=(const TEngineSettings& O) const { return !(*this == O); }
 };
 
 // What changed in a host's text since an evaluation of it: the Pos code units before the

@@ -22,31 +22,19 @@ bool BothArgumentsRequired = false;
 bool DisableUnmatchedBrackets = false;
 bool DisableImplicitMultiplication = false;
 
-const char16_t* const DefaultRates[5] = {u"38.72", u"49.34", u"63.17", u"3.00", u"1.00"};
+const TInputRule InputRules[InputRuleCount] = {
+    {"BothArgumentsRequired", &BothArgumentsRequired},
+    {"DisableUnmatchedBrackets", &DisableUnmatchedBrackets},
+    {"DisableImplicitMultiplication", &DisableImplicitMultiplication},
+    {"MandatoryNumber", &MandatoryNumber},
+    {"StrictDecimalSeparator", &StrictDecimalSeparator},
+    {"StrictCurrencyFormat", &StrictCurrencyFormat},
+};
+
+const char16_t* const DefaultRates[CurrencyCount] = {u"38.72", u"49.34", u"63.17", u"3.00", u"1.00"};
 
 namespace {
-Float Rates[5] = {0, 0, 0, 0, 0};
-}
-
-TEngineSettings TEngineSettings::Current() {
-  TEngineSettings S;
-  S.Format = FormatSettings;
-  const bool Rules[6] = {StrictDecimalSeparator, StrictCurrencyFormat,   MandatoryNumber,
-                         BothArgumentsRequired,  DisableUnmatchedBrackets, DisableImplicitMultiplication};
-  std::copy(Rules, Rules + 6, S.Rules);
-  for (size_t I = 0; I < 5; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
-  return S;
-}
-
-bool TEngineSettings::operator==(const TEngineSettings& O) const {
-  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
-      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
-    return false;
-  if (!std::equal(Rules, Rules + 6, O.Rules)) return false;
-  // A NaN rate never equals itself: what was made under it is made again.
-  for (size_t I = 0; I < 5; ++I)
-    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
-  return true;
+Float Rates[CurrencyCount] = {};
 }
 
 char16_t ShownThousandSeparator(char16_t C) {
@@ -71,6 +59,37 @@ void SetRate(char16_t Sign, Float Rate) {
 Float GetRate(char16_t Sign) {
   int I = detail::CurrencyIndex(Sign);
   return I >= 0 ? Rates[I] : 0;
+}
+
+TEngineSettings TEngineSettings::Current() {
+  TEngineSettings S;
+  S.Format = FormatSettings;
+  for (std::size_t I = 0; I < InputRuleCount; ++I) S.Rules[I] = *InputRules[I].Flag;
+  for (std::size_t I = 0; I < CurrencyCount; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
+  return S;
+}
+
+TEngineSettings TEngineSettings::Defaults() {
+  TEngineSettings S;
+  for (std::size_t I = 0; I < CurrencyCount; ++I) ParseDecimal(DefaultRates[I], S.Rates[I]);
+  return S;
+}
+
+void TEngineSettings::Apply() const {
+  FormatSettings = Format;
+  for (std::size_t I = 0; I < InputRuleCount; ++I) *InputRules[I].Flag = Rules[I];
+  for (std::size_t I = 0; I < CurrencyCount; ++I) SetRate(CurrencySigns[I], Rates[I]);
+}
+
+bool TEngineSettings::operator==(const TEngineSettings& O) const {
+  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
+      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
+    return false;
+  if (!std::equal(Rules, Rules + InputRuleCount, O.Rules)) return false;
+  // A NaN rate never equals itself: the text is then evaluated whole.
+  for (std::size_t I = 0; I < CurrencyCount; ++I)
+    if (!(Rates[I] == O.Rates[I]) || std::signbit(Rates[I]) != std::signbit(O.Rates[I])) return false;
+  return true;
 }
 
 ECalcError::ECalcError(std::string AMessage, int32_t APos, int32_t ALen)

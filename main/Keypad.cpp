@@ -226,11 +226,6 @@ void TKeypad::placeButtons() {
 
 bool TKeypad::Compact() const { return SpTBXItem50->isChecked(); }
 
-void TKeypad::SetCompact(bool v) {
-  SpTBXItem50->setChecked(v);
-  SpTBXItem47Click(SpTBXItem50);
-}
-
 TForm1::TKeypadState TKeypad::KeypadState() const {
   if (m_floats) return m_floating->isHidden() ? TForm1::TKeypadState::ksNone : TForm1::TKeypadState::ksFloat;
   if (SpTBXToolWindow1->isHidden()) return TForm1::TKeypadState::ksNone;

@@ -54,7 +54,6 @@ class TKeypad : public QObject {
   QWidget* Pad() const { return m_pad; }
   TKeypadWindow* FloatingWindow() const { return m_floating; }
   bool Compact() const;
-  void SetCompact(bool v);
   // The dock a floating keypad let go at `globalPos` lands in: top, bottom, or none.
   TForm1::TKeypadState DockAt(const QPoint& globalPos) const;
 

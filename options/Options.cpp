@@ -261,12 +261,6 @@ void TForm2::BuildMoneyTab() {
   PageControl1->addTab(page, QStringLiteral("Money"));
 }
 
-int TForm2::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
-
-void TForm2::SetRadioGroup1ItemIndex(int i) {
-  if (QAbstractButton* item = RadioGroup1Items->button(i)) item->setChecked(true);
-}
-
 void TForm2::FormCreate() {
   const QString signs = QString::fromStdU16String(Parser::CurrencySigns);
   {
@@ -319,12 +313,10 @@ void TForm2::OptionsExecute() {
     if (TRatesEditor::RateFormat(rates[i], &rate)) SetRate(CurrencySigns[size_t(i)], rate);
   }
 
-  BothArgumentsRequired = CheckBox1->isChecked();
-  DisableUnmatchedBrackets = CheckBox2->isChecked();
-  DisableImplicitMultiplication = CheckBox3->isChecked();
-  MandatoryNumber = CheckBox4->isChecked();
-  StrictDecimalSeparator = CheckBox5->isChecked();
-  StrictCurrencyFormat = CheckBox6->isChecked();
+  // The rule boxes stand in the order of InputRules.
+  const QCheckBox* const ruleBoxes[InputRuleCount] = {CheckBox1, CheckBox2, CheckBox3,
+                                                      CheckBox4, CheckBox5, CheckBox6};
+  for (size_t i = 0; i < InputRuleCount; ++i) *InputRules[i].Flag = ruleBoxes[i]->isChecked();
 
   SpinEdit1->setEnabled(!CheckBox9->isChecked());
   ComboBox9->setEnabled(!CheckBox10->isChecked());

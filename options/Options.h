@@ -50,8 +50,6 @@ class TForm2 : public QDialog {
   QComboBox* ComboBox9 = nullptr;   // the five currency signs
   QGroupBox* RadioGroup1 = nullptr;  // "Metrtic Prefix"
   QButtonGroup* RadioGroup1Items = nullptr;  // ids 0..3: "None", "Auto", "k", "M"
-  int RadioGroup1ItemIndex() const;
-  void SetRadioGroup1ItemIndex(int i);
 
   // "Money"
   TRatesEditor* RatesEditor = nullptr;  // SyntaxMemo1, SyntaxEdit1 and Button1

@@ -489,19 +489,6 @@ QSize TScrollBox::sizeHint() const {
 
 int TScrollBox::ClientHeight() const { return viewport()->height(); }
 
-void TScrollBox::BeginUpdate() {
-  if (m_updateDepth++ == 0) setUpdatesEnabled(false);
-}
-
-void TScrollBox::EndUpdate() {
-  if (m_updateDepth == 0) return;
-  if (--m_updateDepth == 0) {
-    setUpdatesEnabled(true);
-    viewport()->update();
-    update();
-  }
-}
-
 bool TScrollBox::focusNextPrevChild(bool Next) {
   // Only move the focus: the Calc scrolls its caret into view itself.
   return QWidget::focusNextPrevChild(Next);
@@ -534,7 +521,6 @@ bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
         place();
         break;
       case QEvent::MouseButtonDblClick:
-        emit DblClicked();
         if (OnDblClick) OnDblClick();
         return true;
       default:

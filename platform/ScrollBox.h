@@ -67,10 +67,6 @@ class TScrollBox : public QAbstractScrollArea {
   void UpdateLayout();
   int WheelStep() const { return 8; }
 
-  // Suspends painting; EndUpdate resumes it and repaints everything once. Nests.
-  void BeginUpdate();
-  void EndUpdate();
-
   // Double click on the empty part of the area (below the children).
   std::function<void()> OnDblClick;
 
@@ -78,7 +74,6 @@ class TScrollBox : public QAbstractScrollArea {
   QSize sizeHint() const override;
 
  signals:
-  void DblClicked();
   // A child joined, left or moved: the children from From on may have changed positions.
   void ChildrenChanged(int From);
 
@@ -134,6 +129,5 @@ class TScrollBox : public QAbstractScrollArea {
   bool m_placing = false;
   bool m_placeAgain = false;
   bool m_settingBar = false;
-  int m_updateDepth = 0;
   int m_wheelDelta = 0;  // part of a wheel step not yet scrolled (touchpads send small deltas)
 };

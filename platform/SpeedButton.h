@@ -22,7 +22,6 @@ class TSpeedButton : public QToolButton {
   void SetIcon(const QIcon& Icon);        // drawn centred instead of the caption when set
   // Side of the square; 0 follows the height given by the layout.
   void SetButtonSize(int Side);
-  int ButtonSize() const { return m_side; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

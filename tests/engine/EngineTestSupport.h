@@ -9,21 +9,12 @@
 namespace EngineTest {
 
 // Every test row starts from the engine's start-up settings.
-inline void ResetEngine() {
-  using namespace Parser;
-  for (char16_t Sign : CurrencySigns) SetRate(Sign, 0);
-  FormatSettings = TFormatSettings();
-  StrictDecimalSeparator = StrictCurrencyFormat = MandatoryNumber = false;
-  BothArgumentsRequired = DisableUnmatchedBrackets = DisableImplicitMultiplication = false;
-}
+inline void ResetEngine() { Parser::TEngineSettings().Apply(); }
 
 // The rates a run starts with: $ 38.72, € 49.34, £ 63.17, ¥ 3.00, ₽ 1.00.
 inline void SetUsualRates() {
-  for (size_t I = 0; I < Parser::CurrencySigns.size(); ++I) {
-    Parser::Float Rate = 0;
-    Parser::ParseDecimal(Parser::DefaultRates[I], Rate);
-    Parser::SetRate(Parser::CurrencySigns[I], Rate);
-  }
+  const Parser::TEngineSettings Usual = Parser::TEngineSettings::Defaults();
+  for (size_t I = 0; I < Parser::CurrencyCount; ++I) Parser::SetRate(Parser::CurrencySigns[I], Usual.Rates[I]);
 }
 
 // Test tables write U+200A as "·" and U+2212 as "−" so that expectations stay readable.
@@ -64,17 +55,13 @@ inline QString DumpTree(const Parser::TNode* N) {
 }
 
 
-// Rules named by letters in table columns: d StrictDecimalSeparator, c StrictCurrencyFormat,
-// m MandatoryNumber, b BothArgumentsRequired, u DisableUnmatchedBrackets,
-// i DisableImplicitMultiplication.
+// Rules named by letters in table columns, in the order of Parser::InputRules:
+// b BothArgumentsRequired, u DisableUnmatchedBrackets, i DisableImplicitMultiplication,
+// m MandatoryNumber, d StrictDecimalSeparator, c StrictCurrencyFormat.
 inline void SetRules(const QString& Letters) {
-  using namespace Parser;
-  StrictDecimalSeparator = Letters.contains(QLatin1Char('d'));
-  StrictCurrencyFormat = Letters.contains(QLatin1Char('c'));
-  MandatoryNumber = Letters.contains(QLatin1Char('m'));
-  BothArgumentsRequired = Letters.contains(QLatin1Char('b'));
-  DisableUnmatchedBrackets = Letters.contains(QLatin1Char('u'));
-  DisableImplicitMultiplication = Letters.contains(QLatin1Char('i'));
+  static const char RuleLetters[Parser::InputRuleCount + 1] = "buimdc";
+  for (size_t I = 0; I < Parser::InputRuleCount; ++I)
+    *Parser::InputRules[I].Flag = Letters.contains(QLatin1Char(RuleLetters[I]));
 }
 
 }  // namespace EngineTest

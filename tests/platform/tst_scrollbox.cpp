@@ -209,16 +209,6 @@ class TestScrollBox : public QObject {
     QCOMPARE(QApplication::focusWidget(), Focused);
   }
 
-  void updateBracketNests() {
-    Fixture F;
-    F.Box->BeginUpdate();
-    F.Box->BeginUpdate();
-    F.Box->EndUpdate();
-    QVERIFY(!F.Box->updatesEnabled());
-    F.Box->EndUpdate();
-    QVERIFY(F.Box->updatesEnabled());
-  }
-
   void speedButtonKeepsFocusAndRepeats() {
     QWidget W;
     auto* Edit = new QLineEdit(&W);
