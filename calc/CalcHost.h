@@ -16,6 +16,9 @@ class TCalcHost {
     int Decimals = 0;
     char16_t Currency = 0;
     char16_t Metric = 0;
+    bool operator==(const TDisplaySettings& O) const {
+      return Decimals == O.Decimals && Currency == O.Currency && Metric == O.Metric;
+    }
   };
 
   // The Calc list: its scroll box holds the Calcs in display order and nothing else.

@@ -83,13 +83,20 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
 TFrame1::TFrame1(TCalcHost* Host, TCalcState State, int AIndex)
     : QFrame(Host->CalcArea()), m_host(Host) {
   Build(AIndex);
-  // What the Calc showed before it was taken: the text is not evaluated again.
   Value = State.Value;
   Output = std::move(State.Output);
   Formula = std::move(State.Formula);
   Message = std::move(State.Message);
+  m_madeUnder = State.MadeUnder;
   LastIndex = State.LastIndex;
   SyntaxMemo1->RestoreState(std::move(State.Editor));
+  // A result made under settings no longer in force would be plainly wrong (decimals set to 4
+  // meanwhile, and the Calc still showing nine): evaluated again. Otherwise what the Calc showed
+  // before it was taken still holds, and bringing a huge Calc back costs no evaluation.
+  if (m_madeUnder != CurrentSettings()) {
+    SyntaxMemo1Change();
+    return;
+  }
   DescribeResult();
   SyntaxMemo1Resize();
   m_host->ScheduleRefresh();
@@ -102,6 +109,7 @@ TCalcState TFrame1::TakeState() {
   State.Output = std::move(Output);
   State.Formula = std::move(Formula);
   State.Message = std::move(Message);
+  State.MadeUnder = m_madeUnder;
   State.LastIndex = LastIndex;
   return State;
 }

@@ -15,11 +15,20 @@ class QKeyEvent;
 class QPainter;
 class QRect;
 
+// Everything a Calc's result depends on besides its text.
+struct TResultSettings {
+  Parser::TEngineSettings Engine;
+  TCalcHost::TDisplaySettings Display;
+  bool operator==(const TResultSettings& O) const { return Engine == O.Engine && Display == O.Display; }
+  bool operator!=(const TResultSettings& O) const { return !(*this == O); }
+};
+
 // What the undo store keeps of a deleted Calc: its text and state, without its widgets.
 struct TCalcState {
   TSyntaxMemoState Editor;
   Parser::TValue Value;
   QString Output, Formula, Message;
+  TResultSettings MadeUnder;  // the settings of Value, Output, Formula and Message
   int LastIndex = 0;
 };
 
@@ -28,7 +37,8 @@ class TFrame1 : public QFrame, public TTallChild {
  public:
   // Create(AText, AIndex) in the list of Host, which outlives the Calc.
   TFrame1(TCalcHost* Host, const QString& AText, int AIndex);
-  // A Calc taken before comes back at AIndex as it was, without being evaluated again.
+  // A Calc taken before comes back at AIndex as it was; it is evaluated again only when the
+  // settings changed since its result was made.
   TFrame1(TCalcHost* Host, TCalcState State, int AIndex);
   ~TFrame1() override;
   // Moves the text and state out, leaving the Calc empty: for a Calc about to be destroyed.
@@ -95,6 +105,7 @@ class TFrame1 : public QFrame, public TTallChild {
   void Build(int AIndex);  // the widgets, hooks and place in the list
   void DescribeResult();   // for screen readers
   void RelayoutLastLine();
+  TResultSettings CurrentSettings() const;
   void PlaceChildren();
   TCalcHost* m_host;
   QWidget* m_activeBar = nullptr;
@@ -102,5 +113,6 @@ class TFrame1 : public QFrame, public TTallChild {
   // This Calc's last evaluation, which the engine takes the next edit into: kept per Calc, so
   // that a key in a long Calc after a turn in another costs no more than any other key.
   Parser::TParserState m_evaluation;
+  TResultSettings m_madeUnder;  // the settings of the last evaluation
   qint64 m_fullHeight = 0;  // as the Calc area last learnt it
 };

@@ -27,12 +27,14 @@ void TFrame1::SyntaxMemo1Change() {
   SyntaxMemo1->ClearUserRanges();
   // What changed since this Calc's evaluation before: the engine redoes only that part.
   const TSyntaxMemo::TTextChange Change = SyntaxMemo1->TakeChange();
+  m_madeUnder = CurrentSettings();
   const Parser::TTextEdit Edit{m_evaluation.Stamp, size_t(Change.Pos), size_t(Change.Removed), size_t(Change.Inserted)};
   try {
     // The editor's own text, each break one code unit read as "+": the engine's spans are
     // editor offsets, and a long Calc is not copied on every key.
-    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'\n', Edit);
-    const TCalcHost::TDisplaySettings Display = m_host->DisplaySettings();
+    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'
+', Edit);
+    const TCalcHost::TDisplaySettings& Display = m_madeUnder.Display;
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     // Only the status bar shows the formula: one character more than it can show is enough
     // for it to end the text in "…", and writing all of a long Calc's would cost every key.
@@ -48,6 +50,10 @@ void TFrame1::SyntaxMemo1Change() {
   SyntaxMemo1Resize();
   SyntaxMemo1->viewport()->update();
   m_host->ScheduleRefresh();
+}
+
+TResultSettings TFrame1::CurrentSettings() const {
+  return TResultSettings{Parser::TEngineSettings::Current(), m_host->DisplaySettings()};
 }
 
 void TFrame1::DescribeResult() {

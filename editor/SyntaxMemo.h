@@ -24,6 +24,8 @@ class QPainter;
 class TSyntAnalyzer;
 class TSyntStyles;
 struct TSyntLine;
+struct TLineWidths;
+struct TMemoStep;
 class TSyntaxMemoAccessible;
 
 enum class TEditorCommand {
@@ -321,7 +323,15 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // which records the undo step and fires the change hooks once at its end.
   void beginChange();
   void endChange();
-  void replaceText(int Pos, int Length, const QString& Text);
+  // TextWidths, when given, are the widths of Text's whole lines; returned are those of the
+  // whole lines taken out, when there are enough of them to be worth keeping.
+  std::shared_ptr<const TLineWidths> replaceText(int Pos, int Length, const QString& Text,
+                                                 const TLineWidths* TextWidths = nullptr);
+  std::shared_ptr<const TLineWidths> keepLineWidths(int First, int Count) const;
+  void putLineWidths(int First, int Count, const TLineWidths& Widths);
+  void leaveInsertedInText(TMemoStep& Step);
+  // The same text of an earlier step of the history, shared rather than held again.
+  const QString* textInHistory(std::u16string_view Text) const;
   void applyUndo(bool Redo);
   void onAnalyzerChanged();
   void runCommand(TEditorCommand Command);

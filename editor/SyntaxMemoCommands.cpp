@@ -2,6 +2,7 @@
 #include "editor/SyntaxMemo.h"
 
 #include "editor/SyntaxMemoPrivate.h"
+#include "platform/BusyCursor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -230,8 +231,12 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
       break;
     case C::Paste: {
       if (isReadOnly()) break;
+      // Read once: on X11 every reading of a big clipboard is a whole transfer from its owner.
       const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
-      if (Data && Data->hasText()) insertChecked(Data->text(), false);
+      if (!Data || !Data->hasText()) break;
+      const QString Text = Data->text();
+      const TBusyCursor Busy(Text.count(QLatin1Char('\n')) > TBusyCursor::LongWorkLines);
+      insertChecked(Text, false);
       break;
     }
     case C::ClearSelection: removeRange(SelFrom, SelTo); break;

@@ -11,7 +11,12 @@
 namespace {
 
 // Every kind of line break in inserted text becomes the storage's '\n', by the engine's rule.
+// A text that has no other kind (most pastes) is not copied: a million-line paste would copy
+// it three times.
 QString normalizeBreaks(const QString& Text) {
+  const char16_t* S = reinterpret_cast<const char16_t*>(Text.utf16());
+  if (std::none_of(S, S + Text.size(), [](char16_t C) { return C != u'\n' && Parser::IsLineBreak(C); }))
+    return Text;
   return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
 }
 
@@ -77,6 +82,7 @@ void TSyntaxMemo::endChange() {
     if (Join) {
       Last->CaretAfter = d->Open.CaretAfter;
     } else {
+      leaveInsertedInText(d->Open);
       d->UndoStack.push_back(std::move(d->Open));
     }
     d->RedoStack.clear();
@@ -97,20 +103,33 @@ void TSyntaxMemo::endChange() {
 
 // The one place that changes the text: the storage, the width cache, the caret, anchor and
 // marker (which move with the text around them) and the open undo step.
-void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
+std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text,
+                                                            const TLineWidths* TextWidths) {
   Pos = std::clamp(Pos, 0, TextLength());
   Length = std::clamp(Length, 0, TextLength() - Pos);
-  if (Length == 0 && Text.isEmpty()) return;
+  if (Length == 0 && Text.isEmpty()) return nullptr;
   const bool Accessible = d->Accessible;
+  std::shared_ptr<const TLineWidths> RemovedWidths;
+  if (Length > 0) {
+    const int First = d->Lines.LineOf(Pos) + 1;
+    RemovedWidths = keepLineWidths(First, d->Lines.LineOf(Pos + Length) - First);
+  }
   QString Removed;
-  if (d->Recording || Accessible) Removed = d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
-  if (d->Recording) d->Open.Edits.push_back({Pos, Removed, Text});
+  if (d->Recording || Accessible) {
+    const QString* Same = d->Recording ? textInHistory(d->Lines.Chars().substr(size_t(Pos), size_t(Length))) : nullptr;
+    Removed = Same ? *Same : d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
+  }
+  if (d->Recording) {
+    const QString* Same = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
+    d->Open.Edits.push_back({Pos, Removed, Same ? *Same : Text, RemovedWidths, nullptr});
+  }
   d->ChangeFrom = std::min(d->ChangeFrom, Pos);
   d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
   const int Col = Pos - d->Lines.LineStart(d->Lines.LineOf(Pos));
   const TMemoLines::TChange Lines = d->Lines.Replace(Pos, Length, Text);
   d->linesChanged(Lines);
   d->layoutsChanged(Lines, Col, Length, int(Text.size()), m_analyzer);
+  if (TextWidths && Lines.Added > 2) putLineWidths(Lines.First + 1, Lines.Added - 2, *TextWidths);
   if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
   const int Delta = int(Text.size()) - Length;
   const auto shift = [&](int& Offset) {
@@ -127,6 +146,34 @@ void TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text) {
   else if (d->Caret > Pos)
     d->Caret = Pos + int(Text.size());
   d->Changed = true;
+  return RemovedWidths;
+}
+
+void TSyntaxMemo::leaveInsertedInText(TMemoStep& Step) {
+  // Steps of typing join the next one and keep what they put in.
+  if (Step.Kind != TEditKind::Other) return;
+  for (TMemoEdit& E : Step.Edits)
+    if (E.Inserted.size() >= 4096) {
+      E.InsertedInText = int(E.Inserted.size());
+      E.Inserted = QString();
+    }
+}
+
+// A text pasted and cleared again and again is held once: the history's recent steps are
+// looked through for it. Short texts cost less than the looking.
+const QString* TSyntaxMemo::textInHistory(std::u16string_view Text) const {
+  if (Text.size() < 4096) return nullptr;
+  const auto Same = [&](const QString& S) {
+    return size_t(S.size()) == Text.size() &&
+           std::equal(Text.begin(), Text.end(), reinterpret_cast<const char16_t*>(S.utf16()));
+  };
+  const size_t Steps = std::min<size_t>(d->UndoStack.size(), 4);
+  for (size_t I = 0; I < Steps; ++I)
+    for (const TMemoEdit& E : d->UndoStack[d->UndoStack.size() - 1 - I].Edits) {
+      if (Same(E.Removed)) return &E.Removed;
+      if (Same(E.Inserted)) return &E.Inserted;
+    }
+  return nullptr;
 }
 
 TSyntaxMemo::TTextChange TSyntaxMemo::TakeChange() {
@@ -148,12 +195,26 @@ void TSyntaxMemo::applyUndo(bool Redo) {
   From.pop_back();
   beginChange();
   d->Recording = false;
+  // The lines an edit takes out keep their widths, as measured now, for doing it the other
+  // way again.
   if (Redo) {
-    for (const TMemoEdit& E : Step.Edits) replaceText(E.Pos, int(E.Removed.size()), E.Inserted);
+    for (TMemoEdit& E : Step.Edits) {
+      auto Widths = replaceText(E.Pos, int(E.Removed.size()), E.Inserted, E.InsertedWidths.get());
+      if (Widths) E.RemovedWidths = std::move(Widths);
+    }
+    leaveInsertedInText(Step);
     setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
   } else {
-    for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E)
-      replaceText(E->Pos, int(E->Inserted.size()), E->Removed);
+    for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E) {
+      if (E->InsertedInText >= 0) {
+        // Taken out of the text again, it is kept for Redo.
+        const QString* Same = textInHistory(d->Lines.Chars().substr(size_t(E->Pos), size_t(E->InsertedInText)));
+        E->Inserted = Same ? *Same : d->Lines.Mid(E->Pos, E->InsertedInText, QLatin1Char('\n'));
+        E->InsertedInText = -1;
+      }
+      auto Widths = replaceText(E->Pos, int(E->Inserted.size()), E->Removed, E->RemovedWidths.get());
+      if (Widths) E->InsertedWidths = std::move(Widths);
+    }
     setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
   }
   d->Recording = true;

@@ -7,7 +7,8 @@
 #include <QBasicTimer>
 
 #include <array>
-
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,32 @@ void reserveFor(std::vector<T>& V, size_t Size) {
   if (Size > V.capacity()) V.reserve(Size + Size / 8 + 16);
 }
 
+// The measured widths of the whole lines of a text an edit took out or put in (all its lines
+// but the first and the last, which join the text around them), kept with the undo step so
+// that taking the edit back, or doing it again, need not measure a million lines anew. One
+// byte a line: a column has few distinct widths.
+struct TLineWidths {
+  static constexpr uint8_t Unknown = 255;  // a line that was not measured
+  const TSyntAnalyzer* Analyzer = nullptr;  // what they were measured with
+  int Generation = 0;
+  QFont Font;
+  std::vector<int> Palette;
+  std::vector<uint8_t> Lines;  // index into Palette per line
+  bool operator==(const TLineWidths& O) const {
+    return Analyzer == O.Analyzer && Generation == O.Generation && Palette == O.Palette && Lines == O.Lines &&
+           Font == O.Font;
+  }
+};
+
 struct TMemoEdit {
   int Pos = 0;
   QString Removed;
   QString Inserted;
+  std::shared_ptr<const TLineWidths> RemovedWidths;  // when they were worth keeping
+  std::shared_ptr<const TLineWidths> InsertedWidths;
+  // A long text put in by a step that joins no other is not held twice: while the step is
+  // done it stands in the editor's text, this long, and Undo takes it from there.
+  int InsertedInText = -1;
 };
 
 // One undo step: edits applied in order, with the caret and anchor around them.

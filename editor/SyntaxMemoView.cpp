@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -299,6 +300,55 @@ void TSyntaxMemo::ensureWidths() const {
       if (d->BlockMax[Block] == d->MaxWidth) d->MaxCount += d->BlockCount[Block];
     }
     d->RescanMax = false;
+  }
+}
+
+std::shared_ptr<const TLineWidths> TSyntaxMemo::keepLineWidths(int First, int Count) const {
+  // A few thousand lines are measured again faster than their widths are kept.
+  if (Count < 4096 || d->AllDirty || First + Count > int(d->Widths.size())) return nullptr;
+  auto Kept = std::make_shared<TLineWidths>();
+  Kept->Analyzer = m_analyzer;
+  Kept->Generation = m_analyzer ? m_analyzer->Generation() : 0;
+  Kept->Font = font();
+  Kept->Lines.resize(size_t(Count));
+  std::vector<int>& Palette = Kept->Palette;
+  uint8_t Last = TLineWidths::Unknown;
+  for (int I = 0; I < Count; ++I) {
+    const int W = d->Widths[size_t(First + I)];
+    uint8_t Slot = TLineWidths::Unknown;
+    if (W >= 0) {
+      if (Last != TLineWidths::Unknown && Palette[Last] == W) {
+        Slot = Last;
+      } else {
+        const size_t At = size_t(std::find(Palette.begin(), Palette.end(), W) - Palette.begin());
+        if (At == Palette.size()) {
+          if (At == TLineWidths::Unknown) return nullptr;  // too varied to be worth it
+          Palette.push_back(W);
+        }
+        Slot = uint8_t(At);
+      }
+      Last = Slot;
+    }
+    Kept->Lines[size_t(I)] = Slot;
+  }
+  // The same lines taken out again (a paste cleared and pasted again) share what was kept.
+  const size_t Steps = std::min<size_t>(d->UndoStack.size(), 4);
+  for (size_t I = 0; I < Steps; ++I)
+    for (const TMemoEdit& E : d->UndoStack[d->UndoStack.size() - 1 - I].Edits)
+      for (const auto& Other : {E.RemovedWidths, E.InsertedWidths})
+        if (Other && *Other == *Kept) return Other;
+  return Kept;
+}
+
+void TSyntaxMemo::putLineWidths(int First, int Count, const TLineWidths& Widths) {
+  // Measured with another font, or when everything is to be measured anyway: nothing to put.
+  if (d->AllDirty || Count != int(Widths.Lines.size()) || First + Count > int(d->Widths.size()) ||
+      Widths.Analyzer != m_analyzer || (m_analyzer && Widths.Generation != m_analyzer->Generation()) ||
+      Widths.Font != font())
+    return;
+  for (int I = 0; I < Count; ++I) {
+    const uint8_t Slot = Widths.Lines[size_t(I)];
+    if (Slot != TLineWidths::Unknown) d->setWidth(First + I, Widths.Palette[Slot]);
   }
 }
 

@@ -25,7 +25,6 @@
 #include "options/About.h"
 #include "options/Options.h"
 #include "platform/Announcer.h"
-#include "platform/BusyCursor.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
 #include "editor/SyntAnalyzer.h"
@@ -159,12 +158,8 @@ void TForm1::CreateActions() {
   for (const auto& [Action, Command] : EditCommands) {
     const TEditorCommand C = Command;
     connect(Action, &QAction::triggered, this, [this, C] {
-      if (TFrame1* Frame = ActiveFrame()) {
-        const bool LongPaste = C == TEditorCommand::Paste &&
-                               QApplication::clipboard()->text().count(QLatin1Char('\n')) > TBusyCursor::LongWorkLines;
-        const TBusyCursor Busy(LongPaste);
-        Frame->SyntaxMemo1->ExecCommand(C);
-      }
+      // A long paste shows the busy cursor by itself, once it has read the clipboard.
+      if (TFrame1* Frame = ActiveFrame()) Frame->SyntaxMemo1->ExecCommand(C);
       ScheduleRefresh();
     });
   }

@@ -1,6 +1,8 @@
 // Memory of the desktop program: the resident size a Calc of 1,000,000 lines of "12345.67"
-// adds once pasted, and once deleted into the undo store; what each of 5,000 small deleted
-// Calcs costs there; and the time Undelete takes to bring the huge Calc back. Resident size
+// adds once pasted, what each cycle of emptying it and pasting it again adds, and what it
+// takes once deleted into the undo store; what each of 5,000 small deleted Calcs costs there;
+// the CPU time of emptying it (Ctrl+A, Delete) and of Undo bringing the lines back; and the
+// time Undelete takes to bring the huge Calc back. Resident size
 // as the running program has it: freed heap is not trimmed first. Run by hand or by
 // ./benchmark, never by the tests.
 #include <QAction>
@@ -9,6 +11,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "calc/Frame.h"
 #include "main/Main.h"
@@ -69,6 +76,43 @@ int main(int argc, char* argv[]) {
   const QString Result = Calc->Output;
   Out << "result " << Result << "\n";
   Out << "bytes per line of a Calc: " << (Pasted - Before) / Lines << "\n";
+  // Emptied (Ctrl+A, Delete) and brought back by Undo, up to the drawn Calc: CPU time.
+  const auto Cpu = [] {
+    timespec T;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+  };
+  std::vector<double> Clears, Undos;
+  for (int Run = 0; Run < 5; ++Run) {
+    double T0 = Cpu();
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::SelectAll);
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::DeleteChar);
+    Settle();
+    Clears.push_back(Cpu() - T0);
+    T0 = Cpu();
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::Undo);
+    Settle();
+    Undos.push_back(Cpu() - T0);
+  }
+  if (Calc->Output != Result) QTextStream(stderr) << "undo lost the result\n";
+  std::sort(Clears.begin(), Clears.end());
+  std::sort(Undos.begin(), Undos.end());
+  Out << "Ctrl+A, Delete of the " << Lines << "-line Calc, drawn (CPU, median): " << Clears[2] << " ms\n";
+  Out << "undo of that, drawn (CPU, median): " << Undos[2] << " ms\n" << Qt::flush;
+
+  // Emptied and pasted again, as a user tries column after column: the resident size stays.
+  std::vector<double> Cycles;
+  for (int Cycle = 0; Cycle < 5; ++Cycle) {
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::SelectAll);
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::DeleteChar);
+    Settle();
+    Calc->SyntaxMemo1->ExecCommand(TEditorCommand::Paste);
+    Settle();
+    Cycles.push_back(Rss());
+  }
+  Out << "resident bytes added per paste-and-clear cycle: " << (Cycles.back() - Cycles.front()) / (Cycles.size() - 1)
+      << "\n" << Qt::flush;
+
   Form1->Action2->trigger();  // Delete Calc: into the undo store
   Settle();
   Out << "bytes per line of the same Calc in the undo store: " << (Rss() - Before) / Lines << "\n" << Qt::flush;

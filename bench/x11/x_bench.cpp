@@ -1,11 +1,17 @@
 // What a user of the desktop program waits for on a real X server (run it on an Xvfb with a
-// window manager; ./benchmark sets one up):
+// window manager; ./benchmark sets one up). For every key: the time from the key to the
+// window title's change and the Calc's repaint, and the program's CPU time (all its threads)
+// for the key and whatever the key set off.
 //   x_bench keys PROGRAM LINES RUNS   pastes LINES amounts into the program's Calc through the
-//       clipboard, then types Backspace and "5" at the end, and Delete and "1" at the top, RUNS
-//       times each: per key, the time
-//       from the key to the window title's change and the Calc's repaint, and the program's
-//       CPU time (all its threads) for the key and whatever the key set off; and the
-//       resident size the paste added, per line.
+//       clipboard; types Backspace and "5" at the end and Delete and "1" at the top, RUNS times
+//       each; makes and mends a fault the tokenizer reports; opens a bracket on a new line,
+//       types in it and closes it; types in another Calc and then in the big one again;
+//       empties the Calc (Ctrl+A, Delete) and undoes it; pastes the column ending in a line
+//       break and types on its empty last line; pastes and clears it a few times. The first
+//       key after each change of shape is a figure of its own, never part of a median. Also
+//       the resident size the paste added, per line, and what each paste-and-clear cycle adds.
+//   x_bench line PROGRAM TERMS RUNS TIMEOUT   pastes TERMS terms as lines, then as one line
+//       ("1+1+…+1"), and types at the end of that line; TIMEOUT seconds for each step.
 //   x_bench start RUNS PROGRAM OTHER  exec to the window mapped, the two programs taking turns:
 //       wall and CPU time of each.
 // Medians; every figure is one line "NAME: VALUE [ms]".
@@ -180,6 +186,8 @@ class ClipboardOwner {
     XSetSelectionOwner(dpy, m_clipboard, m_window, CurrentTime);
     m_chunk = std::min<size_t>(size_t(XMaxRequestSize(dpy)) * 4 - 1024, 1 << 18);
   }
+  // Takes the clipboard back after another owner had it.
+  void own() { XSetSelectionOwner(dpy, m_clipboard, m_window, CurrentTime); }
   // Handles the event if it belongs to the transfer.
   bool handle(const XEvent& e) {
     if (e.type == SelectionRequest && e.xselectionrequest.owner == m_window) {
@@ -236,13 +244,18 @@ class ClipboardOwner {
   size_t m_chunk = 0, m_sent = 0;
 };
 
-void key(KeySym sym, bool control = false) {
+enum : unsigned { Ctrl = 1, Shift = 2 };
+
+void key(KeySym sym, unsigned mods = 0) {
   const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+  const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
   const KeyCode code = XKeysymToKeycode(dpy, sym);
-  if (control) XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+  if (mods & Ctrl) XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+  if (mods & Shift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, False, 1);  // a millisecond later, as a hand lets go
-  if (control) XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+  if (mods & Shift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+  if (mods & Ctrl) XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
   XFlush(dpy);
 }
 
@@ -260,104 +273,323 @@ Window startAndFind(pid_t pid) {
   return client;
 }
 
-int keys(const char* program, int lines, int runs) {
+// The clipboard the program pastes from; whoever owns it last serves it.
+ClipboardOwner* clipboard = nullptr;
+bool serveTheClipboard(const XEvent& e) { return clipboard && clipboard->handle(e); }
+
+// A key (or a shortcut) as the user waits for it: wall time from the key to the repaint and,
+// when the key changes it, the new title; the program's CPU time for it and whatever it set
+// off. A key that leaves the title as it was (one more digit in a faulty Calc, a closing
+// bracket that was implied) is done once repainted.
+struct Figure {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class Session {
+ public:
+  Session(pid_t pid, Window client) : m_pid(pid), m_client(client) {
+    XSelectInput(dpy, client, PropertyChangeMask);
+    m_damage = XDamageCreate(dpy, client, XDamageReportNonEmpty);
+  }
+
+  void idle(double ms) { waitFor(ms, [](const XEvent&) { return false; }); }
+  std::string currentTitle() const { return title(m_client); }
+  double rss() const { return rssBytes(m_pid); }
+
+  Figure press(KeySym sym, unsigned mods = 0, double timeoutMs = 60000) {
+    // Damage reports only when its region turns non-empty: empty it before the key.
+    XDamageSubtract(dpy, m_damage, None, None);
+    XSync(dpy, False);
+    idle(0);
+    const double cpu0 = cpuMs(m_pid);
+    const double t0 = nowMs();
+    key(sym, mods);
+    double titled = 0, drawn = 0;
+    for (;;) {
+      const double now = nowMs();
+      if (drawn && (titled || now - drawn > TitleGraceMs)) break;
+      if (now - t0 > timeoutMs) break;
+      waitFor(20, [&](const XEvent& e) {
+        if (e.type == PropertyNotify && e.xproperty.atom == netWmName() && !titled) titled = nowMs();
+        if (e.type == damageEvent + XDamageNotify) {
+          XDamageSubtract(dpy, m_damage, None, None);
+          if (!drawn) drawn = nowMs();
+        }
+        return drawn && titled;
+      });
+    }
+    idle(100);  // what the key set off for later (line widths, the refresh)
+    if (std::getenv("X_BENCH_TRACE"))  // what each key did, for checking a new scenario
+      std::fprintf(stderr, "%s%s%s: %s\n", mods & Ctrl ? "Ctrl+" : "", mods & Shift ? "Shift+" : "",
+                   XKeysymToString(sym), currentTitle().c_str());
+    Figure f;
+    f.cpu = cpuMs(m_pid) - cpu0;
+    if (!drawn) {
+      std::fprintf(stderr, "x_bench: a key brought no repaint in %.0f ms (title %s)\n", timeoutMs, currentTitle().c_str());
+      f.wall = timeoutMs;
+    } else {
+      f.wall = std::max(drawn, titled) - t0;
+    }
+    return f;
+  }
+
+  // Ctrl+V, done when the title shows a result other than before; the CPU includes the work
+  // deferred to the idle moments after it (line widths). Negative wall time: never done.
+  Figure paste(double timeoutMs) {
+    const std::string before = currentTitle();
+    const double cpu0 = cpuMs(m_pid);
+    key(XK_v, Ctrl);
+    const double t0 = nowMs();
+    const bool pasted = waitFor(timeoutMs, [&](const XEvent& e) {
+      if (e.type == damageEvent + XDamageNotify) XDamageSubtract(dpy, m_damage, None, None);
+      return e.type == PropertyNotify && e.xproperty.atom == netWmName() && currentTitle() != before;
+    });
+    Figure f;
+    f.wall = pasted ? nowMs() - t0 : -1;
+    idle(1000);  // the deferred work of the paste is done
+    f.cpu = cpuMs(m_pid) - cpu0;
+    return f;
+  }
+
+  // Ctrl+A, Delete: the Calc emptied.
+  Figure clear() {
+    key(XK_a, Ctrl);
+    idle(50);
+    return press(XK_Delete, 0, 60000);
+  }
+
+ private:
+  static constexpr double TitleGraceMs = 400;
+  static Atom netWmName() {
+    static const Atom a = XInternAtom(dpy, "_NET_WM_NAME", False);
+    return a;
+  }
+  pid_t m_pid;
+  Window m_client;
+  Damage m_damage = 0;
+};
+
+// Medians of a series of keys, and the series' first key apart: it follows a change of the
+// Calc's shape, which may cost what the keys after it do not.
+struct Series {
+  std::vector<double> wall, cpu;
+  void add(const Figure& f) {
+    wall.push_back(f.wall);
+    cpu.push_back(f.cpu);
+  }
+};
+
+void print(const char* name, const Figure& f) {
+  std::printf("x %s: %.2f ms\n", name, f.wall);
+  std::printf("x %s cpu: %.2f ms\n", name, f.cpu);
+}
+void print(const char* name, const Series& s) {
+  std::printf("x %s: %.2f ms\n", name, median(s.wall));
+  std::printf("x %s cpu: %.2f ms\n", name, median(s.cpu));
+}
+
+pid_t startProgram(const char* program, Window& client) {
   XSelectInput(dpy, root, SubstructureNotifyMask);
   const pid_t pid = spawn(program);
-  const Window client = startAndFind(pid);
+  client = startAndFind(pid);
   if (!client) {
     std::fprintf(stderr, "x_bench: no window of %s\n", program);
     stop(pid);
-    return 1;
+    return 0;
   }
-  XSelectInput(dpy, client, PropertyChangeMask);
-  const Damage damage = XDamageCreate(dpy, client, XDamageReportNonEmpty);
-  static const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
-  auto idle = [&](double ms) { waitFor(ms, [](const XEvent&) { return false; }); };
-  idle(500);  // the window settles and takes the focus
+  serveClipboard = serveTheClipboard;
+  return pid;
+}
 
+// Amounts like a statement's, LINES of them; the last one whole: Backspace on it changes the
+// result in its leading digits, which the shown result keeps at any size.
+std::string column(int lines) {
   std::string text;
   text.reserve(size_t(lines) * 9);
-  // The last amount is whole: Backspace on it changes the result in its leading digits,
-  // which the shown result keeps at any size.
   for (int i = 1; i < lines; ++i) text += "12345.67\n";
   text += "12345";
-  static ClipboardOwner* clipboard = nullptr;
-  ClipboardOwner owner(text);
+  return text;
+}
+
+int keys(const char* program, int lines, int runs) {
+  Window client = 0;
+  const pid_t pid = startProgram(program, client);
+  if (!pid) return 1;
+  Session app(pid, client);
+  app.idle(500);  // the window settles and takes the focus
+
+  ClipboardOwner owner(column(lines));
   clipboard = &owner;
-  serveClipboard = [](const XEvent& e) { return clipboard->handle(e); };
-  text.clear();
-  const std::string empty = title(client);
-  const double rssBefore = rssBytes(pid);
-  key(XK_v, true);
-  const double pasteStart = nowMs();
-  // Pasted when the title shows a result; the clipboard is served meanwhile.
-  const bool pasted = waitFor(600000, [&](const XEvent& e) {
-    if (e.type == damageEvent + XDamageNotify) XDamageSubtract(dpy, damage, None, None);
-    return e.type == PropertyNotify && e.xproperty.atom == netWmName && title(client) != empty;
-  });
-  if (!pasted) {
+  const double rssBefore = app.rss();
+  const Figure pasted = app.paste(600000);
+  if (pasted.wall < 0) {
     std::fprintf(stderr, "x_bench: the paste never showed a result\n");
     stop(pid);
     return 1;
   }
-  const double pasteMs = nowMs() - pasteStart;
-  idle(1000);  // deferred work of the paste (line widths) is done
-  const double rssPasted = rssBytes(pid);
+  const double rssPasted = app.rss();
 
-  // A key is done when the title has changed and the window was repainted after it.
-  auto press = [&](KeySym sym, std::vector<double>& wait, std::vector<double>& cpus) {
-    // Damage reports only when its region turns non-empty: empty it before the key.
-    XDamageSubtract(dpy, damage, None, None);
-    XSync(dpy, False);
-    waitFor(0, [](const XEvent&) { return false; });
-    const double cpu0 = cpuMs(pid);
-    const double t0 = nowMs();
-    key(sym);
-    bool titled = false, drawn = false;
-    double done = 0;
-    waitFor(5000, [&](const XEvent& e) {
-      if (e.type == PropertyNotify && e.xproperty.atom == netWmName) titled = true;
-      if (e.type == damageEvent + XDamageNotify) {
-        XDamageSubtract(dpy, damage, None, None);
-        drawn = true;
-      }
-      if (titled && drawn) done = nowMs();
-      return titled && drawn;
-    });
-    idle(100);  // what the key set off for later (line widths, the refresh)
-    const double cpu = cpuMs(pid) - cpu0;
-    if (!done) std::fprintf(stderr, "x_bench: a key brought %s (title %s)\n", titled ? "no repaint" : drawn ? "no new title" : "nothing", title(client).c_str());
-    wait.push_back(done ? done - t0 : 5000);
-    cpus.push_back(cpu);
-  };
-  // At the end: Backspace, then "5" back; each changes the shown result.
-  std::vector<double> waitType, waitBack, cpuType, cpuBack;
+  // At the end: Backspace, then "5" back; each changes the shown result. The first key after
+  // the paste apart.
+  const Figure firstAfterPaste = app.press(XK_BackSpace);
+  app.press(XK_5);
+  Series back, type;
   for (int run = 0; run < runs; ++run) {
-    press(XK_BackSpace, waitBack, cpuBack);
-    press(XK_5, waitType, cpuType);
+    back.add(app.press(XK_BackSpace));
+    type.add(app.press(XK_5));
   }
+
   // At the top, where every line after the edit moves: Delete the first "1", then type it back.
-  key(XK_Home, true);
-  idle(300);
-  std::vector<double> waitTopType, waitTopDelete, cpuTopType, cpuTopDelete;
+  key(XK_Home, Ctrl);
+  app.idle(300);
+  Series topType, topDelete;
   for (int run = 0; run < runs; ++run) {
-    press(XK_Delete, waitTopDelete, cpuTopDelete);
-    press(XK_1, waitTopType, cpuTopType);
+    topDelete.add(app.press(XK_Delete));
+    topType.add(app.press(XK_1));
     key(XK_Left);  // back before the "1" again
-    idle(50);
+    app.idle(50);
+  }
+  key(XK_End, Ctrl);
+  app.idle(300);
+
+  // A fault the tokenizer reports ("12345.."), the keys typed while it stays, the key that
+  // mends it.
+  app.press(XK_period);
+  const Figure faultFirst = app.press(XK_period);
+  Series faulty;
+  for (int run = 0; run < runs; ++run) {
+    faulty.add(app.press(XK_1));
+    faulty.add(app.press(XK_BackSpace));
+  }
+  app.press(XK_BackSpace);
+  const Figure faultMended = app.press(XK_BackSpace);
+
+  // A bracket opened on a new last line: "(" apart, the keys while it is open ("1+1+…"),
+  // the closing ")" apart; then all of it taken back.
+  app.press(XK_Return);
+  const Figure openFirst = app.press(XK_9, Shift);
+  Series open;
+  for (int run = 0; run < runs; ++run) {
+    open.add(app.press(XK_1));
+    open.add(app.press(XK_KP_Add));
+  }
+  open.add(app.press(XK_1));
+  const Figure closing = app.press(XK_0, Shift, 60000);
+  for (int i = 0; i < 2 * runs + 4; ++i) app.press(XK_BackSpace, 0, 60000);
+
+  // Another Calc typed in, then the first key back in the big one (Up from the new Calc's only
+  // line lands on the big Calc's last).
+  key(XK_n, Ctrl);
+  app.idle(300);
+  app.press(XK_7);
+  app.press(XK_Up);
+  key(XK_End);
+  app.idle(300);
+  const Figure backInBig = app.press(XK_5, 0, 60000);
+  app.press(XK_BackSpace);
+
+  // Ctrl+A, Delete, then Undo brings the million lines back.
+  Series cleared, undone;
+  for (int run = 0; run < std::max(3, runs / 2); ++run) {
+    cleared.add(app.clear());
+    undone.add(app.press(XK_z, Ctrl, 60000));
+  }
+
+  // A column that ends in a line break, as text copied from a file does: the first key on its
+  // empty last line.
+  app.clear();
+  ClipboardOwner ending(column(lines) + "\n");
+  clipboard = &ending;
+  app.paste(600000);
+  const Figure afterBreak = app.press(XK_5, 0, 60000);
+  app.press(XK_BackSpace, 0, 60000);
+
+  // Paste and clear, again and again: each cycle is to leave the resident size as it was.
+  owner.own();
+  clipboard = &owner;
+  constexpr int Cycles = 6;
+  Series pastes;
+  std::vector<double> rssCycles;
+  for (int c = 0; c < Cycles; ++c) {
+    app.clear();
+    pastes.add(app.paste(600000));
+    rssCycles.push_back(app.rss());
   }
   stop(pid);
   serveClipboard = nullptr;
-  std::printf("x paste %d lines: %.1f ms\n", lines, pasteMs);
+  clipboard = nullptr;
+
+  std::printf("x paste %d lines: %.1f ms\n", lines, pasted.wall);
+  print("paste of the column", pastes);
   std::printf("x resident bytes per line of a %d-line Calc: %.1f\n", lines, (rssPasted - rssBefore) / lines);
-  std::printf("x key %d lines: %.2f ms\n", lines, median(waitType));
-  std::printf("x key %d lines cpu: %.2f ms\n", lines, median(cpuType));
-  std::printf("x key %d lines backspace: %.2f ms\n", lines, median(waitBack));
-  std::printf("x key %d lines backspace cpu: %.2f ms\n", lines, median(cpuBack));
-  std::printf("x key %d lines type-top: %.2f ms\n", lines, median(waitTopType));
-  std::printf("x key %d lines type-top cpu: %.2f ms\n", lines, median(cpuTopType));
-  std::printf("x key %d lines delete-top: %.2f ms\n", lines, median(waitTopDelete));
-  std::printf("x key %d lines delete-top cpu: %.2f ms\n", lines, median(cpuTopDelete));
+  // From the second cycle on: the first may leave buffers that later cycles reuse.
+  std::printf("x resident bytes per paste-and-clear cycle: %.0f\n",
+              (rssCycles.back() - rssCycles[1]) / double(rssCycles.size() - 2));
+  for (size_t c = 0; c < rssCycles.size(); ++c)
+    std::printf("x resident after paste-and-clear cycle %zu: %.0f MB\n", c + 1, rssCycles[c] / 1e6);
+  print("first key after the paste", firstAfterPaste);
+  const std::string n = "key " + std::to_string(lines) + " lines";
+  print(n.c_str(), type);
+  print((n + " backspace").c_str(), back);
+  print((n + " type-top").c_str(), topType);
+  print((n + " delete-top").c_str(), topDelete);
+  print("first key after a column ending in a line break", afterBreak);
+  print("key making a tokenizer fault", faultFirst);
+  print("key with a tokenizer fault", faulty);
+  print("key mending the tokenizer fault", faultMended);
+  print("key opening a bracket", openFirst);
+  print("key with an open bracket", open);
+  print("key closing the bracket", closing);
+  print("first key back after another Calc", backInBig);
+  print("delete of all lines", cleared);
+  print("undo of delete of all lines", undone);
+  print("first undo of delete of all lines", Figure{undone.wall.front(), undone.cpu.front()});
+  return 0;
+}
+
+// One long line of TERMS terms ("1+1+…+1") against the same terms as lines: the paste of each,
+// then keys at the end of the line. Each step may take up to TIMEOUT seconds.
+int line(const char* program, int terms, int runs, double timeoutS) {
+  Window client = 0;
+  const pid_t pid = startProgram(program, client);
+  if (!pid) return 1;
+  Session app(pid, client);
+  app.idle(500);
+  const double timeoutMs = timeoutS * 1000;
+
+  std::string lines, chain;
+  lines.reserve(size_t(terms) * 2);
+  chain.reserve(size_t(terms) * 2);
+  for (int i = 0; i < terms; ++i) {
+    lines += i ? "\n1" : "1";
+    chain += i ? "+1" : "1";
+  }
+  ClipboardOwner asLines(lines);
+  clipboard = &asLines;
+  const Figure pastedLines = app.paste(timeoutMs);
+  app.clear();
+  ClipboardOwner asChain(chain);
+  clipboard = &asChain;
+  const Figure pastedChain = app.paste(timeoutMs);
+  std::printf("x paste %d terms as lines cpu: %.1f ms\n", terms, pastedLines.cpu);
+  if (pastedChain.wall < 0) {
+    std::printf("x paste %d terms on one line: timeout %.0f s\n", terms, timeoutS);
+  } else {
+    std::printf("x paste %d terms on one line: %.1f ms\n", terms, pastedChain.wall);
+    std::printf("x paste %d terms on one line cpu: %.1f ms\n", terms, pastedChain.cpu);
+    const Figure first = app.press(XK_5, 0, timeoutMs);
+    Series keys;
+    for (int run = 0; run < runs && first.wall < timeoutMs; ++run) {
+      keys.add(app.press(XK_BackSpace, 0, timeoutMs));
+      keys.add(app.press(XK_5, 0, timeoutMs));
+    }
+    print("first key on one line", first);
+    if (!keys.wall.empty()) print("key on one line", keys);
+  }
+  stop(pid);
+  serveClipboard = nullptr;
+  clipboard = nullptr;
   return 0;
 }
 
@@ -409,10 +641,14 @@ int main(int argc, char** argv) {
   int rc = 2;
   if (argc == 5 && std::strcmp(argv[1], "keys") == 0)
     rc = keys(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+  else if (argc == 6 && std::strcmp(argv[1], "line") == 0)
+    rc = line(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])), std::atof(argv[5]));
   else if (argc == 5 && std::strcmp(argv[1], "start") == 0)
     rc = start(std::max(1, std::atoi(argv[2])), argv[3], argv[4]);
   else
-    std::fprintf(stderr, "usage: x_bench keys PROGRAM LINES RUNS | x_bench start RUNS PROGRAM OTHER\n");
+    std::fprintf(stderr,
+                 "usage: x_bench keys PROGRAM LINES RUNS | x_bench line PROGRAM TERMS RUNS TIMEOUT | "
+                 "x_bench start RUNS PROGRAM OTHER\n");
   XCloseDisplay(dpy);
   return rc;
 }

@@ -732,6 +732,94 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->MaxLineWidth(), m->LineWidth(3));
   }
 
+  // Taking back the emptying of a long text, or doing a paste again, puts back the widths of
+  // its lines instead of measuring them all; under a new font they are measured again.
+  void undoOfALongClearKeepsTheWidths_data() {
+    QTest::addColumn<bool>("newFont");
+    QTest::newRow("same font") << false;
+    QTest::newRow("font changed meanwhile") << true;
+  }
+  void undoOfALongClearKeepsTheWidths() {
+    QFETCH(bool, newFont);
+    QStringList Lines;
+    for (int I = 0; I < 10000; ++I) Lines << QString(1 + I % 7, QLatin1Char('7'));
+    Lines[5000] = QStringLiteral("12345678901234567890");
+    const QString Text = Lines.join(QLatin1Char('\n'));
+    QList<int> Measured;
+    m->OnAfterCalcLineInfo = [&](TLineInfo& Info) { Measured << Info.Line; };
+    QGuiApplication::clipboard()->setText(Text);
+    m->ExecCommand(TEditorCommand::Paste);
+    // What measuring every line afresh gives.
+    const auto FreshWidths = [&] {
+      m->ReleaseCaches();
+      QList<int> W;
+      for (int I = 0; I < m->LineCount(); ++I) W << m->LineWidth(I);
+      return W;
+    };
+    QCOMPARE(m->LineCount(), 10000);
+    m->MaxLineWidth();  // measured, as the first idle moment does
+    m->ExecCommand(TEditorCommand::SelectAll);
+    QTest::keyClick(m, Qt::Key_Delete);
+    QCOMPARE(m->MaxLineWidth(), m->LineWidth(0));
+    const int Points = m_analyzer->FontSize(TSyntAnalyzer::Value);
+    if (newFont) m_analyzer->SetFontSize(TSyntAnalyzer::Value, Points + 6);
+    for (const bool Redo : {false, true, false}) {
+      // Undo the clear, redo it, undo it again.
+      Measured.clear();
+      Redo ? m->redo() : m->undo();
+      QCOMPARE(m->Text().size(), Redo ? 0 : Text.size());
+      const int Widest = m->MaxLineWidth();
+      if (Redo) continue;
+      QVERIFY2(newFont ? Measured.size() >= 9998 : Measured.size() <= 3, qPrintable(QString::number(Measured.size())));
+      QCOMPARE(Widest, m->LineWidth(5000));
+      QList<int> Widths;
+      for (int I = 0; I < m->LineCount(); ++I) Widths << m->LineWidth(I);
+      QCOMPARE(Widths, FreshWidths());
+      if (newFont) m_analyzer->SetFontSize(TSyntAnalyzer::Value, Points);
+      m->MaxLineWidth();
+      newFont = false;
+    }
+    // Undo the paste and redo it: the same again.
+    m->undo();
+    QCOMPARE(m->Text(), QString());
+    Measured.clear();
+    m->redo();
+    QCOMPARE(m->MaxLineWidth(), m->LineWidth(5000));
+    QVERIFY(Measured.size() <= 3);
+    m->OnAfterCalcLineInfo = nullptr;
+  }
+
+  // A text pasted and cleared again and again is kept once in the history; every step still
+  // undoes and redoes to its own text, also a paste of another text of the same length.
+  void repeatedPastesUndoToTheirOwnText() {
+    const QString A = QStringLiteral("12345.67\n").repeated(1000);
+    QString B = A;
+    B[4500] = QLatin1Char('9');
+    QStringList States{m->Text()};
+    for (const QString& Paste : {A, A, B, A}) {
+      QGuiApplication::clipboard()->setText(Paste);
+      m->ExecCommand(TEditorCommand::Paste);
+      States << m->Text();
+      if (Paste == B) {  // A over a selection: one step of two edits
+        QGuiApplication::clipboard()->setText(A);
+        m->SetSelection(10, 5000);
+        m->ExecCommand(TEditorCommand::Paste);
+        States << m->Text();
+      }
+      m->ExecCommand(TEditorCommand::SelectAll);
+      QTest::keyClick(m, Qt::Key_Delete);
+      States << m->Text();
+    }
+    for (int I = States.size() - 2; I >= 0; --I) {
+      m->undo();
+      QCOMPARE(m->Text(), States.at(I));
+    }
+    for (int I = 1; I < States.size(); ++I) {
+      m->redo();
+      QCOMPARE(m->Text(), States.at(I));
+    }
+  }
+
   void caretStaysInViewHorizontally() {
     m->SetText(QStringLiteral("1").repeated(200));
     QTRY_VERIFY(m->HorzScrollBarVisible());

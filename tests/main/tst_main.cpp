@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -303,6 +304,35 @@ class TestMain : public QObject {
     Form2->ComboBox4->setCurrentIndex(0);
     QVERIFY(Busy);
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Ctrl+V takes the text from the clipboard once: on X11 each reading is a whole transfer.
+  void pasteReadsTheClipboardOnce() {
+    class TCountingData : public QMimeData {
+     public:
+      explicit TCountingData(int* Reads) : m_reads(Reads) {}
+
+     protected:
+      QVariant retrieveData(const QString& Type, QMetaType As) const override {
+        if (Type == QLatin1String("text/plain")) ++*m_reads;
+        return QMimeData::retrieveData(Type, As);
+      }
+
+     private:
+      int* m_reads;
+    };
+    for (const QString& Text : {QStringLiteral("1\n2"), QStringLiteral("12345.67\n").repeated(200000)}) {
+      Calc(0)->SyntaxMemo1->SetText(QString());
+      int Reads = 0;
+      auto* Data = new TCountingData(&Reads);
+      Data->setText(Text);
+      QApplication::clipboard()->setMimeData(Data);
+      Idle();
+      Reads = 0;
+      QTest::keyClick(Calc(0)->SyntaxMemo1, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(Calc(0)->SyntaxMemo1->LineCount(), int(Text.count(QLatin1Char('\n'))) + 1);
+      QCOMPARE(Reads, 1);
+    }
   }
 
   void millionLinesDoNotCrash() {

@@ -207,6 +207,33 @@ class OptionsTest : public QObject {
     QCOMPARE(calc(2)->Output, QStringLiteral("3000.5"));
   }
 
+  // A Calc that sat in the undo store while a setting changed comes back showing what a Calc
+  // typed now shows: result, title, message and underline.
+  void undeletedCalcShowsTodaysResult_data() { controlChangeReachesCalc_data(); }
+  void undeletedCalcShowsTodaysResult() {
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Form1->activateWindow();  // the title is the active Calc's
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QCOMPARE(output(text), before);
+    Form1->Action2->trigger();  // into the undo store
+    change(control, value);
+    QCoreApplication::processEvents();  // the refresh enables Undelete
+    Form1->Action5->trigger();
+    QCoreApplication::processEvents();  // the refresh writes the title
+    TFrame1* back = calc(0);
+    QCOMPARE(Form1->ActiveFrame(), back);
+    QCOMPARE(back->SyntaxMemo1->Text(), text);
+    const bool fault = after == QLatin1String("?");
+    QCOMPARE(back->Output, after);
+    QCOMPARE(Form1->windowTitle(), fault ? QStringLiteral("Ventrel") : after);
+    QCOMPARE(back->Message.isEmpty(), !fault);
+    QCOMPARE(back->SyntaxMemo1->UserRangeCount(), fault ? 1 : 0);
+  }
+
   void autoBoxesEnableTheirControls() {
     Form2->ShowOptions();
     Form2->PageControl1->setCurrentIndex(3);
