@@ -32,8 +32,7 @@ void TFrame1::SyntaxMemo1Change() {
   try {
     // The editor's own text, each break one code unit read as "+": the engine's spans are
     // editor offsets, and a long Calc is not copied on every key.
-    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'
-', Edit);
+    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'\n', Edit);
     const TCalcHost::TDisplaySettings& Display = m_madeUnder.Display;
     Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
     // Only the status bar shows the formula: one character more than it can show is enough
