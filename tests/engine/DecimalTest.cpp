@@ -88,7 +88,7 @@ void DecimalTest::readingIsCorrectlyRounded_data() {
 // Random texts of each kind read by ParseDecimal and by the library, bit for bit.
 void DecimalTest::readingIsCorrectlyRounded() {
   QFETCH(QString, kind);
-  if (!HostIsX87) QSKIP("the library reads another format here");
+  if (!LibraryReadsExactly()) QSKIP("the C library's reading is no reference here (another format, or not correctly rounded)");
   std::mt19937_64 Random(std::hash<std::string>()(kind.toStdString()));
   for (int I = 0; I < 40000; ++I) {
     std::string Text;

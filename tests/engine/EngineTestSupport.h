@@ -3,10 +3,27 @@
 
 #include "engine/Parser.h"
 
+#include <cfloat>
+#include <charconv>
+
 #include <QString>
 #include <QStringList>
 
 namespace EngineTest {
+
+// Whether the C library reads long double correctly rounded in the x87 format, so that it can
+// serve as the reference: MinGW's reads in double precision, and other machines have another
+// format. The compiler reads a literal exactly, which is what the probe compares with.
+inline bool LibraryReadsExactly() {
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+  long double X = 0;
+  const char Text[] = "38.72";
+  std::from_chars(Text, Text + 5, X);
+  return X == 38.72L;
+#else
+  return false;
+#endif
+}
 
 // Every test row starts from the engine's start-up settings.
 inline void ResetEngine() { Parser::TEngineSettings().Apply(); }

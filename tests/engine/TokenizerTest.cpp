@@ -13,19 +13,19 @@ using namespace EngineTest;
 
 namespace {
 
-// The C library's correctly rounded reading where long double is the x87 format. Elsewhere the
-// library reads another format, and the engine's own reading, checked against the library on
-// x86, stands in.
+// The C library's correctly rounded reading where it has one for the x87 format. Elsewhere the
+// engine's own reading, checked against the library where it can be, stands in.
 Float LibraryReading(const std::string& Text) {
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-  long double X = 0;
-  std::from_chars(Text.data(), Text.data() + Text.size(), X);
-  return X;
-#else
+  if (LibraryReadsExactly()) {
+    long double X = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), X);
+    return X;
+  }
+#endif
   Float X = 0;
   ParseDecimal(String(Text.begin(), Text.end()), X);
   return X;
-#endif
 }
 
 }  // namespace
