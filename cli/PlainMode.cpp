@@ -136,10 +136,12 @@ int runPlain(const Invocation& inv) {
   const EvalSettings& s = inv.settings;
   s.apply();
   std::string out;
-  // A long column or chain of plain values is folded straight from the bytes; anything else,
-  // and the formula, need the whole text and its tokens.
+  // A long column or flat chain is folded straight from the bytes, its formula written beside;
+  // anything else needs the whole text and its tokens.
   Parser::TValue value;
-  const bool folded = !inv.showFormula && Parser::EvaluateFlatText(bytes.data(), bytes.size(), value);
+  std::string formula;
+  const bool folded = Parser::EvaluateFlatText(bytes.data(), bytes.size(), value,
+                                               inv.showFormula ? &formula : nullptr);
   CalcText text;
   if (!folded) {
     size_t bad = 0;
@@ -155,7 +157,10 @@ int runPlain(const Invocation& inv) {
     appendUtf8(out, Parser::FormatValue(value, s.decimals, s.currency, s.metric));
     out += '\n';
     if (inv.showFormula) {
-      appendUtf8(out, Parser::FormulaText(Parser::ParserState, true));
+      if (folded)
+        out += formula;
+      else
+        appendUtf8(out, Parser::FormulaText(Parser::ParserState, true));
       out += '\n';
     }
   } catch (const Parser::ECalcError& e) {

@@ -1,4 +1,4 @@
-// Folding a flat chain straight from the bytes of a file.
+// Folding a flat sum or chain straight from the UTF-8 bytes of a file.
 #include "engine/FlatText.h"
 
 #include "engine/EngineInternal.h"
@@ -7,25 +7,64 @@ namespace Parser {
 
 namespace {
 
-enum TByteClass : unsigned char { Skipped, Digit, Dot, OtherValue, Operator, Break, Other };
+enum class TByte : unsigned char {
+  Skipped, Digit, Dot, Comma, Percent, Metric, Dollar, Plus, Minus, Times, Break, Lead, Other
+};
 
 // From the engine's own character sets, so that the two readings cannot drift apart.
 struct TByteClasses {
-  TByteClass Of[256];
+  TByte Of[256];
   TByteClasses() {
     for (int C = 0; C < 256; ++C) {
-      if (C >= 0x80) Of[C] = Other;  // non-ASCII: the full path decodes it
-      else if (C >= '0' && C <= '9') Of[C] = Digit;
-      else if (C == '.') Of[C] = Dot;
-      else if (detail::IsValue(char16_t(C))) Of[C] = OtherValue;
-      else if (C == '(' || C == ')') Of[C] = Other;
-      else if (detail::IsOperator(char16_t(C))) Of[C] = Operator;
-      else if (C == '\n' || C == '\r') Of[C] = Break;
-      else Of[C] = Skipped;
+      if (C >= 0x80) Of[C] = (C == 0xC2 || C == 0xE2) ? TByte::Lead : TByte::Other;  // see SequenceAt
+      else if (C >= '0' && C <= '9') Of[C] = TByte::Digit;
+      else if (C == '.') Of[C] = TByte::Dot;
+      else if (C == ',') Of[C] = TByte::Comma;
+      else if (C == '%') Of[C] = TByte::Percent;
+      else if (C == 'k' || C == 'M') Of[C] = TByte::Metric;
+      else if (C == '$') Of[C] = TByte::Dollar;
+      else if (detail::IsValue(char16_t(C))) Of[C] = TByte::Other;  // none left: kept should the set grow
+      else if (C == '+') Of[C] = TByte::Plus;
+      else if (C == '-') Of[C] = TByte::Minus;
+      else if (C == '*' || C == '/') Of[C] = TByte::Times;
+      else if (detail::IsOperator(char16_t(C))) Of[C] = TByte::Other;  // brackets
+      else if (IsLineBreak(char16_t(C))) Of[C] = TByte::Break;
+      else Of[C] = TByte::Skipped;
     }
   }
 };
 const TByteClasses Classes;
+
+// The non-ASCII characters read here: the currency signs other than "$" and the two line
+// breaks above ASCII. Any other one leaves the text to the evaluation, which also checks that
+// it is UTF-8 at all. Returns the character's unit and sets Length, or returns 0.
+inline char16_t SequenceAt(const unsigned char* P, const unsigned char* End, int& Length) {
+  if (P[0] == 0xC2) {
+    if (End - P < 2 || (P[1] != 0xA3 && P[1] != 0xA5)) return 0;
+    Length = 2;
+    return char16_t(P[1]);  // U+00A3, U+00A5
+  }
+  if (End - P < 3) return 0;
+  Length = 3;
+  if (P[1] == 0x82 && P[2] == 0xAC) return u'\u20AC';
+  if (P[1] == 0x82 && P[2] == 0xBD) return u'\u20BD';
+  if (P[1] == 0x80 && (P[2] == 0xA8 || P[2] == 0xA9)) return char16_t(0x2000 + (P[2] - 0x80));
+  return 0;
+}
+
+void AppendUtf8(std::string& Out, char16_t C) {
+  if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;  // a lone surrogate, as the output writes it
+  if (C < 0x80) {
+    Out += char(C);
+  } else if (C < 0x800) {
+    Out += char(0xC0 | (C >> 6));
+    Out += char(0x80 | (C & 0x3F));
+  } else {
+    Out += char(0xE0 | (C >> 12));
+    Out += char(0x80 | ((C >> 6) & 0x3F));
+    Out += char(0x80 | (C & 0x3F));
+  }
+}
 
 // A value kept as a tag and a Float of its own: a TValue copied a million times goes through
 // memory, and each copy waits for the store before it.
@@ -34,13 +73,35 @@ struct TScalar {
   Float X = 0;
 };
 
-// L = Operation(L, R). When Op is "+" or "-", two numbers are added or subtracted here, without
-// the call; anything else, an overflow included, is left to the engine's operation.
+// The settings a reading depends on, read once.
+struct TRules {
+  char16_t Separator = FormatSettings.DecimalSeparator;
+  bool StrictSeparator = StrictDecimalSeparator;
+  bool StrictCurrency = StrictCurrencyFormat;
+  bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
+  bool Mandatory = MandatoryNumber;
+  bool BothRequired = BothArgumentsRequired;
+  Float Rates[CurrencyCount];
+  TRules() {
+    for (size_t I = 0; I < CurrencyCount; ++I) Rates[I] = GetRate(CurrencySigns[I]);
+  }
+};
+
+// L = Operation(L, R). Two numbers, or two amounts in one currency, are added or subtracted
+// here, without the call, in the engine's own steps; anything else, an overflow included, is
+// left to the engine's operation.
 template <char16_t Op>
-inline void Fold(TScalar& L, const TScalar& R, TValue (*Operation)(const TValue&, const TValue&)) {
-  if ((Op == u'+' || Op == u'-') && L.Tag == NumberTag && R.Tag == NumberTag) {
-    const Float X = Op == u'-' ? L.X - R.X : L.X + R.X;
-    if (IsFinite(X)) {
+inline void Fold(TScalar& L, const TScalar& R, const TRules& Rules,
+                 TValue (*Operation)(const TValue&, const TValue&)) {
+  if ((Op == u'+' || Op == u'-') && L.Tag == R.Tag) {
+    Float X = L.X;
+    if (L.Tag != NumberTag) {
+      const int C = detail::CurrencyIndex(L.Tag);
+      // The conversion runs within one currency too; a percentage has none.
+      if (C >= 0) X = (Rules.Rates[C] * X) / Rules.Rates[C];
+    }
+    X = Op == u'-' ? X - R.X : X + R.X;
+    if (L.Tag != EmptyTag && IsFinite(X)) {
       L.X = X;
       return;
     }
@@ -50,9 +111,218 @@ inline void Fold(TScalar& L, const TScalar& R, TValue (*Operation)(const TValue&
   L.X = V.Float;
 }
 
+// Reads one value token as ParseValueInto reads it; false for a token it does not convert or
+// whose currency has no rate. Digits and Fraction are its digits when the value is exactly
+// Digits / 10^Fraction, else Fraction is -1.
+class TValueReader {
+ public:
+  explicit TValueReader(const TRules& Rules) : m_rules(Rules) {
+    for (int K = 0; K < 19; ++K) m_scale[K] = detail::Pow10(K);
+  }
+
+  // P points at a value character; moves it past the token.
+  bool Read(const unsigned char*& P, const unsigned char* End, TScalar& V, uint64_t& Digits,
+            int& Fraction) const {
+    const unsigned char* const Start = P;
+    char16_t Lead = 0;
+    int Length = 1;
+    if (*P == '$') {
+      Lead = u'$';
+      ++P;
+    } else if (Classes.Of[*P] == TByte::Lead) {
+      Lead = SequenceAt(P, End, Length);
+      if (!detail::IsCurrency(Lead)) return false;
+      P += Length;
+    }
+    const unsigned char* const First = P;
+    unsigned Separators = 0;
+    Digits = 0;
+    int Count = 0;
+    for (; P < End; ++P) {
+      const unsigned D = unsigned(*P) - '0';
+      if (D < 10) {
+        Digits = Digits * 10 + D;
+        ++Count;
+      } else if (*P == '.' || *P == ',') {
+        ++Separators;
+      } else {
+        break;
+      }
+    }
+    const unsigned char* const Last = P;  // the number part ends here
+    char16_t Suffix = 0, Tail = 0;
+    if (P < End && Classes.Of[*P] == TByte::Metric) Suffix = char16_t(*P++);
+    if (P < End) {
+      const TByte C = Classes.Of[*P];
+      if (C == TByte::Percent || C == TByte::Dollar) {
+        Tail = char16_t(*P++);
+      } else if (C == TByte::Lead) {
+        int N = 0;
+        const char16_t S = SequenceAt(P, End, N);
+        if (S && detail::IsCurrency(S)) {
+          Tail = S;
+          P += N;
+        }
+      }
+    }
+    // Too long, whatever the digits are; the check comes before the digits are read.
+    if (int(Last - First) - (Separators ? 1 : 0) > 18) return false;
+    // Anything else still in the token: the plain reading of its text decides.
+    if (P < End && IsValueAt(P, End)) return ReadOdd(Start, P, End, V, Digits, Fraction);
+    if (Lead && Tail) return ReadOdd(Start, P, End, V, Digits, Fraction);
+
+    // The kind, by the reading's order of rules.
+    char16_t Tag = NumberTag;
+    if (Tail == u'%') {
+      Tag = PercentTag;
+    } else if (Lead && !(m_rules.StrictCurrency && m_rules.SignAfter)) {
+      Tag = Lead;
+    } else if (Tail && (m_rules.SignAfter || !m_rules.StrictCurrency)) {
+      Tag = Tail;
+    } else if (Lead || Tail) {
+      return false;  // a sign the rules refuse stays in the text
+    }
+    Fraction = 0;
+    if (First == Last) {
+      if (m_rules.Mandatory) return false;
+      Digits = 1;
+    } else if (Separators > 1 || (Separators == 1 && IsDigitSeparator())) {
+      if (!ReadDigits(First, Last, Digits, Fraction)) return false;
+    } else if (Separators == 1) {
+      const unsigned char* S = First;
+      while (*S >= '0' && *S <= '9') ++S;
+      const char16_t C = m_rules.StrictSeparator ? char16_t(*S) : m_rules.Separator;
+      if (C != m_rules.Separator) return false;
+      Fraction = int(Last - S - 1);
+    }
+    Float X = static_cast<Float>(Digits) / m_scale[Fraction];
+    if (Digits >= 1000000000000000000u) Fraction = -1;  // a digit as separator makes 19 digits
+    if (Suffix == u'M') {
+      X *= 1000000;
+      Fraction = -1;
+    } else if (Suffix == u'k') {
+      X *= 1000;
+      Fraction = -1;
+    }
+    if (detail::IsCurrency(Tag) && m_rules.Rates[detail::CurrencyIndex(Tag)] == 0) return false;
+    V.Tag = Tag;
+    V.X = X;
+    return true;
+  }
+
+ private:
+  static bool IsValueAt(const unsigned char* P, const unsigned char* End) {
+    const TByte C = Classes.Of[*P];
+    if (C == TByte::Lead) {
+      int N = 0;
+      const char16_t S = SequenceAt(P, End, N);
+      return S && detail::IsCurrency(S);
+    }
+    return C == TByte::Digit || C == TByte::Dot || C == TByte::Comma || C == TByte::Percent ||
+           C == TByte::Metric || C == TByte::Dollar;
+  }
+
+  // A digit as separator: the "." or "," the reading takes for the separator becomes it.
+  bool IsDigitSeparator() const { return !m_rules.StrictSeparator && detail::IsDigit(m_rules.Separator); }
+
+  // The number part character by character, as the plain reading goes.
+  bool ReadDigits(const unsigned char* First, const unsigned char* Last, uint64_t& Digits,
+                  int& Fraction) const {
+    const unsigned char* Dot = nullptr;
+    for (const unsigned char* S = First; S < Last && !Dot; ++S)
+      if (*S == '.') Dot = S;
+    for (const unsigned char* S = First; S < Last && !Dot; ++S)
+      if (*S == ',') Dot = S;
+    if (int(Last - First) - (Dot ? 1 : 0) > 18) return false;
+    Digits = 0;
+    Fraction = 0;
+    bool Seen = false;
+    for (const unsigned char* S = First; S < Last; ++S) {
+      const char16_t C = (S == Dot && !m_rules.StrictSeparator) ? m_rules.Separator : char16_t(*S);
+      if (detail::IsDigit(C)) {
+        Digits = Digits * 10 + unsigned(C - u'0');
+        Fraction += Seen;
+      } else if (C == m_rules.Separator && !Seen) {
+        Seen = true;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The rest of the token, then the whole of it read by ParseValueInto from its UTF-16 text.
+  bool ReadOdd(const unsigned char* Start, const unsigned char*& P, const unsigned char* End,
+               TScalar& V, uint64_t&, int& Fraction) const {
+    char16_t Units[22];
+    int N = 0;
+    for (P = Start; P < End && IsValueAt(P, End);) {
+      if (N == 21) return false;  // a longer token is too long, whatever it holds
+      if (*P < 0x80) {
+        Units[N++] = char16_t(*P++);
+      } else {
+        int Length = 0;
+        Units[N++] = SequenceAt(P, End, Length);
+        P += Length;
+      }
+    }
+    TValue Read;
+    if (detail::ParseValueInto(Units, N, Read) ||
+        (detail::IsCurrency(Read.Tag) && m_rules.Rates[detail::CurrencyIndex(Read.Tag)] == 0))
+      return false;
+    V.Tag = Read.Tag;
+    V.X = Read.Float;
+    Fraction = -1;
+    return true;
+  }
+
+  const TRules& m_rules;
+  Float m_scale[19];
+};
+
+// The formula as the evaluation writes it, in UTF-8.
+class TFormula {
+ public:
+  explicit TFormula(std::string* Out, bool SignAfter) : m_out(Out), m_signAfter(SignAfter) {}
+  bool On() const { return m_out != nullptr; }
+  void Operator(char C) { *m_out += C; }
+  // A token's text: for a value that is exactly Digits / 10^Fraction, its digits as the number
+  // renderer writes them (at most 18 of them: 18 significant digits give the decimal back).
+  void Value(const TScalar& V, uint64_t Digits, int Fraction, char16_t Separator) {
+    const bool Money = detail::IsCurrency(V.Tag);
+    if (Fraction < 0) {
+      String Text;
+      detail::AppendTokenText(Text, detail::Value(V.Tag, V.X));
+      for (const char16_t C : Text) AppendUtf8(*m_out, C);
+      return;
+    }
+    if (Money && !m_signAfter) AppendUtf8(*m_out, V.Tag);
+    while (Fraction > 0 && Digits % 10 == 0) {
+      Digits /= 10;
+      --Fraction;
+    }
+    char Text[24];
+    int N = 0;
+    do {
+      Text[N++] = char('0' + Digits % 10);
+      Digits /= 10;
+    } while (Digits > 0 || N <= Fraction);
+    for (int I = N - 1; I >= 0; --I) {
+      if (I == Fraction - 1) AppendUtf8(*m_out, Separator);
+      *m_out += Text[I];
+    }
+    if (V.Tag == PercentTag) *m_out += '%';
+    else if (Money && m_signAfter) AppendUtf8(*m_out, V.Tag);
+  }
+
+ private:
+  std::string* m_out;
+  bool m_signAfter;
+};
+
 }  // namespace
 
-bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
+bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::string* Formula) {
   if (Size > size_t(std::numeric_limits<int32_t>::max())) return false;
   const auto* P = reinterpret_cast<const unsigned char*>(Data);
   const unsigned char* End = P + Size;
@@ -62,86 +332,112 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result) {
     if (End > P && End[-1] == '\r') --End;
   } else if (End > P && End[-1] == '\r') {
     --End;
+  } else if (End - P >= 3 && End[-3] == 0xE2 && End[-2] == 0x80 && (End[-1] == 0xA8 || End[-1] == 0xA9)) {
+    End -= 3;
   }
-  // Digits with at most one "." read here as ParseValueInto reads them; any other value token
-  // is handed to it. Outside the strict rule a "." reads as the separator, which may be a digit.
-  const char16_t Separator = FormatSettings.DecimalSeparator;
-  const bool DotSeparates = StrictDecimalSeparator ? Separator == u'.' : !detail::IsDigit(Separator);
-  Float Scale[19];
-  for (int K = 0; K < 19; ++K) Scale[K] = detail::Pow10(K);
+  const TRules Rules;
+  const TValueReader Reader(Rules);
+  TFormula Text(Formula, Rules.SignAfter);
+  if (Formula) {
+    Formula->clear();
+    Formula->reserve(Size + Size / 8 + 16);
+  }
 
-  size_t Values = 0;
-  int Rank = -1;  // of the chain's operators: 0 for "+" and "-", 2 for "*" and "/"
-  char16_t Op = 0;  // the operator before the next value
-  TScalar Total, Run;
-  bool Plus = false;  // a "+" waits for the run of "-" after it to be folded
+  // A sum is a "+" chain of terms, each a value or "-" and a value, then "-" and a value any
+  // number of times; a blank line is an empty term. The tree folds the terms from the left and
+  // each term before it is added, as done here. A product is values joined by "*" and "/".
+  enum class TMode { Unknown, Sum, Product } Mode = TMode::Unknown;
+  enum class TMinus { None, Unary, Binary } Minus = TMinus::None;
+  size_t Tokens = 0;
+  bool Pending = false;  // a "*" or "/" of a product waits for its value
+  char16_t ProductOp = 0;
+  bool TermHasValue = false, AnyValue = false;
+  TScalar Total, Term;
   try {
     for (;;) {
-      while (P < End && Classes.Of[*P] == Skipped) ++P;
+      while (P < End && Classes.Of[*P] == TByte::Skipped) ++P;
       if (P == End) break;
-      const TByteClass Class = Classes.Of[*P];
-      if (Class == Operator || Class == Break) {
-        if (Op != 0 || Values == 0) return false;  // two operators in a row, or one first
-        Op = Class == Break ? u'+' : char16_t(*P);
-        const int OpRank = detail::Rank(Op) == 2 ? 2 : 0;
-        if (Rank >= 0 && OpRank != Rank) return false;
-        Rank = OpRank;
+      TByte Class = Classes.Of[*P];
+      int Length = 1;
+      if (Class == TByte::Lead) {
+        const char16_t C = SequenceAt(P, End, Length);
+        if (!C) return false;
+        if (IsLineBreak(C)) Class = TByte::Break;
+      }
+      if (Class == TByte::Plus || Class == TByte::Break) {
+        if (Mode == TMode::Product || Minus != TMinus::None) return false;
+        Mode = TMode::Sum;
+        if (!TermHasValue) {
+          if (Rules.BothRequired) return false;  // an operand missing
+          if (Text.On()) Text.Operator('0');
+        } else {
+          Fold<u'+'>(Total, Term, Rules, AddValues);
+        }
+        TermHasValue = false;
+        if (Text.On()) Text.Operator('+');
+        ++Tokens;
         if (*P == '\r' && P + 1 < End && P[1] == '\n') ++P;  // the LF of a CR LF is skipped anyway
+        P += Length;
+        continue;
+      }
+      if (Class == TByte::Minus) {
+        if (Mode == TMode::Product || Minus != TMinus::None) return false;
+        Mode = TMode::Sum;
+        Minus = TermHasValue ? TMinus::Binary : TMinus::Unary;
+        if (Text.On()) Text.Operator('-');
+        ++Tokens;
         ++P;
         continue;
       }
-      if (Class == Other || (Values > 0 && Op == 0)) return false;  // brackets, or two values
-
-      const unsigned char* Start = P;
-      uint64_t Digits = 0;
-      int Count = 0, Fraction = 0;
-      bool SeenDot = false, Plain = DotSeparates;
-      for (; P < End; ++P) {
-        const unsigned D = unsigned(*P) - '0';
-        if (D < 10) {
-          Digits = Digits * 10 + D;
-          ++Count;
-          Fraction += SeenDot;
-        } else if (*P == '.' && !SeenDot) {
-          SeenDot = true;
-        } else if (Classes.Of[*P] == Digit || Classes.Of[*P] == Dot ||
-                   Classes.Of[*P] == OtherValue) {
-          Plain = false;
-        } else {
-          break;
-        }
+      if (Class == TByte::Times) {
+        if (Mode == TMode::Sum || Pending || !AnyValue) return false;  // the running product is Term
+        Mode = TMode::Product;
+        Pending = true;
+        ProductOp = char16_t(*P);
+        if (Text.On()) Text.Operator(char(*P));
+        ++Tokens;
+        ++P;
+        continue;
       }
+      if (Class == TByte::Skipped || Class == TByte::Other) return false;  // brackets, or characters the reading leaves out
+
       TScalar V;
-      if (Plain && Count > 0 && Count <= 18) {
-        V.Tag = NumberTag;
-        V.X = static_cast<Float>(Digits) / Scale[Fraction];
-      } else {
-        TValue Read;
-        if (detail::ParseAsciiValueInto(reinterpret_cast<const char*>(Start), int32_t(P - Start), Read) ||
-            (detail::IsCurrency(Read.Tag) && GetRate(Read.Tag) == 0))
-          return false;
-        V.Tag = Read.Tag;
-        V.X = Read.Float;
+      uint64_t Digits = 0;
+      int Fraction = -1;
+      if (!Reader.Read(P, End, V, Digits, Fraction)) return false;
+      ++Tokens;
+      if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
+      if (Mode == TMode::Product) {
+        if (!Pending) return false;
+        Fold<0>(Term, V, Rules, ProductOp == u'*' ? MultiplyValues : DivideValues);
+        Pending = false;
+        continue;
       }
-
-      ++Values;
-      if (Op == 0) {
-        Total = V;
-      } else if (Rank == 2) {
-        Fold<0>(Total, V, Op == u'*' ? MultiplyValues : DivideValues);
-      } else if (Op == u'-') {
-        // "-" binds tighter than "+": a run of them is folded before it is added.
-        Fold<u'-'>(Plus ? Run : Total, V, SubtractValues);
+      if (TermHasValue && Minus == TMinus::None) return false;  // two values side by side
+      if (Minus == TMinus::Binary) {
+        Fold<u'-'>(Term, V, Rules, SubtractValues);
+      } else if (Minus == TMinus::Unary) {
+        Term.Tag = V.Tag;
+        Term.X = -V.X;
       } else {
-        if (Plus) Fold<u'+'>(Total, Run, AddValues);
-        Plus = true;
-        Run = V;
+        Term = V;
       }
-      Op = 0;
+      Minus = TMinus::None;
+      TermHasValue = true;
+      AnyValue = true;
     }
-    // A shorter chain is evaluated as a tree, which this fold does not stand for.
-    if (Op != 0 || Values == 0 || 2 * Values - 1 < detail::FlatChainTokens) return false;
-    if (Plus) Fold<u'+'>(Total, Run, AddValues);
+    // A shorter chain is evaluated as a tree; this fold gives what it gives, but need not.
+    if (Pending || Minus != TMinus::None || !AnyValue || Tokens < detail::FlatChainTokens) return false;
+    if (Mode == TMode::Product) {
+      Total = Term;
+    } else {
+      if (!TermHasValue) {
+        if (Rules.BothRequired) return false;
+        if (Text.On()) Text.Operator('0');
+      } else {
+        Fold<u'+'>(Total, Term, Rules, AddValues);
+      }
+    }
   } catch (const ECalcError&) {
     return false;
   }
