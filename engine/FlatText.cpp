@@ -116,9 +116,15 @@ inline void Fold(TScalar& L, const TScalar& R, const TRules& Rules,
 // Digits / 10^Fraction, else Fraction is -1.
 class TValueReader {
  public:
-  explicit TValueReader(const TRules& Rules) : m_rules(Rules) {
+  explicit TValueReader(const TRules& Rules)
+      : m_rules(Rules),
+        m_dotSeparates(Rules.StrictSeparator ? Rules.Separator == u'.' : !detail::IsDigit(Rules.Separator)),
+        m_commaSeparates(Rules.StrictSeparator ? Rules.Separator == u',' : !detail::IsDigit(Rules.Separator)) {
     for (int K = 0; K < 19; ++K) m_scale[K] = detail::Pow10(K);
   }
+
+  bool DotSeparates() const { return m_dotSeparates; }
+  bool CommaSeparates() const { return m_commaSeparates; }
 
   // P points at a value character; moves it past the token.
   bool Read(const unsigned char*& P, const unsigned char* End, TScalar& V, uint64_t& Digits,
@@ -135,16 +141,16 @@ class TValueReader {
       P += Length;
     }
     const unsigned char* const First = P;
+    const unsigned char* Sep = nullptr;  // the last "." or ","
     unsigned Separators = 0;
     Digits = 0;
-    int Count = 0;
     for (; P < End; ++P) {
       const unsigned D = unsigned(*P) - '0';
       if (D < 10) {
         Digits = Digits * 10 + D;
-        ++Count;
       } else if (*P == '.' || *P == ',') {
         ++Separators;
+        Sep = P;
       } else {
         break;
       }
@@ -186,14 +192,10 @@ class TValueReader {
     if (First == Last) {
       if (m_rules.Mandatory) return false;
       Digits = 1;
-    } else if (Separators > 1 || (Separators == 1 && IsDigitSeparator())) {
-      if (!ReadDigits(First, Last, Digits, Fraction)) return false;
-    } else if (Separators == 1) {
-      const unsigned char* S = First;
-      while (*S >= '0' && *S <= '9') ++S;
-      const char16_t C = m_rules.StrictSeparator ? char16_t(*S) : m_rules.Separator;
-      if (C != m_rules.Separator) return false;
-      Fraction = int(Last - S - 1);
+    } else if (Separators == 1 && (*Sep == '.' ? m_dotSeparates : m_commaSeparates)) {
+      Fraction = int(Last - Sep - 1);
+    } else if (Separators > 0 && !ReadDigits(First, Last, Digits, Fraction)) {
+      return false;
     }
     Float X = static_cast<Float>(Digits) / m_scale[Fraction];
     if (Digits >= 1000000000000000000u) Fraction = -1;  // a digit as separator makes 19 digits
@@ -221,9 +223,6 @@ class TValueReader {
     return C == TByte::Digit || C == TByte::Dot || C == TByte::Comma || C == TByte::Percent ||
            C == TByte::Metric || C == TByte::Dollar;
   }
-
-  // A digit as separator: the "." or "," the reading takes for the separator becomes it.
-  bool IsDigitSeparator() const { return !m_rules.StrictSeparator && detail::IsDigit(m_rules.Separator); }
 
   // The number part character by character, as the plain reading goes.
   bool ReadDigits(const unsigned char* First, const unsigned char* Last, uint64_t& Digits,
@@ -277,6 +276,9 @@ class TValueReader {
   }
 
   const TRules& m_rules;
+  // Whether a lone "." or "," in a number is read as the separator; otherwise (a digit as
+  // separator, or the strict rule) the number is read character by character.
+  const bool m_dotSeparates, m_commaSeparates;
   Float m_scale[19];
 };
 
@@ -301,16 +303,24 @@ class TFormula {
       Digits /= 10;
       --Fraction;
     }
-    char Text[24];
-    int N = 0;
-    do {
-      Text[N++] = char('0' + Digits % 10);
+    // Written from the right into a buffer, then appended at once.
+    char Text[32];
+    char* const Right = Text + sizeof Text;
+    char* D = Right;
+    for (int I = 0; Digits > 0 || I <= Fraction; ++I) {
+      if (I == Fraction && Fraction > 0) {
+        if (Separator < 0x80) {
+          *--D = char(Separator);
+        } else {
+          std::string Bytes;
+          AppendUtf8(Bytes, Separator);
+          for (size_t K = Bytes.size(); K-- > 0;) *--D = Bytes[K];
+        }
+      }
+      *--D = char('0' + Digits % 10);
       Digits /= 10;
-    } while (Digits > 0 || N <= Fraction);
-    for (int I = N - 1; I >= 0; --I) {
-      if (I == Fraction - 1) AppendUtf8(*m_out, Separator);
-      *m_out += Text[I];
     }
+    m_out->append(D, size_t(Right - D));
     if (V.Tag == PercentTag) *m_out += '%';
     else if (Money && m_signAfter) AppendUtf8(*m_out, V.Tag);
   }
@@ -337,6 +347,12 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
   }
   const TRules Rules;
   const TValueReader Reader(Rules);
+  const bool DotSeparates = Reader.DotSeparates(), CommaSeparates = Reader.CommaSeparates();
+  // Where the rules let a currency sign stand.
+  const bool LeadSigns = !(Rules.StrictCurrency && Rules.SignAfter);
+  const bool TailSigns = Rules.SignAfter || !Rules.StrictCurrency;
+  Float Scale[19];
+  for (int K = 0; K < 19; ++K) Scale[K] = detail::Pow10(K);
   TFormula Text(Formula, Rules.SignAfter);
   if (Formula) {
     Formula->clear();
@@ -352,6 +368,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
   bool Pending = false;  // a "*" or "/" of a product waits for its value
   char16_t ProductOp = 0;
   bool TermHasValue = false, AnyValue = false;
+  bool TermAdded = false;  // the term is in Total already: no "-" followed its last value
   TScalar Total, Term;
   try {
     for (;;) {
@@ -370,7 +387,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
         if (!TermHasValue) {
           if (Rules.BothRequired) return false;  // an operand missing
           if (Text.On()) Text.Operator('0');
-        } else {
+        } else if (!TermAdded) {
           Fold<u'+'>(Total, Term, Rules, AddValues);
         }
         TermHasValue = false;
@@ -390,7 +407,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
         continue;
       }
       if (Class == TByte::Times) {
-        if (Mode == TMode::Sum || Pending || !AnyValue) return false;  // the running product is Term
+        if (Mode == TMode::Sum || Pending || !AnyValue) return false;  // the running product is Total
         Mode = TMode::Product;
         Pending = true;
         ProductOp = char16_t(*P);
@@ -401,6 +418,69 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
       }
       if (Class == TByte::Skipped || Class == TByte::Other) return false;  // brackets, or characters the reading leaves out
 
+      // The common line, an amount and its break, is read and added in one go: digits with at
+      // most one separator, a sign before or after them by the rules, "k" or "M", "%". Any
+      // other shape goes the general way below from the same byte.
+      if (Mode != TMode::Product && Minus != TMinus::Binary && !TermHasValue) {
+        const unsigned char* Q = P;
+        char16_t Tag = NumberTag;
+        if (Class != TByte::Digit) {
+          int N = 1;
+          const char16_t Sign = *Q == '$' ? u'$' : Class == TByte::Lead ? SequenceAt(Q, End, N) : 0;
+          if (Sign && LeadSigns && detail::IsCurrency(Sign)) {
+            Tag = Sign;
+            Q += N;
+          }
+        }
+        const unsigned char* const First = Q;
+        const unsigned char* Sep = nullptr;
+        uint64_t Digits = 0;
+        for (; Q < End; ++Q) {
+          const unsigned D = unsigned(*Q) - '0';
+          if (D < 10) {
+            Digits = Digits * 10 + D;
+          } else if (!Sep && ((*Q == '.' && DotSeparates) || (*Q == ',' && CommaSeparates))) {
+            Sep = Q;
+          } else {
+            break;
+          }
+        }
+        const unsigned char* const Last = Q;
+        int Fraction = Sep ? int(Last - Sep - 1) : 0;
+        Float Factor = 1;
+        if (Q < End && (*Q == 'k' || *Q == 'M')) {
+          Factor = *Q++ == 'k' ? 1000 : 1000000;
+          Fraction = -1;  // the formula writes the product
+        }
+        if (Q < End && Tag == NumberTag) {
+          int N = 1;
+          const char16_t Sign = *Q == '%' ? u'%' : *Q == '$' ? u'$' : Classes.Of[*Q] == TByte::Lead ? SequenceAt(Q, End, N) : 0;
+          if (Sign == u'%' || (Sign && TailSigns && detail::IsCurrency(Sign))) {
+            Tag = Sign;
+            Q += N;
+          }
+        }
+        const bool Rated = !detail::IsCurrency(Tag) || Rules.Rates[detail::CurrencyIndex(Tag)] != 0;
+        if (Q < End && (*Q == '\n' || *Q == '\r') && Last > First && Last - First - (Sep ? 1 : 0) <= 18 && Rated) {
+          TScalar V;
+          V.Tag = Tag;
+          V.X = static_cast<Float>(Digits) / Scale[Sep ? Last - Sep - 1 : 0];
+          if (Fraction < 0) V.X *= Factor;
+          if (Text.On()) {
+            Text.Value(V, Digits, Fraction, Rules.Separator);
+            Text.Operator('+');
+          }
+          if (Minus == TMinus::Unary) V.X = -V.X;
+          Fold<u'+'>(Total, V, Rules, AddValues);
+          Minus = TMinus::None;
+          Mode = TMode::Sum;
+          AnyValue = true;
+          Tokens += 2;
+          P = Q + ((*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? 2 : 1);
+          continue;
+        }
+      }
+
       TScalar V;
       uint64_t Digits = 0;
       int Fraction = -1;
@@ -409,34 +489,38 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
       if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
       if (Mode == TMode::Product) {
         if (!Pending) return false;
-        Fold<0>(Term, V, Rules, ProductOp == u'*' ? MultiplyValues : DivideValues);
+        Fold<0>(Total, V, Rules, ProductOp == u'*' ? MultiplyValues : DivideValues);
         Pending = false;
         continue;
       }
-      if (TermHasValue && Minus == TMinus::None) return false;  // two values side by side
-      if (Minus == TMinus::Binary) {
-        Fold<u'-'>(Term, V, Rules, SubtractValues);
-      } else if (Minus == TMinus::Unary) {
-        Term.Tag = V.Tag;
-        Term.X = -V.X;
+      // A term ends at its last value unless a "-" follows: then it is added at once, and a
+      // plain line costs one addition.
+      const unsigned char* Next = P;
+      while (Next < End && Classes.Of[*Next] == TByte::Skipped) ++Next;
+      const bool Ends = Next == End || *Next != '-';
+      if (Minus == TMinus::None) {
+        if (TermHasValue) return false;  // two values side by side
+        if (Ends) Fold<u'+'>(Total, V, Rules, AddValues);
+        else Term = V;
       } else {
-        Term = V;
+        if (Minus == TMinus::Binary) {
+          Fold<u'-'>(Term, V, Rules, SubtractValues);
+        } else {
+          Term.Tag = V.Tag;
+          Term.X = -V.X;
+        }
+        if (Ends) Fold<u'+'>(Total, Term, Rules, AddValues);
       }
       Minus = TMinus::None;
       TermHasValue = true;
+      TermAdded = Ends;
       AnyValue = true;
     }
     // A shorter chain is evaluated as a tree; this fold gives what it gives, but need not.
     if (Pending || Minus != TMinus::None || !AnyValue || Tokens < detail::FlatChainTokens) return false;
-    if (Mode == TMode::Product) {
-      Total = Term;
-    } else {
-      if (!TermHasValue) {
-        if (Rules.BothRequired) return false;
-        if (Text.On()) Text.Operator('0');
-      } else {
-        Fold<u'+'>(Total, Term, Rules, AddValues);
-      }
+    if (Mode != TMode::Product && !TermHasValue) {
+      if (Rules.BothRequired) return false;
+      if (Text.On()) Text.Operator('0');
     }
   } catch (const ECalcError&) {
     return false;
