@@ -22,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -75,12 +76,22 @@ int intField(const Json& v, const char* field, int low, int high) {
   return int(d);
 }
 
+// Every request starts from these; made once, as reading the default rates costs more than
+// a small request's evaluation.
+const Request& defaultRequest() {
+  static const Request base = [] {
+    Request r;
+    r.settings = EvalSettings::defaults();
+    r.settings.engine.Format.DecimalSeparator = u'.';
+    r.settings.engine.Format.ThousandSeparator = u',';
+    r.settings.engine.Format.CurrencyFormat = 1;
+    return r;
+  }();
+  return base;
+}
+
 Request parseRequest(const Json& o) {
-  Request r;
-  r.settings = EvalSettings::defaults();
-  r.settings.engine.Format.DecimalSeparator = u'.';
-  r.settings.engine.Format.ThousandSeparator = u',';
-  r.settings.engine.Format.CurrencyFormat = 1;
+  Request r = defaultRequest();
 
   // A misspelt field would otherwise leave its setting at the default without a word.
   static const char* const known[] = {"text",           "decimals",          "currency",
@@ -155,8 +166,44 @@ Request parseRequest(const Json& o) {
   return r;
 }
 
+// Escapes as the JSON library's dump does (no ASCII-only output, invalid UTF-8 replaced): '"',
+// '\\' and the control characters, these as \b \t \n \f \r or \u00xx. Text that is not
+// valid UTF-8 is left to the library itself.
 void appendJsonString(std::string& out, const std::string& utf8) {
-  out += Json(utf8).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t size = utf8.size();
+  for (size_t i = 0; i < size;) {
+    uint32_t c = 0;
+    const size_t n = s[i] < 0x80 ? 1 : decodeUtf8Sequence(s + i, size - i, c);
+    if (n == 0) {
+      out += Json(utf8).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+    }
+    i += n;
+  }
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char b = s[i];
+    switch (b) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        } else {
+          out += char(b);
+        }
+    }
+  }
+  out += '"';
 }
 
 void appendJsonString(std::string& out, const std::u16string& s) {
@@ -255,6 +302,39 @@ std::string reasonOf(const Json::exception& e) {
   return what;
 }
 
+// {"text": "..."} and JSON whitespace, the text without a backslash or control character;
+// anything else is read by the JSON library.
+bool simpleRequest(const char* line, size_t size, std::string_view& text) {
+  const char* p = line;
+  const char* const end = line + size;
+  const auto blanks = [&] {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+  };
+  const auto literal = [&](const char* word) {
+    const size_t n = std::strlen(word);
+    if (size_t(end - p) < n || std::memcmp(p, word, n) != 0) return false;
+    p += n;
+    return true;
+  };
+  blanks();
+  if (!literal("{")) return false;
+  blanks();
+  if (!literal("\"text\"")) return false;
+  blanks();
+  if (!literal(":")) return false;
+  blanks();
+  if (!literal("\"")) return false;
+  const char* const first = p;
+  while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  if (p == end || *p != '"') return false;
+  text = std::string_view(first, size_t(p - first));
+  ++p;
+  blanks();
+  if (!literal("}")) return false;
+  blanks();
+  return p == end;
+}
+
 std::string answerLine(const char* line, size_t size) {
   std::u16string decoded;
   size_t bad = 0;
@@ -263,6 +343,14 @@ std::string answerLine(const char* line, size_t size) {
   if (const void* nul = std::memchr(line, 0, size))
     return badRequest("not JSON: a NUL byte at byte " +
                       std::to_string(static_cast<const char*>(nul) - line + 1));
+  // The usual request, nothing but a text without escapes, is read here; it reads to the very
+  // request the library's reading gives.
+  if (std::string_view text; simpleRequest(line, size, text)) {
+    Request r = defaultRequest();
+    size_t badText = 0;
+    if (!decodeUtf8(text.data(), text.size(), r.text, badText)) return badRequest("invalid UTF-8");
+    return answer(r);
+  }
   // Every exception of the JSON library is about this one line: a number out of range
   // ("number overflow parsing '1e400'") as much as a syntax error.
   Json doc;
