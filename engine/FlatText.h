@@ -1,5 +1,5 @@
-// A long chain of values read straight from ASCII input, for ventrel-eval: a column of a million
-// amounts is summed without a UTF-16 copy or a token list.
+// A long flat sum or chain read straight from the UTF-8 bytes of ventrel-eval's input: a column of
+// a million amounts is summed without a UTF-16 copy or a token list.
 #pragma once
 
 #include "engine/Parser.h"
@@ -23,8 +23,6 @@ namespace detail {
 // From this many tokens Evaluate folds a flat chain without building its tree; a tree that
 // small costs nothing worth a second way of evaluating.
 constexpr std::size_t FlatChainTokens = 1024;
-// ParseValueInto for a value token of ASCII bytes.
-const char* ParseAsciiValueInto(const char* S, int32_t N, TValue& Result);
 }  // namespace detail
 
 }  // namespace Parser

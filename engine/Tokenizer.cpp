@@ -1,6 +1,5 @@
 // Cutting a Calc's text into tokens and reading value tokens.
 #include "engine/EngineInternal.h"
-#include "engine/FlatText.h"
 
 #include <limits>
 
@@ -9,7 +8,7 @@ namespace detail {
 
 namespace {
 
-// One reading of a value for UTF-16 text and for ASCII bytes, so both give the same bits.
+// The reading of one value token's characters.
 template <typename TChar>
 const char* ParseValueChars(const TChar* S, int32_t N, TValue& Result) {
   int32_t B = 0, E = N;
@@ -80,10 +79,6 @@ const char* ParseValueChars(const TChar* S, int32_t N, TValue& Result) {
 }  // namespace
 
 const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
-  return ParseValueChars(S, N, Result);
-}
-
-const char* ParseAsciiValueInto(const char* S, int32_t N, TValue& Result) {
   return ParseValueChars(S, N, Result);
 }
 
