@@ -11,7 +11,8 @@ enum class TByte : unsigned char {
   Skipped, Digit, Dot, Comma, Percent, Metric, Dollar, Plus, Minus, Times, Break, Lead, Other
 };
 
-// From the engine's own character sets, so that the two readings cannot drift apart.
+// The engine's character sets by byte: value characters by their part in a value token,
+// operators, line breaks; a byte of no token is skipped, as the tokenizer skips it.
 struct TByteClasses {
   TByte Of[256];
   TByteClasses() {
@@ -23,7 +24,6 @@ struct TByteClasses {
       else if (C == '%') Of[C] = TByte::Percent;
       else if (C == 'k' || C == 'M') Of[C] = TByte::Metric;
       else if (C == '$') Of[C] = TByte::Dollar;
-      else if (detail::IsValue(char16_t(C))) Of[C] = TByte::Other;  // none left: kept should the set grow
       else if (C == '+') Of[C] = TByte::Plus;
       else if (C == '-') Of[C] = TByte::Minus;
       else if (C == '*' || C == '/') Of[C] = TByte::Times;
@@ -174,8 +174,7 @@ class TValueReader {
     // Too long, whatever the digits are; the check comes before the digits are read.
     if (int(Last - First) - (Separators ? 1 : 0) > 18) return false;
     // Anything else still in the token: the plain reading of its text decides.
-    if (P < End && IsValueAt(P, End)) return ReadOdd(Start, P, End, V, Digits, Fraction);
-    if (Lead && Tail) return ReadOdd(Start, P, End, V, Digits, Fraction);
+    if ((P < End && IsValueAt(P, End)) || (Lead && Tail)) return ReadOdd(Start, P, End, V, Fraction);
 
     // The kind, by the reading's order of rules.
     char16_t Tag = NumberTag;
@@ -252,7 +251,7 @@ class TValueReader {
 
   // The rest of the token, then the whole of it read by ParseValueInto from its UTF-16 text.
   bool ReadOdd(const unsigned char* Start, const unsigned char*& P, const unsigned char* End,
-               TScalar& V, uint64_t&, int& Fraction) const {
+               TScalar& V, int& Fraction) const {
     char16_t Units[22];
     int N = 0;
     for (P = Start; P < End && IsValueAt(P, End);) {
