@@ -93,7 +93,7 @@ struct TRules {
 template <char16_t Op>
 inline void Fold(TScalar& L, const TScalar& R, const TRules& Rules,
                  TValue (*Operation)(const TValue&, const TValue&)) {
-  if ((Op == u'+' || Op == u'-') && L.Tag == R.Tag) {
+  if (L.Tag == R.Tag) {
     Float X = L.X;
     if (L.Tag != NumberTag) {
       const int C = detail::CurrencyIndex(L.Tag);
@@ -107,6 +107,22 @@ inline void Fold(TScalar& L, const TScalar& R, const TRules& Rules,
     }
   }
   const TValue V = Operation(detail::Value(L.Tag, L.X), detail::Value(R.Tag, R.X));
+  L.Tag = V.Tag;
+  L.X = V.Float;
+}
+
+// L = L * R or L / R: two numbers here, as the engine's operation computes them; anything else,
+// a division by zero or an overflow included, is left to the operation.
+inline void FoldProduct(TScalar& L, const TScalar& R, char16_t Op) {
+  if (L.Tag == NumberTag && R.Tag == NumberTag && (Op == u'*' || R.X != 0)) {
+    const Float X = Op == u'*' ? L.X * R.X : L.X / R.X;
+    if (IsFinite(X)) {
+      L.X = X;
+      return;
+    }
+  }
+  const TValue V = (Op == u'*' ? MultiplyValues : DivideValues)(detail::Value(L.Tag, L.X),
+                                                               detail::Value(R.Tag, R.X));
   L.Tag = V.Tag;
   L.X = V.Float;
 }
@@ -488,7 +504,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
       if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
       if (Mode == TMode::Product) {
         if (!Pending) return false;
-        Fold<0>(Total, V, Rules, ProductOp == u'*' ? MultiplyValues : DivideValues);
+        FoldProduct(Total, V, ProductOp);
         Pending = false;
         continue;
       }
