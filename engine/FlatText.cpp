@@ -436,7 +436,7 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
       // The common line, an amount and its break, is read and added in one go: digits with at
       // most one separator, a sign before or after them by the rules, "k" or "M", "%". Any
       // other shape goes the general way below from the same byte.
-      if (Mode != TMode::Product && Minus != TMinus::Binary && !TermHasValue) {
+      if (Mode != TMode::Product && (Minus == TMinus::Binary || !TermHasValue)) {
         const unsigned char* Q = P;
         char16_t Tag = NumberTag;
         if (Class != TByte::Digit) {
@@ -476,23 +476,36 @@ bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::s
           }
         }
         const bool Rated = !detail::IsCurrency(Tag) || Rules.Rates[detail::CurrencyIndex(Tag)] != 0;
-        if (Q < End && (*Q == '\n' || *Q == '\r') && Last > First && Last - First - (Sep ? 1 : 0) <= 18 && Rated) {
+        const bool Fits = Q < End && Last > First && Last - First - (Sep ? 1 : 0) <= 18 && Rated;
+        const bool AtBreak = Fits && (*Q == '\n' || *Q == '\r');
+        if (AtBreak || (Fits && *Q == '-')) {
           TScalar V;
           V.Tag = Tag;
           V.X = static_cast<Float>(Digits) / Scale[Sep ? Last - Sep - 1 : 0];
           if (Fraction < 0) V.X *= Factor;
-          if (Text.On()) {
-            Text.Value(V, Digits, Fraction, Rules.Separator);
-            Text.Operator('+');
-          }
-          if (Minus == TMinus::Unary) V.X = -V.X;
-          Fold<u'+'>(Total, V, Rules, AddValues);
-          Minus = TMinus::None;
-          Mode = TMode::Sum;
+          if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
           AnyValue = true;
-          Tokens += 2;
-          P = Q + ((*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? 2 : 1);
-          continue;
+          if (AtBreak && Minus != TMinus::Binary) {
+            // A line of its own: added, and its break taken, at once.
+            if (Text.On()) Text.Operator('+');
+            if (Minus == TMinus::Unary) V.X = -V.X;
+            Fold<u'+'>(Total, V, Rules, AddValues);
+            Minus = TMinus::None;
+            Mode = TMode::Sum;
+            Tokens += 2;
+            P = Q + ((*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? 2 : 1);
+            continue;
+          }
+          // In a run of "-": the term goes on, or ends at the break.
+          ++Tokens;
+          P = Q;
+          if (Minus == TMinus::Binary) Fold<u'-'>(Term, V, Rules, SubtractValues);
+          else if (Minus == TMinus::Unary) Term.Tag = V.Tag, Term.X = -V.X;
+          else Term = V;
+          Minus = TMinus::None;
+          TermHasValue = true;
+          TermAdded = false;
+          continue;  // the break, if it is one, adds the term
         }
       }
 
