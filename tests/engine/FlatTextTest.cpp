@@ -125,8 +125,14 @@ std::string ShapedLine(std::mt19937& R, Shape K, char Separator) {
   std::string S = Amount(R, K == Shape::Mixed && R() % 2 ? ',' : Separator);
   switch (Line) {
     case Shape::Blank: if (R() % 10 == 0) S = R() % 2 ? "" : " "; break;
-    case Shape::Negative: if (R() % 2) S = (R() % 4 ? "-" : "- ") + S; break;
-    case Shape::Currency: S = R() % 2 ? Signs[R() % 5] + S : S + Signs[R() % 5]; break;
+    case Shape::Negative:
+      if (R() % 2) S = (R() % 4 ? "-" : "- ") + S;
+      if (R() % 4 == 0) S += (R() % 2 ? "-" : " - ") + Amount(R, Separator);  // a run of "-"
+      break;
+    case Shape::Currency:
+      S = R() % 2 ? Signs[R() % 5] + S : S + Signs[R() % 5];
+      if (R() % 5 == 0) S += "-" + Amount(R, Separator) + Signs[R() % 5];
+      break;
     case Shape::Metric: S += R() % 2 ? "k" : "M"; break;
     case Shape::Percent: if (R() % 8 == 0) S += "%"; break;
     case Shape::Overflow: S = R() % 4 ? "99999999999999999M" : "1e20%"; break;
