@@ -15,22 +15,25 @@
 // The editor's text: one buffer of UTF-16 code units with the lines joined by '\n', so a
 // line costs its characters and a few bytes of index. Line starts are kept as a prefix that
 // is valid up to the first line an edit touched and extended on demand, so an edit never
-// walks the lines after it.
+// walks the lines after it. The buffer is a QString so that the whole text can change hands
+// with an undo step instead of being copied: a Calc emptied and brought back costs no copy.
 class TMemoLines {
  public:
   TMemoLines();
 
   int Count() const { return m_count; }
   int Length() const { return int(m_text.size()); }
-  std::u16string_view Chars() const { return {m_text.data(), m_text.size()}; }
+  std::u16string_view Chars() const {
+    return {reinterpret_cast<const char16_t*>(m_text.constData()), size_t(m_text.size())};
+  }
   // A view of the line as a QString without copying: valid until the next edit.
   QString Line(int Index) const {
     const int Start = LineStart(Index);
-    return QString::fromRawData(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
+    return QString::fromRawData(m_text.constData() + Start, LineEnd(Index) - Start);
   }
   QString LineCopy(int Index) const {
     const int Start = LineStart(Index);
-    return QString(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
+    return QString(m_text.constData() + Start, LineEnd(Index) - Start);
   }
   int LineLength(int Index) const { return LineEnd(Index) - LineStart(Index); }
   int LineStart(int Index) const;
@@ -46,12 +49,15 @@ class TMemoLines {
   };
   // Pos and Length must lie within the text; Text breaks lines at '\n'.
   TChange Replace(int Pos, int Length, const QString& Text);
+  // Replaces the whole text by Text, which it shares rather than copies, and gives the old
+  // text back the same way.
+  TChange ReplaceAll(const QString& Text, QString& Old);
   // Gives back the line index and spare capacity; both come back on demand.
   void Squeeze();
 
  private:
   void extendStarts(int Upto) const;
-  std::vector<char16_t> m_text;
+  QString m_text;
   int m_count = 1;
   mutable std::vector<int> m_starts;
   mutable int m_validStarts = 1;
@@ -90,6 +96,8 @@ struct TMemoEdit {
   // A long text put in by a step that joins no other is not held twice: while the step is
   // done it stands in the editor's text, this long, and Undo takes it from there.
   int InsertedInText = -1;
+  // Likewise a long text taken out, while the step is undone: Redo takes it from the text.
+  int RemovedInText = -1;
 };
 
 // One undo step: edits applied in order, with the caret and anchor around them.
