@@ -1099,6 +1099,29 @@ class TestSyntaxMemo : public QObject {
     }
   }
 
+  // A long line among short ones is laid out once: repainting the lines around it, the caret
+  // on it included, reads none of it again. The highlighter's class hook counts what is read.
+  void longLineIsLaidOutOnceAmongShortLines() {
+    QStringList Lines(12, QStringLiteral("12+3"));
+    Lines[5] = QStringLiteral("1+").repeated(20000) + QStringLiteral("1");
+    m->SetText(Lines.join(QLatin1Char('\n')));
+    m->resize(300, 14 * m->LineHeight());
+    m->SetCaretPos(int(Lines[5].size()), 5);
+    m->viewport()->repaint();
+    static int Looks = 0;
+    SyntClassMemberHook = [](char16_t Letter, char16_t C, bool& Member) {
+      ++Looks;
+      return CalcClassContains(Letter, C, Member);
+    };
+    Looks = 0;
+    for (int I = 0; I < 3; ++I) m->viewport()->repaint();
+    type(QStringLiteral("5"));
+    m->viewport()->repaint();
+    SyntClassMemberHook = CalcClassContains;
+    QVERIFY2(Looks < 20000, qPrintable(QString::number(Looks)));
+    QCOMPARE(m->LineText(5), Lines[5] + QStringLiteral("5"));
+  }
+
   // The widest line found again after the only widest one got narrower, over several blocks of
   // lines, with lines coming and going above it.
   void widestLineFollowsEditsInALongText() {
