@@ -208,6 +208,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
     int Inserted = 0;
   };
   TTextChange TakeChange();
+  // Names the text as it stands: the same number comes back only with the same text, when
+  // Undo or Redo brings it back. Lets the owner keep what it made of a text it may see again.
+  int TextVersion() const;
 
   // Inserts at the caret, replacing the selection, through the before-insert hook. Like
   // typed characters, a run of such insertions within a line undoes in one step.

@@ -52,8 +52,12 @@ void TSyntaxMemo::beginChange() {
 
 void TSyntaxMemo::endChange() {
   if (--d->ChangeDepth > 0) return;
+  const int Version = !d->Changed ? d->Version : d->RestoredVersion >= 0 ? d->RestoredVersion : ++d->LastVersion;
+  d->RestoredVersion = -1;
   if (!d->Open.Edits.empty()) {
     d->Open.CaretAfter = d->Caret;
+    d->Open.VersionBefore = d->Version;
+    d->Open.VersionAfter = Version;
     d->Open.Kind = d->EditKind;
     TMemoStep* Last = d->UndoStack.empty() ? nullptr : &d->UndoStack.back();
     const TMemoEdit& E = d->Open.Edits.front();
@@ -84,6 +88,7 @@ void TSyntaxMemo::endChange() {
     }
     if (Join) {
       Last->CaretAfter = d->Open.CaretAfter;
+      Last->VersionAfter = Version;
     } else {
       leaveInsertedInText(d->Open);
       d->UndoStack.push_back(std::move(d->Open));
@@ -91,6 +96,7 @@ void TSyntaxMemo::endChange() {
     d->RedoStack.clear();
     d->Open = TMemoStep();
   }
+  d->Version = Version;
   d->MergeLike = d->EditKind != TEditKind::Other;
   d->EditKind = TEditKind::Other;
   if (!d->Changed) return;
@@ -185,6 +191,8 @@ const QString* TSyntaxMemo::textInHistory(std::u16string_view Text) const {
   return nullptr;
 }
 
+int TSyntaxMemo::TextVersion() const { return d->Version; }
+
 TSyntaxMemo::TTextChange TSyntaxMemo::TakeChange() {
   const int Length = TextLength();
   TTextChange C;
@@ -244,6 +252,7 @@ void TSyntaxMemo::applyUndo(bool Redo) {
     setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
   }
   d->Recording = true;
+  d->RestoredVersion = Redo ? Step.VersionAfter : Step.VersionBefore;
   To.push_back(std::move(Step));
   d->DesiredCol = -1;
   endChange();

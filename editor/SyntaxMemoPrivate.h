@@ -109,6 +109,8 @@ struct TMemoStep {
   int CaretBefore = 0;
   int AnchorBefore = 0;
   int CaretAfter = 0;
+  int VersionBefore = 0;  // the text's versions on either side of the step
+  int VersionAfter = 0;
   TEditKind Kind = TEditKind::Other;
 };
 
@@ -135,6 +137,11 @@ struct TMemoDocument {
   // Undo history (no limit).
   std::vector<TMemoStep> UndoStack;
   std::vector<TMemoStep> RedoStack;
+
+  // Names the text as it stands; Undo and Redo bring back the version of the text they bring
+  // back, every other change a new one.
+  int Version = 0;
+  int LastVersion = 0;
 
   // The line at the widget's top. A Calc taller than a widget may be shows a window of its
   // lines and moves the window to follow the caret.
@@ -227,6 +234,7 @@ struct TSyntaxMemo::TPrivate : TMemoDocument {
   TEditKind EditKind = TEditKind::Other;  // what the open step comes from
   bool MergeLike = true;  // may the next like edit join the last step
   TMemoStep Open;
+  int RestoredVersion = -1;  // the version Undo or Redo is bringing back
   bool UndoShown = false;
   bool RedoShown = false;
 
