@@ -135,7 +135,7 @@ std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length,
   d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
   const int Col = Pos - d->Lines.LineStart(d->Lines.LineOf(Pos));
   QString Old;
-  const TMemoLines::TChange Lines = Whole ? d->Lines.ReplaceAll(Text, Old) : d->Lines.Replace(Pos, Length, Text);
+  const TMemoLines::TChange Lines = Whole ? d->Lines.ReplaceAll(Text, Old, d->HandOver) : d->Lines.Replace(Pos, Length, Text);
   if (WantRemoved && Whole) Removed = Same ? *Same : std::move(Old);
   if (d->Recording) {
     const QString* SameText = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
@@ -212,6 +212,7 @@ void TSyntaxMemo::applyUndo(bool Redo) {
   From.pop_back();
   beginChange();
   d->Recording = false;
+  d->HandOver = true;
   // The lines an edit takes out keep their widths, as measured now, for doing it the other
   // way again. A long text put back stands only in the editor's text until it is taken out
   // again, and what is taken out is handed over, not copied.
@@ -252,6 +253,7 @@ void TSyntaxMemo::applyUndo(bool Redo) {
     setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
   }
   d->Recording = true;
+  d->HandOver = false;
   d->RestoredVersion = Redo ? Step.VersionAfter : Step.VersionBefore;
   To.push_back(std::move(Step));
   d->DesiredCol = -1;

@@ -49,9 +49,10 @@ class TMemoLines {
   };
   // Pos and Length must lie within the text; Text breaks lines at '\n'.
   TChange Replace(int Pos, int Length, const QString& Text);
-  // Replaces the whole text by Text, which it shares rather than copies, and gives the old
-  // text back the same way.
-  TChange ReplaceAll(const QString& Text, QString& Old);
+  // Replaces the whole text by Text and gives the old text back without copying it. Text is
+  // shared rather than copied when Share is set: for a text nothing else keeps, or the first
+  // edit would copy it after all.
+  TChange ReplaceAll(const QString& Text, QString& Old, bool Share);
   // Gives back the line index and spare capacity; both come back on demand.
   void Squeeze();
 
@@ -232,6 +233,7 @@ struct TSyntaxMemo::TPrivate : TMemoDocument {
   bool Changed = false;
   bool Recording = true;
   TEditKind EditKind = TEditKind::Other;  // what the open step comes from
+  bool HandOver = false;  // Undo or Redo: the step lets go of a long text the editor takes
   bool MergeLike = true;  // may the next like edit join the last step
   TMemoStep Open;
   int RestoredVersion = -1;  // the version Undo or Redo is bringing back

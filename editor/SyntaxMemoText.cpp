@@ -2,6 +2,7 @@
 #include "editor/SyntaxMemoPrivate.h"
 
 #include <algorithm>
+#include <cstring>
 
 TMemoLines::TMemoLines() : m_starts(1, 0) {}
 
@@ -62,9 +63,14 @@ TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text
   if (Common > 0) std::copy(Text.constData(), Text.constData() + Common, m_text.data() + Pos);
   if (N > Common) {
     // Grown by an eighth, as reserveFor does: one more character must not double a huge text.
-    const qsizetype Size = m_text.size() + qsizetype(N - Common);
-    if (Size > m_text.capacity()) m_text.reserve(Size + Size / 8 + 16);
-    m_text.insert(Pos + qsizetype(Common), Text.constData() + Common, qsizetype(N - Common));
+    // Moved by hand: QString::insert at the front reallocates at twice the size to make room
+    // there.
+    const qsizetype Before = m_text.size(), Grow = qsizetype(N - Common), At = Pos + qsizetype(Common);
+    if (Before + Grow > m_text.capacity()) m_text.reserve(Before + Grow + (Before + Grow) / 8 + 16);
+    m_text.resize(Before + Grow);
+    QChar* Data = m_text.data();
+    std::memmove(Data + At + Grow, Data + At, size_t(Before - At) * sizeof(QChar));
+    std::copy(Text.constData() + Common, Text.constData() + N, Data + At);
   } else if (size_t(Length) > Common) {
     m_text.remove(Pos + qsizetype(Common), Length - qsizetype(Common));
   }
@@ -92,10 +98,16 @@ TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text
   return {L1, Old, New};
 }
 
-TMemoLines::TChange TMemoLines::ReplaceAll(const QString& Text, QString& Old) {
+TMemoLines::TChange TMemoLines::ReplaceAll(const QString& Text, QString& Old, bool Share) {
   const int Removed = m_count;
   Old = std::move(m_text);
-  m_text = Text;
+  if (Share) {
+    m_text = Text;
+  } else {
+    // A copy with room to grow, as an insertion makes: the first key must not copy it again.
+    m_text.reserve(Text.size() + Text.size() / 8 + 16);
+    m_text.append(Text);
+  }
   // Every line start is asked for soon (the last line's, for its result mark): found in the
   // one pass that counts the lines.
   const std::u16string_view View = Chars();
