@@ -112,11 +112,16 @@ TMemoLines::TChange TMemoLines::ReplaceAll(const QString& Text, QString& Old, bo
   // one pass that counts the lines.
   const std::u16string_view View = Chars();
   m_count = int(std::count(View.begin(), View.end(), u'\n')) + 1;
-  m_starts.resize(size_t(m_count));
+  // Without a branch per character: each position is written to the next free start, which
+  // moves on only after a break. One spare slot takes the write after the last break.
+  m_starts.resize(size_t(m_count) + 1);
   m_starts[0] = 0;
-  int Line = 1;
-  for (size_t I = 0; I < View.size(); ++I)
-    if (View[I] == u'\n') m_starts[size_t(Line++)] = int(I) + 1;
+  int* Next = m_starts.data() + 1;
+  for (size_t I = 0; I < View.size(); ++I) {
+    *Next = int(I) + 1;
+    Next += View[I] == u'\n';
+  }
+  m_starts.pop_back();
   m_validStarts = m_count;
   return {0, Removed, m_count};
 }
