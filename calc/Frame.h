@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <memory>
+
 #include "calc/CalcHost.h"
 #include "engine/Parser.h"
 #include "platform/ScrollBox.h"
@@ -61,7 +63,7 @@ class TFrame1 : public QFrame, public TTallChild {
   bool IsEmpty() const;
   void Activate();
   void SyntaxMemo1Change();  // re-evaluates; also called by the Options dialog
-  const Parser::TParserState& Evaluation() const { return m_evaluation; }
+  const Parser::TParserState& Evaluation() const { return *m_evaluation; }
 
   // Evaluation and display (calc/FrameDisplay.cpp).
   void SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo);
@@ -110,9 +112,25 @@ class TFrame1 : public QFrame, public TTallChild {
   TCalcHost* m_host;
   QWidget* m_activeBar = nullptr;
   bool m_inEditorChange = false;
+  // What an evaluation made of one version of the text.
+  struct TEvaluated {
+    std::unique_ptr<Parser::TParserState> State = std::make_unique<Parser::TParserState>();
+    int Version = -1;  // the editor's TextVersion, -1 when unknown
+    TResultSettings MadeUnder;
+    Parser::TValue Value;
+    QString Output, Formula, Message;
+    int ErrorPos = 0, ErrorLen = 0;
+  };
+  // Swaps the evaluation of the Calc's text with what Kept holds.
+  void SwapEvaluation(TEvaluated& Kept);
   // This Calc's last evaluation, which the engine takes the next edit into: kept per Calc, so
   // that a key in a long Calc after a turn in another costs no more than any other key.
-  Parser::TParserState m_evaluation;
+  std::unique_ptr<Parser::TParserState> m_evaluation = std::make_unique<Parser::TParserState>();
   TResultSettings m_madeUnder;  // the settings of the last evaluation
+  int m_version = -1;           // the text version of the last evaluation
+  int m_errorPos = 0, m_errorLen = 0;
+  // The evaluation of a long text an edit has just taken away (the Calc emptied): Undo brings
+  // that very text back, and with it this, instead of evaluating it all again.
+  std::unique_ptr<TEvaluated> m_before;
   qint64 m_fullHeight = 0;  // as the Calc area last learnt it
 };

@@ -23,25 +23,54 @@ QString FromEngine(const Parser::String& S) {
 }  // namespace
 
 void TFrame1::SyntaxMemo1Change() {
-  Message.clear();
   SyntaxMemo1->ClearUserRanges();
   // What changed since this Calc's evaluation before: the engine redoes only that part.
   const TSyntaxMemo::TTextChange Change = SyntaxMemo1->TakeChange();
-  m_madeUnder = CurrentSettings();
-  const Parser::TTextEdit Edit{m_evaluation.Stamp, size_t(Change.Pos), size_t(Change.Removed), size_t(Change.Inserted)};
-  try {
-    // The editor's own text, each break one code unit read as "+": the engine's spans are
-    // editor offsets, and a long Calc is not copied on every key.
-    Value = Parser::Evaluate(m_evaluation, SyntaxMemo1->TextView(), u'\n', Edit);
-    const TCalcHost::TDisplaySettings& Display = m_madeUnder.Display;
-    Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
-    // Only the status bar shows the formula: one character more than it can show is enough
-    // for it to end the text in "…", and writing all of a long Calc's would cost every key.
-    Formula = FromEngine(Parser::FormulaText(m_evaluation, true, TStatusLabel::MaxShown + 1));
-  } catch (const Parser::ECalcError& E) {
-    Message = QString::fromLatin1(E.Message.c_str());
-    SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
-    Output = QStringLiteral("?");
+  const int Version = SyntaxMemo1->TextVersion();
+  const TResultSettings Settings = CurrentSettings();
+  if (m_before && m_before->Version == Version && m_before->MadeUnder == Settings) {
+    // Undo brought back the text this Calc evaluated before an edit took it away: what it
+    // made of it then holds, and the text it leaves is kept in turn for Redo.
+    SwapEvaluation(*m_before);
+    if (!Message.isEmpty())
+      SyntaxMemo1->AddUserRange(m_errorPos, m_errorPos + m_errorLen, QStringLiteral("Error"), false);
+  } else {
+    // An edit that takes a long text away keeps its evaluation; any other edit, or a change of
+    // settings, leaves nothing worth keeping. A shorter text is evaluated again in no time.
+    constexpr int LongRemoval = 4096;
+    const bool Keep = Change.Removed >= LongRemoval && m_version >= 0 && m_madeUnder == Settings;
+    if (Keep) {
+      if (!m_before) m_before = std::make_unique<TEvaluated>();
+      m_before->State->Clear();
+      SwapEvaluation(*m_before);
+      // A failed evaluation leaves the value and formula of the last good one.
+      Value = m_before->Value;
+      Formula = m_before->Formula;
+    } else {
+      m_before.reset();
+    }
+    Message.clear();
+    m_madeUnder = Settings;
+    m_version = Version;
+    // A Calc's evaluation just handed over has nothing to take the edit into.
+    const Parser::TTextEdit Edit{Keep ? 0 : m_evaluation->Stamp, size_t(Change.Pos), size_t(Change.Removed),
+                                 size_t(Change.Inserted)};
+    try {
+      // The editor's own text, each break one code unit read as "+": the engine's spans are
+      // editor offsets, and a long Calc is not copied on every key.
+      Value = Parser::Evaluate(*m_evaluation, SyntaxMemo1->TextView(), u'\n', Edit);
+      const TCalcHost::TDisplaySettings& Display = m_madeUnder.Display;
+      Output = FromEngine(Parser::FormatValue(Value, Display.Decimals, Display.Currency, Display.Metric));
+      // Only the status bar shows the formula: one character more than it can show is enough
+      // for it to end the text in "…", and writing all of a long Calc's would cost every key.
+      Formula = FromEngine(Parser::FormulaText(*m_evaluation, true, TStatusLabel::MaxShown + 1));
+    } catch (const Parser::ECalcError& E) {
+      Message = QString::fromLatin1(E.Message.c_str());
+      m_errorPos = E.Pos;
+      m_errorLen = E.Len;
+      SyntaxMemo1->AddUserRange(E.Pos, E.Pos + E.Len, QStringLiteral("Error"), false);
+      Output = QStringLiteral("?");
+    }
   }
   DescribeResult();
   // The result mark widens the last line.
@@ -49,6 +78,18 @@ void TFrame1::SyntaxMemo1Change() {
   SyntaxMemo1Resize();
   SyntaxMemo1->viewport()->update();
   m_host->ScheduleRefresh();
+}
+
+void TFrame1::SwapEvaluation(TEvaluated& Kept) {
+  std::swap(m_evaluation, Kept.State);
+  std::swap(m_version, Kept.Version);
+  std::swap(m_madeUnder, Kept.MadeUnder);
+  std::swap(Value, Kept.Value);
+  std::swap(Output, Kept.Output);
+  std::swap(Formula, Kept.Formula);
+  std::swap(Message, Kept.Message);
+  std::swap(m_errorPos, Kept.ErrorPos);
+  std::swap(m_errorLen, Kept.ErrorLen);
 }
 
 TResultSettings TFrame1::CurrentSettings() const {

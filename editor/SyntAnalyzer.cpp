@@ -323,7 +323,9 @@ void TSyntAnalyzer::Relayout(const QString& Line, int Pos, int Removed, int Inse
   const int Delta = Inserted - Removed;
   const int OldN = N - Delta;
   const int OldCount = int(L.Tokens.size());
-  if (L.Xs.size() != OldN + 1 || L.Reach.size() != OldCount || Pos < 0 || Pos + Removed > OldN) {
+  // An edit that brings in most of the line (a long paste into a short one) is laid out
+  // afresh: splicing would build the new tokens once and then copy them all.
+  if (L.Xs.size() != OldN + 1 || L.Reach.size() != OldCount || Pos < 0 || Pos + Removed > OldN || Inserted > N / 2) {
     Layout(Line, L);
     return;
   }

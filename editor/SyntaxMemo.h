@@ -208,6 +208,9 @@ class TSyntaxMemo : public QAbstractScrollArea {
     int Inserted = 0;
   };
   TTextChange TakeChange();
+  // Names the text as it stands: the same number comes back only with the same text, when
+  // Undo or Redo brings it back. Lets the owner keep what it made of a text it may see again.
+  int TextVersion() const;
 
   // Inserts at the caret, replacing the selection, through the before-insert hook. Like
   // typed characters, a run of such insertions within a line undoes in one step.
@@ -324,9 +327,10 @@ class TSyntaxMemo : public QAbstractScrollArea {
   void beginChange();
   void endChange();
   // TextWidths, when given, are the widths of Text's whole lines; returned are those of the
-  // whole lines taken out, when there are enough of them to be worth keeping.
+  // whole lines taken out, when there are enough of them to be worth keeping. Taken, when
+  // given, receives the text taken out.
   std::shared_ptr<const TLineWidths> replaceText(int Pos, int Length, const QString& Text,
-                                                 const TLineWidths* TextWidths = nullptr);
+                                                 const TLineWidths* TextWidths = nullptr, QString* Taken = nullptr);
   std::shared_ptr<const TLineWidths> keepLineWidths(int First, int Count) const;
   void putLineWidths(int First, int Count, const TLineWidths& Widths);
   void leaveInsertedInText(TMemoStep& Step);

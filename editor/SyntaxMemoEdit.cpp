@@ -20,6 +20,9 @@ QString normalizeBreaks(const QString& Text) {
   return QString::fromStdU16String(Parser::NormalizeLineBreaks(Text.toStdU16String()));
 }
 
+// A text this long is held once: by the editor while it stands there, else by the history.
+constexpr int LongText = 4096;
+
 }  // namespace
 
 void TSyntaxMemo::setPlainText(const QString& Text) {
@@ -49,8 +52,12 @@ void TSyntaxMemo::beginChange() {
 
 void TSyntaxMemo::endChange() {
   if (--d->ChangeDepth > 0) return;
+  const int Version = !d->Changed ? d->Version : d->RestoredVersion >= 0 ? d->RestoredVersion : ++d->LastVersion;
+  d->RestoredVersion = -1;
   if (!d->Open.Edits.empty()) {
     d->Open.CaretAfter = d->Caret;
+    d->Open.VersionBefore = d->Version;
+    d->Open.VersionAfter = Version;
     d->Open.Kind = d->EditKind;
     TMemoStep* Last = d->UndoStack.empty() ? nullptr : &d->UndoStack.back();
     const TMemoEdit& E = d->Open.Edits.front();
@@ -81,6 +88,7 @@ void TSyntaxMemo::endChange() {
     }
     if (Join) {
       Last->CaretAfter = d->Open.CaretAfter;
+      Last->VersionAfter = Version;
     } else {
       leaveInsertedInText(d->Open);
       d->UndoStack.push_back(std::move(d->Open));
@@ -88,6 +96,7 @@ void TSyntaxMemo::endChange() {
     d->RedoStack.clear();
     d->Open = TMemoStep();
   }
+  d->Version = Version;
   d->MergeLike = d->EditKind != TEditKind::Other;
   d->EditKind = TEditKind::Other;
   if (!d->Changed) return;
@@ -104,7 +113,7 @@ void TSyntaxMemo::endChange() {
 // The one place that changes the text: the storage, the width cache, the caret, anchor and
 // marker (which move with the text around them) and the open undo step.
 std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length, const QString& Text,
-                                                            const TLineWidths* TextWidths) {
+                                                            const TLineWidths* TextWidths, QString* Taken) {
   Pos = std::clamp(Pos, 0, TextLength());
   Length = std::clamp(Length, 0, TextLength() - Pos);
   if (Length == 0 && Text.isEmpty()) return nullptr;
@@ -114,23 +123,29 @@ std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length,
     const int First = d->Lines.LineOf(Pos) + 1;
     RemovedWidths = keepLineWidths(First, d->Lines.LineOf(Pos + Length) - First);
   }
+  // The whole text changes hands rather than being copied: emptying a huge Calc and bringing
+  // it back would otherwise copy it each way.
+  const bool Whole = Pos == 0 && Length == TextLength();
+  const bool WantRemoved = d->Recording || Accessible || Taken;
+  const QString* Same =
+      d->Recording && Length > 0 ? textInHistory(d->Lines.Chars().substr(size_t(Pos), size_t(Length))) : nullptr;
   QString Removed;
-  if (d->Recording || Accessible) {
-    const QString* Same = d->Recording ? textInHistory(d->Lines.Chars().substr(size_t(Pos), size_t(Length))) : nullptr;
-    Removed = Same ? *Same : d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
-  }
-  if (d->Recording) {
-    const QString* Same = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
-    d->Open.Edits.push_back({Pos, Removed, Same ? *Same : Text, RemovedWidths, nullptr});
-  }
+  if (WantRemoved && !Whole) Removed = Same ? *Same : d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
   d->ChangeFrom = std::min(d->ChangeFrom, Pos);
   d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
   const int Col = Pos - d->Lines.LineStart(d->Lines.LineOf(Pos));
-  const TMemoLines::TChange Lines = d->Lines.Replace(Pos, Length, Text);
+  QString Old;
+  const TMemoLines::TChange Lines = Whole ? d->Lines.ReplaceAll(Text, Old, d->HandOver) : d->Lines.Replace(Pos, Length, Text);
+  if (WantRemoved && Whole) Removed = Same ? *Same : std::move(Old);
+  if (d->Recording) {
+    const QString* SameText = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
+    d->Open.Edits.push_back({Pos, Removed, SameText ? *SameText : Text, RemovedWidths, nullptr});
+  }
   d->linesChanged(Lines);
   d->layoutsChanged(Lines, Col, Length, int(Text.size()), m_analyzer);
   if (TextWidths && Lines.Added > 2) putLineWidths(Lines.First + 1, Lines.Added - 2, *TextWidths);
   if (Accessible) notifyAccessibleEdit(Pos, Removed, Text);
+  if (Taken) *Taken = std::move(Removed);
   const int Delta = int(Text.size()) - Length;
   const auto shift = [&](int& Offset) {
     if (Offset >= Pos + Length)
@@ -153,7 +168,7 @@ void TSyntaxMemo::leaveInsertedInText(TMemoStep& Step) {
   // Steps of typing join the next one and keep what they put in.
   if (Step.Kind != TEditKind::Other) return;
   for (TMemoEdit& E : Step.Edits)
-    if (E.Inserted.size() >= 4096) {
+    if (E.Inserted.size() >= LongText) {
       E.InsertedInText = int(E.Inserted.size());
       E.Inserted = QString();
     }
@@ -162,7 +177,7 @@ void TSyntaxMemo::leaveInsertedInText(TMemoStep& Step) {
 // A text pasted and cleared again and again is held once: the history's recent steps are
 // looked through for it. Short texts cost less than the looking.
 const QString* TSyntaxMemo::textInHistory(std::u16string_view Text) const {
-  if (Text.size() < 4096) return nullptr;
+  if (Text.size() < size_t(LongText)) return nullptr;
   const auto Same = [&](const QString& S) {
     return size_t(S.size()) == Text.size() &&
            std::equal(Text.begin(), Text.end(), reinterpret_cast<const char16_t*>(S.utf16()));
@@ -175,6 +190,8 @@ const QString* TSyntaxMemo::textInHistory(std::u16string_view Text) const {
     }
   return nullptr;
 }
+
+int TSyntaxMemo::TextVersion() const { return d->Version; }
 
 TSyntaxMemo::TTextChange TSyntaxMemo::TakeChange() {
   const int Length = TextLength();
@@ -195,29 +212,49 @@ void TSyntaxMemo::applyUndo(bool Redo) {
   From.pop_back();
   beginChange();
   d->Recording = false;
+  d->HandOver = true;
   // The lines an edit takes out keep their widths, as measured now, for doing it the other
-  // way again.
+  // way again. A long text put back stands only in the editor's text until it is taken out
+  // again, and what is taken out is handed over, not copied.
+  const auto fromText = [this](QString& Taken) {
+    const QString* Same = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Taken.utf16()), size_t(Taken.size())));
+    return Same ? *Same : std::move(Taken);
+  };
   if (Redo) {
     for (TMemoEdit& E : Step.Edits) {
-      auto Widths = replaceText(E.Pos, int(E.Removed.size()), E.Inserted, E.InsertedWidths.get());
+      const bool InText = E.RemovedInText >= 0;
+      QString Taken;
+      auto Widths = replaceText(E.Pos, InText ? E.RemovedInText : int(E.Removed.size()), E.Inserted,
+                                E.InsertedWidths.get(), InText ? &Taken : nullptr);
+      if (InText) {
+        E.Removed = fromText(Taken);
+        E.RemovedInText = -1;
+      }
       if (Widths) E.RemovedWidths = std::move(Widths);
     }
     leaveInsertedInText(Step);
     setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
   } else {
     for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E) {
-      if (E->InsertedInText >= 0) {
-        // Taken out of the text again, it is kept for Redo.
-        const QString* Same = textInHistory(d->Lines.Chars().substr(size_t(E->Pos), size_t(E->InsertedInText)));
-        E->Inserted = Same ? *Same : d->Lines.Mid(E->Pos, E->InsertedInText, QLatin1Char('\n'));
+      const bool InText = E->InsertedInText >= 0;
+      QString Taken;
+      auto Widths = replaceText(E->Pos, InText ? E->InsertedInText : int(E->Inserted.size()), E->Removed,
+                                E->RemovedWidths.get(), InText ? &Taken : nullptr);
+      if (InText) {
+        E->Inserted = fromText(Taken);
         E->InsertedInText = -1;
       }
-      auto Widths = replaceText(E->Pos, int(E->Inserted.size()), E->Removed, E->RemovedWidths.get());
       if (Widths) E->InsertedWidths = std::move(Widths);
+      if (E->Removed.size() >= LongText) {
+        E->RemovedInText = int(E->Removed.size());
+        E->Removed = QString();
+      }
     }
     setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
   }
   d->Recording = true;
+  d->HandOver = false;
+  d->RestoredVersion = Redo ? Step.VersionAfter : Step.VersionBefore;
   To.push_back(std::move(Step));
   d->DesiredCol = -1;
   endChange();

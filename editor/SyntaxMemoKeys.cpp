@@ -228,14 +228,20 @@ void TSyntaxMemo::inputMethodEvent(QInputMethodEvent* Event) {
 
 QVariant TSyntaxMemo::inputMethodQuery(Qt::InputMethodQuery Query) const {
   const int Line = CaretLine();
-  const int Start = d->Lines.LineStart(Line);
+  const int LineStart = d->Lines.LineStart(Line);
+  const int LineEnd = LineStart + d->Lines.LineLength(Line);
+  // The text around the caret is its line, but of a long line only a stretch on either side:
+  // an input method is sent it after every key, and a whole long line would cost each key.
+  constexpr int Reach = 1024;
+  const int Start = wholeCharAt(std::max(LineStart, d->Caret - Reach));
+  const int End = std::max(Start, wholeCharAt(std::min(LineEnd, d->Caret + Reach)));
   switch (Query) {
     case Qt::ImEnabled: return m_imAccepted = acceptsInputMethod();
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle: return caretRect();
     case Qt::ImCursorPosition: return d->Caret - Start;
-    case Qt::ImAnchorPosition: return std::clamp(d->Anchor - Start, 0, d->Lines.LineLength(Line));
-    case Qt::ImSurroundingText: return d->Lines.LineCopy(Line);
+    case Qt::ImAnchorPosition: return std::clamp(d->Anchor - Start, 0, End - Start);
+    case Qt::ImSurroundingText: return d->Lines.Mid(Start, End - Start, QLatin1Char('\n'));
     case Qt::ImCurrentSelection: return SelText();
     case Qt::ImHints: return int(inputMethodHints());
     case Qt::ImFont: return font();

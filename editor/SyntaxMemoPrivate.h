@@ -15,22 +15,25 @@
 // The editor's text: one buffer of UTF-16 code units with the lines joined by '\n', so a
 // line costs its characters and a few bytes of index. Line starts are kept as a prefix that
 // is valid up to the first line an edit touched and extended on demand, so an edit never
-// walks the lines after it.
+// walks the lines after it. The buffer is a QString so that the whole text can change hands
+// with an undo step instead of being copied: a Calc emptied and brought back costs no copy.
 class TMemoLines {
  public:
   TMemoLines();
 
   int Count() const { return m_count; }
   int Length() const { return int(m_text.size()); }
-  std::u16string_view Chars() const { return {m_text.data(), m_text.size()}; }
+  std::u16string_view Chars() const {
+    return {reinterpret_cast<const char16_t*>(m_text.constData()), size_t(m_text.size())};
+  }
   // A view of the line as a QString without copying: valid until the next edit.
   QString Line(int Index) const {
     const int Start = LineStart(Index);
-    return QString::fromRawData(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
+    return QString::fromRawData(m_text.constData() + Start, LineEnd(Index) - Start);
   }
   QString LineCopy(int Index) const {
     const int Start = LineStart(Index);
-    return QString(reinterpret_cast<const QChar*>(m_text.data()) + Start, LineEnd(Index) - Start);
+    return QString(m_text.constData() + Start, LineEnd(Index) - Start);
   }
   int LineLength(int Index) const { return LineEnd(Index) - LineStart(Index); }
   int LineStart(int Index) const;
@@ -46,12 +49,16 @@ class TMemoLines {
   };
   // Pos and Length must lie within the text; Text breaks lines at '\n'.
   TChange Replace(int Pos, int Length, const QString& Text);
+  // Replaces the whole text by Text and gives the old text back without copying it. Text is
+  // shared rather than copied when Share is set: for a text nothing else keeps, or the first
+  // edit would copy it after all.
+  TChange ReplaceAll(const QString& Text, QString& Old, bool Share);
   // Gives back the line index and spare capacity; both come back on demand.
   void Squeeze();
 
  private:
   void extendStarts(int Upto) const;
-  std::vector<char16_t> m_text;
+  QString m_text;
   int m_count = 1;
   mutable std::vector<int> m_starts;
   mutable int m_validStarts = 1;
@@ -90,6 +97,8 @@ struct TMemoEdit {
   // A long text put in by a step that joins no other is not held twice: while the step is
   // done it stands in the editor's text, this long, and Undo takes it from there.
   int InsertedInText = -1;
+  // Likewise a long text taken out, while the step is undone: Redo takes it from the text.
+  int RemovedInText = -1;
 };
 
 // One undo step: edits applied in order, with the caret and anchor around them.
@@ -101,6 +110,8 @@ struct TMemoStep {
   int CaretBefore = 0;
   int AnchorBefore = 0;
   int CaretAfter = 0;
+  int VersionBefore = 0;  // the text's versions on either side of the step
+  int VersionAfter = 0;
   TEditKind Kind = TEditKind::Other;
 };
 
@@ -127,6 +138,11 @@ struct TMemoDocument {
   // Undo history (no limit).
   std::vector<TMemoStep> UndoStack;
   std::vector<TMemoStep> RedoStack;
+
+  // Names the text as it stands; Undo and Redo bring back the version of the text they bring
+  // back, every other change a new one.
+  int Version = 0;
+  int LastVersion = 0;
 
   // The line at the widget's top. A Calc taller than a widget may be shows a window of its
   // lines and moves the window to follow the caret.
@@ -217,8 +233,10 @@ struct TSyntaxMemo::TPrivate : TMemoDocument {
   bool Changed = false;
   bool Recording = true;
   TEditKind EditKind = TEditKind::Other;  // what the open step comes from
+  bool HandOver = false;  // Undo or Redo: the step lets go of a long text the editor takes
   bool MergeLike = true;  // may the next like edit join the last step
   TMemoStep Open;
+  int RestoredVersion = -1;  // the version Undo or Redo is bringing back
   bool UndoShown = false;
   bool RedoShown = false;
 

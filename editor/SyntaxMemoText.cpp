@@ -2,6 +2,7 @@
 #include "editor/SyntaxMemoPrivate.h"
 
 #include <algorithm>
+#include <cstring>
 
 TMemoLines::TMemoLines() : m_starts(1, 0) {}
 
@@ -12,7 +13,7 @@ void TMemoLines::extendStarts(int Upto) const {
     reserveFor(m_starts, size_t(Count()));
     m_starts.resize(size_t(Count()));
   }
-  const char16_t* Text = m_text.data();
+  const char16_t* Text = Chars().data();
   const char16_t* End = Text + m_text.size();
   const char16_t* P = Text + m_starts[size_t(m_validStarts - 1)];
   for (int I = m_validStarts; I <= Upto; ++I) {
@@ -45,7 +46,7 @@ int TMemoLines::LineOf(int Offset) const {
 QString TMemoLines::Mid(int Pos, int Length, QChar Break) const {
   QString S;
   if (Length <= 0) return S;
-  S = QString(reinterpret_cast<const QChar*>(m_text.data()) + Pos, Length);
+  S = QString(m_text.constData() + Pos, Length);
   if (Break != QLatin1Char('\n')) S.replace(QLatin1Char('\n'), Break);
   return S;
 }
@@ -57,15 +58,21 @@ TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text
   const int New = int(Text.count(QLatin1Char('\n'))) + 1;
   const char16_t* Src = reinterpret_cast<const char16_t*>(Text.constData());
   const size_t N = size_t(Text.size());
-  const auto At = m_text.begin() + Pos;
   // Overwrite what both have, then insert or erase the difference.
   const size_t Common = std::min(N, size_t(Length));
-  std::copy(Src, Src + Common, At);
+  if (Common > 0) std::copy(Text.constData(), Text.constData() + Common, m_text.data() + Pos);
   if (N > Common) {
-    reserveFor(m_text, m_text.size() + N - Common);
-    m_text.insert(m_text.begin() + Pos + ptrdiff_t(Common), Src + Common, Src + N);
+    // Grown by an eighth, as reserveFor does: one more character must not double a huge text.
+    // Moved by hand: QString::insert at the front reallocates at twice the size to make room
+    // there.
+    const qsizetype Before = m_text.size(), Grow = qsizetype(N - Common), At = Pos + qsizetype(Common);
+    if (Before + Grow > m_text.capacity()) m_text.reserve(Before + Grow + (Before + Grow) / 8 + 16);
+    m_text.resize(Before + Grow);
+    QChar* Data = m_text.data();
+    std::memmove(Data + At + Grow, Data + At, size_t(Before - At) * sizeof(QChar));
+    std::copy(Text.constData() + Common, Text.constData() + N, Data + At);
   } else if (size_t(Length) > Common) {
-    m_text.erase(At + ptrdiff_t(Common), At + Length);
+    m_text.remove(Pos + qsizetype(Common), Length - qsizetype(Common));
   }
   m_count += New - Old;
   if (m_validStarts <= L2 + 1) {
@@ -91,11 +98,39 @@ TMemoLines::TChange TMemoLines::Replace(int Pos, int Length, const QString& Text
   return {L1, Old, New};
 }
 
+TMemoLines::TChange TMemoLines::ReplaceAll(const QString& Text, QString& Old, bool Share) {
+  const int Removed = m_count;
+  Old = std::move(m_text);
+  if (Share) {
+    m_text = Text;
+  } else {
+    // A copy with room to grow, as an insertion makes: the first key must not copy it again.
+    m_text.reserve(Text.size() + Text.size() / 8 + 16);
+    m_text.append(Text);
+  }
+  // Every line start is asked for soon (the last line's, for its result mark): found in the
+  // one pass that counts the lines.
+  const std::u16string_view View = Chars();
+  m_count = int(std::count(View.begin(), View.end(), u'\n')) + 1;
+  // Without a branch per character: each position is written to the next free start, which
+  // moves on only after a break. One spare slot takes the write after the last break.
+  m_starts.resize(size_t(m_count) + 1);
+  m_starts[0] = 0;
+  int* Next = m_starts.data() + 1;
+  for (size_t I = 0; I < View.size(); ++I) {
+    *Next = int(I) + 1;
+    Next += View[I] == u'\n';
+  }
+  m_starts.pop_back();
+  m_validStarts = m_count;
+  return {0, Removed, m_count};
+}
+
 void TMemoLines::Squeeze() {
   m_starts.assign(1, 0);
   m_starts.shrink_to_fit();
   m_validStarts = 1;
-  m_text.shrink_to_fit();
+  m_text.squeeze();
 }
 
 // Keeps the width cache parallel to the lines: the replaced lines become unknown and the

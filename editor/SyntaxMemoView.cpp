@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int RightPadding = 4;
+// A line this long is laid out once and kept: laying it out costs what a screenful of short
+// lines costs many times over.
+constexpr int LongLine = 4096;
 // The tallest the editor makes itself; a Calc with more lines shows a window of them. Well
 // under Qt's widget height limit, so that several such Calcs still stack in one area.
 constexpr int MaxWindowHeight = 1 << 20;
@@ -48,13 +51,25 @@ void TSyntaxMemo::layoutLine(int Line, TSyntLine& Out) const {
 }
 
 const TSyntLine& TSyntaxMemo::lineLayout(int Line) const {
-  TPrivate::TCachedLayout* Oldest = &d->Layouts[0];
+  // The least recently used layout gives way, but a long line's only to another long line's:
+  // painting a screenful of short lines around a long one must not lay the long one out again.
+  const auto isLong = [](const TPrivate::TCachedLayout& Cached) {
+    return Cached.Line >= 0 && Cached.Layout.Xs.size() > LongLine;
+  };
+  const bool Long = d->Lines.LineLength(Line) >= LongLine;
+  TPrivate::TCachedLayout* Oldest = nullptr;
   for (TPrivate::TCachedLayout& Cached : d->Layouts) {
     if (Cached.Line == Line) {
       Cached.Used = ++d->LayoutUses;
       return Cached.Layout;
     }
-    if (Cached.Used < Oldest->Used) Oldest = &Cached;
+    if (!Long && isLong(Cached)) continue;
+    if (!Oldest || Cached.Used < Oldest->Used) Oldest = &Cached;
+  }
+  if (!Oldest) {  // every layout kept is of a long line: the oldest of them gives way
+    Oldest = &d->Layouts[0];
+    for (TPrivate::TCachedLayout& Cached : d->Layouts)
+      if (Cached.Used < Oldest->Used) Oldest = &Cached;
   }
   layoutLine(Line, Oldest->Layout);
   Oldest->Line = Line;
@@ -219,7 +234,6 @@ void TSyntaxMemo::scheduleWidths() {
 TLineInfo TSyntaxMemo::lineInfo(int Line) const {
   // A long line is measured through the cache, since it is drawn next; the many short lines
   // of a paste share one scratch layout.
-  constexpr int LongLine = 4096;
   const TSyntLine* Layout = &d->Scratch;
   if (d->Lines.LineLength(Line) >= LongLine)
     Layout = &lineLayout(Line);

@@ -2,7 +2,7 @@
 // window manager; ./benchmark sets one up). For every key: the time from the key to the
 // window title's change and the Calc's repaint, and the program's CPU time (all its threads)
 // for the key and whatever the key set off.
-//   x_bench keys PROGRAM LINES RUNS   pastes LINES amounts into the program's Calc through the
+//   x_bench keys PROGRAM LINES RUNS [SHAPES]   pastes LINES amounts into the program's Calc through the
 //       clipboard; types Backspace and "5" at the end and Delete and "1" at the top, RUNS times
 //       each; makes and mends a fault the tokenizer reports; opens a bracket on a new line,
 //       types in it and closes it; types in another Calc and then in the big one again;
@@ -10,6 +10,8 @@
 //       break and types on its empty last line; pastes and clears it a few times. The first
 //       key after each change of shape is a figure of its own, never part of a median. Also
 //       the resident size the paste added, per line, and what each paste-and-clear cycle adds.
+//       SHAPES, a comma-separated list of end, top, fault, bracket, other, undo, break and
+//       cycles, measures only those after the paste (all of them by default).
 //   x_bench line PROGRAM TERMS RUNS TIMEOUT   pastes TERMS terms as lines, then as one line
 //       ("1+1+…+1"), and types at the end of that line; TIMEOUT seconds for each step.
 //   x_bench start RUNS PROGRAM OTHER  exec to the window mapped, the two programs taking turns:
@@ -259,6 +261,19 @@ void key(KeySym sym, unsigned mods = 0) {
   XFlush(dpy);
 }
 
+// For finding where a figure's time goes: with X_BENCH_PERF_CTL and X_BENCH_PERF_ACK naming the
+// control and acknowledgement fifos of a `perf record -D -1 --control fifo:CTL,ACK` attached to
+// the program, perf samples only while the figure named by X_BENCH_PROFILE is measured.
+void profile(const char* figure, bool on) {
+  const char* ctl = std::getenv("X_BENCH_PERF_CTL");
+  const char* ack = std::getenv("X_BENCH_PERF_ACK");
+  const char* wanted = std::getenv("X_BENCH_PROFILE");
+  if (!ctl || !ack || !wanted || std::strcmp(wanted, figure) != 0) return;
+  std::ofstream(ctl) << (on ? "enable" : "disable") << std::endl;
+  std::string answer;
+  std::ifstream(ack) >> answer;  // perf has switched
+}
+
 // Starts program and waits for its window; 0 when it does not come.
 Window startAndFind(pid_t pid) {
   Window client = 0;
@@ -284,6 +299,7 @@ bool serveTheClipboard(const XEvent& e) { return clipboard && clipboard->handle(
 struct Figure {
   double wall = 0;
   double cpu = 0;
+  bool measured = false;  // a shape left out has none
 };
 
 class Session {
@@ -324,6 +340,7 @@ class Session {
       std::fprintf(stderr, "%s%s%s: %s\n", mods & Ctrl ? "Ctrl+" : "", mods & Shift ? "Shift+" : "",
                    XKeysymToString(sym), currentTitle().c_str());
     Figure f;
+    f.measured = true;
     f.cpu = cpuMs(m_pid) - cpu0;
     if (!drawn) {
       std::fprintf(stderr, "x_bench: a key brought no repaint in %.0f ms (title %s)\n", timeoutMs, currentTitle().c_str());
@@ -346,6 +363,7 @@ class Session {
       return e.type == PropertyNotify && e.xproperty.atom == netWmName() && currentTitle() != before;
     });
     Figure f;
+    f.measured = true;
     f.wall = pasted ? nowMs() - t0 : -1;
     idle(1000);  // the deferred work of the paste is done
     f.cpu = cpuMs(m_pid) - cpu0;
@@ -381,10 +399,12 @@ struct Series {
 };
 
 void print(const char* name, const Figure& f) {
+  if (!f.measured) return;
   std::printf("x %s: %.2f ms\n", name, f.wall);
   std::printf("x %s cpu: %.2f ms\n", name, f.cpu);
 }
 void print(const char* name, const Series& s) {
+  if (s.cpu.empty()) return;
   std::printf("x %s: %.2f ms\n", name, median(s.wall));
   std::printf("x %s cpu: %.2f ms\n", name, median(s.cpu));
 }
@@ -412,7 +432,12 @@ std::string column(int lines) {
   return text;
 }
 
-int keys(const char* program, int lines, int runs) {
+int keys(const char* program, int lines, int runs, const char* shapes) {
+  const auto wanted = [&](const char* shape) {
+    if (!shapes) return true;
+    const std::string list = std::string(",") + shapes + ",";
+    return list.find(std::string(",") + shape + ",") != std::string::npos;
+  };
   Window client = 0;
   const pid_t pid = startProgram(program, client);
   if (!pid) return 1;
@@ -435,75 +460,97 @@ int keys(const char* program, int lines, int runs) {
   const Figure firstAfterPaste = app.press(XK_BackSpace);
   app.press(XK_5);
   Series back, type;
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < runs && wanted("end"); ++run) {
     back.add(app.press(XK_BackSpace));
     type.add(app.press(XK_5));
   }
 
   // At the top, where every line after the edit moves: Delete the first "1", then type it back.
-  key(XK_Home, Ctrl);
-  app.idle(300);
   Series topType, topDelete;
-  for (int run = 0; run < runs; ++run) {
-    topDelete.add(app.press(XK_Delete));
-    topType.add(app.press(XK_1));
-    key(XK_Left);  // back before the "1" again
-    app.idle(50);
+  if (wanted("top")) {
+    key(XK_Home, Ctrl);
+    app.idle(300);
+    for (int run = 0; run < runs; ++run) {
+      topDelete.add(app.press(XK_Delete));
+      topType.add(app.press(XK_1));
+      key(XK_Left);  // back before the "1" again
+      app.idle(50);
+    }
+    key(XK_End, Ctrl);
+    app.idle(300);
   }
-  key(XK_End, Ctrl);
-  app.idle(300);
 
   // A fault the tokenizer reports ("12345.."), the keys typed while it stays, the key that
   // mends it.
-  app.press(XK_period);
-  const Figure faultFirst = app.press(XK_period);
+  Figure faultFirst, faultMended;
   Series faulty;
-  for (int run = 0; run < runs; ++run) {
-    faulty.add(app.press(XK_1));
-    faulty.add(app.press(XK_BackSpace));
+  if (wanted("fault")) {
+    app.press(XK_period);
+    faultFirst = app.press(XK_period);
+    for (int run = 0; run < runs; ++run) {
+      faulty.add(app.press(XK_1));
+      faulty.add(app.press(XK_BackSpace));
+    }
+    app.press(XK_BackSpace);
+    faultMended = app.press(XK_BackSpace);
   }
-  app.press(XK_BackSpace);
-  const Figure faultMended = app.press(XK_BackSpace);
 
   // A bracket opened on a new last line: "(" apart, the keys while it is open ("1+1+…"),
   // the closing ")" apart; then all of it taken back.
-  app.press(XK_Return);
-  const Figure openFirst = app.press(XK_9, Shift);
+  Figure openFirst, closing;
   Series open;
-  for (int run = 0; run < runs; ++run) {
+  if (wanted("bracket")) {
+    app.press(XK_Return);
+    openFirst = app.press(XK_9, Shift);
+    for (int run = 0; run < runs; ++run) {
+      open.add(app.press(XK_1));
+      open.add(app.press(XK_KP_Add));
+    }
     open.add(app.press(XK_1));
-    open.add(app.press(XK_KP_Add));
+    closing = app.press(XK_0, Shift, 60000);
+    for (int i = 0; i < 2 * runs + 4; ++i) app.press(XK_BackSpace, 0, 60000);
   }
-  open.add(app.press(XK_1));
-  const Figure closing = app.press(XK_0, Shift, 60000);
-  for (int i = 0; i < 2 * runs + 4; ++i) app.press(XK_BackSpace, 0, 60000);
 
   // Another Calc typed in, then the first key back in the big one (Up from the new Calc's only
   // line lands on the big Calc's last).
-  key(XK_n, Ctrl);
-  app.idle(300);
-  app.press(XK_7);
-  app.press(XK_Up);
-  key(XK_End);
-  app.idle(300);
-  const Figure backInBig = app.press(XK_5, 0, 60000);
-  app.press(XK_BackSpace);
+  Figure backInBig;
+  if (wanted("other")) {
+    key(XK_n, Ctrl);
+    app.idle(300);
+    app.press(XK_7);
+    app.press(XK_Up);
+    key(XK_End);
+    app.idle(300);
+    profile("first key back after another Calc", true);
+    backInBig = app.press(XK_5, 0, 60000);
+    profile("first key back after another Calc", false);
+    app.press(XK_BackSpace);
+  }
 
   // Ctrl+A, Delete, then Undo brings the million lines back.
   Series cleared, undone;
-  for (int run = 0; run < std::max(3, runs / 2); ++run) {
+  for (int run = 0; run < std::max(3, runs / 2) && wanted("undo"); ++run) {
+    if (run == 0) profile("delete of all lines", true);
     cleared.add(app.clear());
+    if (run == 0) profile("delete of all lines", false);
+    if (run == 0) profile("first undo of delete of all lines", true);
     undone.add(app.press(XK_z, Ctrl, 60000));
+    if (run == 0) profile("first undo of delete of all lines", false);
   }
 
   // A column that ends in a line break, as text copied from a file does: the first key on its
   // empty last line.
-  app.clear();
+  Figure afterBreak;
   ClipboardOwner ending(column(lines) + "\n");
-  clipboard = &ending;
-  app.paste(600000);
-  const Figure afterBreak = app.press(XK_5, 0, 60000);
-  app.press(XK_BackSpace, 0, 60000);
+  if (wanted("break")) {
+    app.clear();
+    clipboard = &ending;
+    app.paste(600000);
+    profile("first key after a column ending in a line break", true);
+    afterBreak = app.press(XK_5, 0, 60000);
+    profile("first key after a column ending in a line break", false);
+    app.press(XK_BackSpace, 0, 60000);
+  }
 
   // Paste and clear, again and again: each cycle is to leave the resident size as it was.
   owner.own();
@@ -511,7 +558,7 @@ int keys(const char* program, int lines, int runs) {
   constexpr int Cycles = 6;
   Series pastes;
   std::vector<double> rssCycles;
-  for (int c = 0; c < Cycles; ++c) {
+  for (int c = 0; c < Cycles && wanted("cycles"); ++c) {
     app.clear();
     pastes.add(app.paste(600000));
     rssCycles.push_back(app.rss());
@@ -524,8 +571,9 @@ int keys(const char* program, int lines, int runs) {
   print("paste of the column", pastes);
   std::printf("x resident bytes per line of a %d-line Calc: %.1f\n", lines, (rssPasted - rssBefore) / lines);
   // From the second cycle on: the first may leave buffers that later cycles reuse.
-  std::printf("x resident bytes per paste-and-clear cycle: %.0f\n",
-              (rssCycles.back() - rssCycles[1]) / double(rssCycles.size() - 2));
+  if (!rssCycles.empty())
+    std::printf("x resident bytes per paste-and-clear cycle: %.0f\n",
+                (rssCycles.back() - rssCycles[1]) / double(rssCycles.size() - 2));
   for (size_t c = 0; c < rssCycles.size(); ++c)
     std::printf("x resident after paste-and-clear cycle %zu: %.0f MB\n", c + 1, rssCycles[c] / 1e6);
   print("first key after the paste", firstAfterPaste);
@@ -544,7 +592,8 @@ int keys(const char* program, int lines, int runs) {
   print("first key back after another Calc", backInBig);
   print("delete of all lines", cleared);
   print("undo of delete of all lines", undone);
-  print("first undo of delete of all lines", Figure{undone.wall.front(), undone.cpu.front()});
+  if (!undone.cpu.empty())
+    print("first undo of delete of all lines", Figure{undone.wall.front(), undone.cpu.front(), true});
   return 0;
 }
 
@@ -571,19 +620,25 @@ int line(const char* program, int terms, int runs, double timeoutS) {
   app.clear();
   ClipboardOwner asChain(chain);
   clipboard = &asChain;
+  profile("paste terms on one line", true);
   const Figure pastedChain = app.paste(timeoutMs);
+  profile("paste terms on one line", false);
   std::printf("x paste %d terms as lines cpu: %.1f ms\n", terms, pastedLines.cpu);
   if (pastedChain.wall < 0) {
     std::printf("x paste %d terms on one line: timeout %.0f s\n", terms, timeoutS);
   } else {
     std::printf("x paste %d terms on one line: %.1f ms\n", terms, pastedChain.wall);
     std::printf("x paste %d terms on one line cpu: %.1f ms\n", terms, pastedChain.cpu);
+    profile("first key on one line", true);
     const Figure first = app.press(XK_5, 0, timeoutMs);
+    profile("first key on one line", false);
     Series keys;
+    profile("key on one line", true);
     for (int run = 0; run < runs && first.wall < timeoutMs; ++run) {
       keys.add(app.press(XK_BackSpace, 0, timeoutMs));
       keys.add(app.press(XK_5, 0, timeoutMs));
     }
+    profile("key on one line", false);
     print("first key on one line", first);
     if (!keys.wall.empty()) print("key on one line", keys);
   }
@@ -639,15 +694,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rc = 2;
-  if (argc == 5 && std::strcmp(argv[1], "keys") == 0)
-    rc = keys(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "keys") == 0)
+    rc = keys(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])), argc == 6 ? argv[5] : nullptr);
   else if (argc == 6 && std::strcmp(argv[1], "line") == 0)
     rc = line(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])), std::atof(argv[5]));
   else if (argc == 5 && std::strcmp(argv[1], "start") == 0)
     rc = start(std::max(1, std::atoi(argv[2])), argv[3], argv[4]);
   else
     std::fprintf(stderr,
-                 "usage: x_bench keys PROGRAM LINES RUNS | x_bench line PROGRAM TERMS RUNS TIMEOUT | "
+                 "usage: x_bench keys PROGRAM LINES RUNS [SHAPES] | x_bench line PROGRAM TERMS RUNS TIMEOUT | "
                  "x_bench start RUNS PROGRAM OTHER\n");
   XCloseDisplay(dpy);
   return rc;

@@ -176,6 +176,71 @@ class TestFrame : public QObject {
     for (const char16_t* S = Signs; *S; ++S) Parser::SetRate(*S, 0);
   }
 
+  // Undo of an edit that took a long text away brings back what the Calc made of that text
+  // without evaluating it again, unless the settings changed meanwhile; the results, the error
+  // underline and the keys after it are those a whole evaluation gives.
+  void undoBringsBackTheResultOfALongText_data() {
+    QTest::addColumn<QString>("tail");      // after 2000 lines of 12.5
+    QTest::addColumn<QString>("replaced");  // what the whole text is replaced by
+    QTest::addColumn<bool>("newSettings");  // decimals changed while the text was away
+    QTest::newRow("emptied") << QStringLiteral("1") << QString() << false;
+    QTest::newRow("faulty text emptied") << QStringLiteral("1..2") << QString() << false;
+    QTest::newRow("replaced by a short text") << QStringLiteral("1") << QStringLiteral("7*(") << false;
+    QTest::newRow("emptied, decimals changed meanwhile") << QStringLiteral("1") << QString() << true;
+  }
+  void undoBringsBackTheResultOfALongText() {
+    QFETCH(QString, tail);
+    QFETCH(QString, replaced);
+    QFETCH(bool, newSettings);
+    THost Host;
+    const QString Text = QStringLiteral("12.5\n").repeated(2000) + tail;
+    auto* Calc = new TFrame1(&Host, Text, -1);
+    TSyntaxMemo* Editor = Calc->SyntaxMemo1;
+    Editor->setFocus();
+    Parser::TParserState Reference;
+    const auto showsWhatAWholeEvaluationGives = [&] {
+      QString Output, Formula, Message;
+      int Ranges = 0;
+      try {
+        const Parser::TValue V = Parser::Evaluate(Reference, Editor->TextView(), u'\n');
+        Output = QString::fromStdU16String(
+            Parser::FormatValue(V, Host.Display.Decimals, Host.Display.Currency, Host.Display.Metric));
+        Formula = QString::fromStdU16String(Parser::FormulaText(Reference, true, 513));
+      } catch (const Parser::ECalcError& E) {
+        Output = QStringLiteral("?");
+        Message = QString::fromLatin1(E.Message.c_str());
+        Ranges = 1;
+      }
+      QCOMPARE(Calc->Output, Output);
+      QCOMPARE(Calc->Message, Message);
+      if (Message.isEmpty()) QCOMPARE(Calc->Formula, Formula);
+      QCOMPARE(Editor->UserRangeCount(), Ranges);
+    };
+    const uint64_t Stamp = Calc->Evaluation().Stamp;
+    Editor->SetSelection(0, Editor->TextLength());
+    if (replaced.isEmpty())
+      QTest::keyClick(Editor, Qt::Key_Delete);
+    else
+      Editor->InsertText(replaced);
+    showsWhatAWholeEvaluationGives();
+    if (newSettings) Host.Display.Decimals = 3;
+    for (int Round = 0; Round < 2; ++Round) {
+      Editor->undo();
+      QCOMPARE(Editor->toPlainText(), Text);
+      showsWhatAWholeEvaluationGives();
+      QCOMPARE(Calc->Evaluation().Stamp == Stamp, !newSettings);
+      Editor->redo();
+      showsWhatAWholeEvaluationGives();
+    }
+    Editor->undo();
+    // Keys after it are taken into the evaluation brought back.
+    Editor->SetCaretStrPos(Editor->TextLength());
+    for (const Qt::Key Key : {Qt::Key_5, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_7}) {
+      QTest::keyClick(Editor, Key);
+      showsWhatAWholeEvaluationGives();
+    }
+  }
+
   // Each Calc keeps its own evaluation: a key in a long Calc after a turn in another is taken
   // into what the long one learnt, not evaluated whole.
   void calcsTakingTurnsEachTakeEditsIn() {

@@ -682,6 +682,36 @@ class TestSyntaxMemo : public QObject {
     QCOMPARE(m->cursorRect().left() + 1, m->TextPosToPixels(3, 0).x());
   }
 
+  // An input method hears the caret's line, and of a long line only a stretch around the
+  // caret, in which the cursor and anchor positions point where the caret and anchor are.
+  void inputMethodHearsTheTextAroundTheCaret_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("anchor");
+    const QString Long = QStringLiteral("1+").repeated(50000);
+    QTest::newRow("short line") << QStringLiteral("12+34") << 3 << 1;
+    QTest::newRow("long line, at its end") << Long << int(Long.size()) << int(Long.size()) - 5;
+    QTest::newRow("long line, at its start") << Long << 0 << 3;
+    QTest::newRow("long line, in its middle") << Long << 40001 << 10;
+  }
+  void inputMethodHearsTheTextAroundTheCaret() {
+    QFETCH(QString, line);
+    QFETCH(int, caret);
+    QFETCH(int, anchor);
+    m->SetText(QStringLiteral("7\n") + line + QStringLiteral("\n8"));
+    m->SetSelection(2 + anchor, 2 + caret);
+    QWidget* W = m;
+    const QString Around = W->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int Cursor = W->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int Anchor = W->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    QVERIFY(Around.size() <= 2048);
+    if (line.size() <= 2048) QCOMPARE(Around, line);
+    const int From = caret - Cursor;  // where the stretch starts in the line
+    QCOMPARE(Around, line.mid(From, Around.size()));
+    QVERIFY(Around.size() >= std::min<int>(1024, line.size() - caret));  // what follows the caret
+    QCOMPARE(Anchor, std::clamp(anchor - From, 0, int(Around.size())));
+  }
+
   void droppedTextLandsWhereItIsDropped() {
     m->SetText(QStringLiteral("12\n34"));
     QMimeData Data;
@@ -818,6 +848,70 @@ class TestSyntaxMemo : public QObject {
       m->redo();
       QCOMPARE(m->Text(), States.at(I));
     }
+  }
+
+  // A long text taken out or put back changes hands with the undo step rather than being
+  // copied: editing it afterwards must leave every step of the history as it was.
+  void longTextsHandedToTheHistoryStayTheirOwn_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // -1: to the end
+    QTest::addColumn<QString>("paste");
+    QTest::newRow("whole text emptied") << 0 << -1 << QString();
+    QTest::newRow("long middle part deleted") << 100 << 8000 << QString();
+    QTest::newRow("whole text pasted over") << 0 << -1 << QStringLiteral("98.7\n").repeated(2000);
+    QTest::newRow("empty text pasted into") << 0 << 0 << QStringLiteral("98.7\n").repeated(2000);
+  }
+  void longTextsHandedToTheHistoryStayTheirOwn() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, paste);
+    const QString Start = from == to ? QString() : QStringLiteral("12345.67\n").repeated(1000) + QStringLiteral("1");
+    if (to < 0) to = int(Start.size());
+    m->SetText(Start);
+    m->SetSelection(from, to);
+    if (paste.isEmpty()) {
+      QTest::keyClick(m, Qt::Key_Delete);
+    } else {
+      QGuiApplication::clipboard()->setText(paste);
+      m->ExecCommand(TEditorCommand::Paste);
+    }
+    const QString Edited = QString(Start).replace(from, to - from, paste);
+    QCOMPARE(m->toPlainText(), Edited);
+    for (int Round = 0; Round < 2; ++Round) {
+      m->undo();
+      QCOMPARE(m->toPlainText(), Start);
+      m->redo();
+      QCOMPARE(m->toPlainText(), Edited);
+    }
+    // Typed into after Undo: the text came back from the history, which keeps the edit's own.
+    m->undo();
+    m->SetCaretStrPos(m->TextLength());
+    type(QStringLiteral("5"));
+    QCOMPARE(m->toPlainText(), Start + QStringLiteral("5"));
+    m->undo();
+    QCOMPARE(m->toPlainText(), Start);
+    m->redo();
+    QCOMPARE(m->toPlainText(), Start + QStringLiteral("5"));
+    // Typed into after Redo, then everything taken back to the start and done again.
+    m->SetText(Start);
+    m->SetSelection(from, to);
+    if (paste.isEmpty())
+      QTest::keyClick(m, Qt::Key_Delete);
+    else
+      m->ExecCommand(TEditorCommand::Paste);
+    m->undo();
+    m->redo();
+    m->SetCaretStrPos(0);
+    type(QStringLiteral("6"));
+    QCOMPARE(m->toPlainText(), QStringLiteral("6") + Edited);
+    m->undo();
+    QCOMPARE(m->toPlainText(), Edited);
+    m->undo();
+    QCOMPARE(m->toPlainText(), Start);
+    m->redo();
+    QCOMPARE(m->toPlainText(), Edited);
+    m->redo();
+    QCOMPARE(m->toPlainText(), QStringLiteral("6") + Edited);
   }
 
   void caretStaysInViewHorizontally() {
@@ -1003,6 +1097,29 @@ class TestSyntaxMemo : public QObject {
       }
       QCOMPARE(m->MaxLineWidth(), Fresh.MaxLineWidth());
     }
+  }
+
+  // A long line among short ones is laid out once: repainting the lines around it, the caret
+  // on it included, reads none of it again. The highlighter's class hook counts what is read.
+  void longLineIsLaidOutOnceAmongShortLines() {
+    QStringList Lines(12, QStringLiteral("12+3"));
+    Lines[5] = QStringLiteral("1+").repeated(20000) + QStringLiteral("1");
+    m->SetText(Lines.join(QLatin1Char('\n')));
+    m->resize(300, 14 * m->LineHeight());
+    m->SetCaretPos(int(Lines[5].size()), 5);
+    m->viewport()->repaint();
+    static int Looks = 0;
+    SyntClassMemberHook = [](char16_t Letter, char16_t C, bool& Member) {
+      ++Looks;
+      return CalcClassContains(Letter, C, Member);
+    };
+    Looks = 0;
+    for (int I = 0; I < 3; ++I) m->viewport()->repaint();
+    type(QStringLiteral("5"));
+    m->viewport()->repaint();
+    SyntClassMemberHook = CalcClassContains;
+    QVERIFY2(Looks < 20000, qPrintable(QString::number(Looks)));
+    QCOMPARE(m->LineText(5), Lines[5] + QStringLiteral("5"));
   }
 
   // The widest line found again after the only widest one got narrower, over several blocks of
