@@ -273,7 +273,9 @@ void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImp
 
 namespace {
 bool HasFormula(const TParserState& State) {
-  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active)));
+  // A chain whose text holds a refused value has no formula, as the whole evaluation has none.
+  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active &&
+                                                             State.Chain->Bad.empty())));
 }
 void WriteFormula(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
   if (State.Root) TFormulaWriter(Out, ShowImplied, Limit).Write(State.Root);

@@ -1,7 +1,8 @@
 // Evaluating a Calc again after an edit, from what the evaluation before learnt: the tokens,
-// the value of every term and the running sum. Only the lines the edit touched are cut again,
-// and the sum is taken again from the first term that changed. A Calc whose brackets span
-// lines, or whose text has a fault the tokenizer reports, is evaluated whole.
+// the value of every term and the running sum. Only the text between the operators around the
+// edit is cut again, the terms from the one the edit falls in up to where the brackets stand as
+// they did, and the sum is taken again from the first term that changed. A text with a ")"
+// before its "(" is evaluated whole: the tokenizer's "(" at its start makes it all one term.
 #include "engine/EngineInternal.h"
 
 #include <algorithm>
@@ -31,16 +32,11 @@ uint64_t NextStamp() {
 // Host text beyond this many code units is evaluated whole: token and term indexes are int32.
 constexpr size_t MaxLength = std::numeric_limits<int32_t>::max() / 4;
 
-bool IsBreakPlus(const TToken& T, std::u16string_view Text, char16_t Plus) {
-  return T.Value.Tag == u'+' && T.Len == 1 && Text[static_cast<size_t>(T.Pos)] == Plus;
-}
-
-// The indexes where the terms of Tokens start, into Starts (emptied); false when a bracket was
-// inserted by the tokenizer or a line break stands inside brackets, which would make a term of
-// several lines.
-bool FindTerms(const std::vector<TToken>& Tokens, std::u16string_view Text, char16_t Plus,
-               std::vector<int32_t>& Starts) {
+// The terms of a token list: where each starts, into Starts (emptied), and the brackets the
+// tokenizer closed at the end, into Open. False when it opened one at the start.
+bool FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Open) {
   int64_t Depth = 0;
+  Open = 0;
   Starts.clear();
   Starts.push_back(0);
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -51,16 +47,23 @@ bool FindTerms(const std::vector<TToken>& Tokens, std::u16string_view Text, char
         ++Depth;
         break;
       case u')':
-        if (T.Len == 0 || --Depth < 0) return false;
+        if (T.Len == 0) ++Open;
+        --Depth;
         break;
       case u'+':
         if (Depth == 0) Starts.push_back(static_cast<int32_t>(I) + 1);
-        else if (IsBreakPlus(T, Text, Plus)) return false;
         break;
       default: break;
     }
   }
-  return Depth == 0;
+  return true;
+}
+
+TToken ClosingBracket(size_t Pos) {
+  TToken T;
+  T.Pos = static_cast<int32_t>(Pos);
+  T.Value = detail::Value(u')', 0);
+  return T;
 }
 
 // The value of the term that the tokens [First, End) make, or the tag that says why it has none.
@@ -173,15 +176,16 @@ bool IsChainable(std::u16string_view Text, char16_t Plus) {
          Text.size() <= MaxLength;
 }
 
-// Evaluates the whole text, and learns its terms when it is a sum of lines.
-TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plus) {
-  detail::TokenizeAnew(State, Text, Plus);
-  if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
-  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
-  TTermChain& C = *State.Chain;
-  const std::vector<TToken>& Tokens = *State.Tokens;
-  std::vector<int32_t>& Starts = detail::Reuse(C.Starts);
-  if (!FindTerms(Tokens, Text, Plus, Starts)) return detail::EvaluateTokens(State);
+// The code units after which the tokenizer starts afresh: no value runs on past them and no
+// "*" is implied after them, nor before them.
+bool IsCut(char16_t C, char16_t Plus) {
+  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/';
+}
+
+// Makes the learnt terms those of the whole list Tokens, cut from Text, and gives the
+// evaluation its stamp.
+void LearnTerms(TParserState& State, TTermChain& C, std::u16string_view Text, char16_t Plus) {
+  std::vector<int32_t>& Starts = C.Starts;
   std::vector<TTerm>& Terms = detail::Reuse(C.Terms);
   Terms.resize(Starts.size());
   for (size_t I = 0; I < Starts.size(); ++I) {
@@ -196,11 +200,70 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   C.Folded = 0;
   C.Active = true;
   State.Stamp = NextStamp();
-  return Fold(C, Tokens, 0);
 }
 
-// Takes the edit into the learnt tokens and terms and sums again; false, with State untouched,
-// when it cannot.
+// After the tokenizer refused a value of Text: learns the whole list and the terms all the
+// same, so that the next edits, which mostly leave the value as it is, take the short way too.
+// Nothing is learnt when the text has a fault of another kind as well.
+void LearnRefused(TParserState& State, std::u16string_view Text, char16_t Plus) {
+  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
+  TTermChain& C = *State.Chain;
+  std::vector<TToken>& Full = C.Full;
+  int64_t Depth = 0;
+  bool Fits = detail::CutTokens(Full, Text, Plus, 0, C.Bad) && !C.Bad.empty();
+  for (size_t I = 0; Fits && I < Full.size(); ++I) {
+    const char16_t Tag = Full[I].Value.Tag;
+    if (Tag == u'(') ++Depth;
+    else if (Tag == u')' && --Depth < 0) Fits = false;
+  }
+  if (!Fits || (Depth > 0 && DisableUnmatchedBrackets)) {
+    C.Bad.clear();
+    std::vector<TToken>().swap(Full);
+    return;
+  }
+  for (int64_t I = 0; I < Depth; ++I) Full.push_back(ClosingBracket(Text.size()));
+  FindTerms(Full, C.Starts, C.Open);
+  LearnTerms(State, C, Text, Plus);
+}
+
+// Evaluates the whole text, and learns its terms.
+TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plus) {
+  if (State.Chain) {
+    State.Chain->Bad.clear();
+    std::vector<TToken>().swap(State.Chain->Full);
+  }
+  try {
+    detail::TokenizeAnew(State, Text, Plus);
+  } catch (const ECalcError&) {
+    if (IsChainable(Text, Plus)) LearnRefused(State, Text, Plus);
+    throw;
+  }
+  if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
+  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
+  TTermChain& C = *State.Chain;
+  if (!FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.Open)) return detail::EvaluateTokens(State);
+  LearnTerms(State, C, Text, Plus);
+  return Fold(C, *State.Tokens, 0);
+}
+
+// Raises what the tokenizer raises on the whole text while it refuses values: the last one,
+// with the tokens right of it that it cut from the text.
+[[noreturn]] void RaiseRefused(TParserState& State, const TTermChain& C) {
+  const detail::TBadValue& Last = C.Bad.back();
+  const std::vector<TToken>& Full = C.Full;
+  size_t I = static_cast<size_t>(
+      std::lower_bound(Full.begin(), Full.end(), Last.Pos, [](const TToken& T, int32_t P) { return T.Pos < P; }) -
+      Full.begin());
+  while (Full[I].Len == 0) ++I;  // an implied "*" stands at the place of the value after it
+  std::vector<TToken>& Shown = *State.Tokens;
+  Shown.clear();
+  for (++I; I < Full.size(); ++I)
+    if (Full[I].Len != 0) Shown.push_back(Full[I]);
+  throw ECalcError(Last.Message, Last.Pos, Last.Len);
+}
+
+// Takes the edit into the learnt tokens and terms and sums again; false when it cannot, and
+// the text is then evaluated whole.
 bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, const TTextEdit& Edit, TValue& Result) {
   if (!State.Chain || !State.Chain->Active || !State.Tokens || Edit.Since == 0 || Edit.Since != State.Stamp)
     return false;
@@ -211,60 +274,106 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
       !(TEngineSettings::Current() == C.Settings))
     return false;
 
-  // The lines the edit touched, in the new text: no token crosses a line break, and no "*" is
-  // implied across one, so they are cut as a text of their own.
+  // The text the edit touched, from the operator before it to the one after it, in the new
+  // text: no token crosses an operator, and no "*" is implied beside one, so it is cut as a
+  // text of its own.
   size_t From = Edit.Pos;
-  while (From > 0 && Text[From - 1] != Plus) --From;
+  while (From > 0 && !IsCut(Text[From - 1], Plus)) --From;
   size_t To = Edit.Pos + Edit.Inserted;
-  while (To < N && Text[To] != Plus) ++To;
-  std::vector<TToken>& Lines = C.Lines;
-  try {
-    detail::TokenizeList(Lines, Text.substr(From, To - From), Plus, false);
-  } catch (const ECalcError&) {
+  while (To < N && !IsCut(Text[To], Plus)) ++To;
+  std::vector<TToken>& Cut = C.Lines;
+  std::vector<detail::TBadValue>& NewBad = C.NewBad;
+  NewBad.clear();
+  if (!detail::CutTokens(Cut, Text.substr(From, To - From), Plus, static_cast<int32_t>(From), NewBad))
     return false;  // the whole text reports it, with the tokens it leaves
-  }
-  for (TToken& T : Lines) T.Pos += static_cast<int32_t>(From);
-  std::vector<int32_t>& Starts = C.Starts;
-  if (!FindTerms(Lines, Text, Plus, Starts)) return false;
 
-  // Their tokens and terms before the edit: tokens are in text order, and a term starts right
-  // after each line break.
-  std::vector<TToken>& Tokens = *State.Tokens;
+  // Its tokens before the edit, in the whole list (the one the terms are cut from), which is
+  // in text order and ends with the brackets the tokenizer closed.
+  const bool WasRefused = !C.Bad.empty();
+  std::vector<TToken>& Tokens = WasRefused ? C.Full : *State.Tokens;
   const size_t OldTo = To - Edit.Inserted + Edit.Removed;
   const auto ByPos = [](const TToken& T, size_t P) { return static_cast<size_t>(T.Pos) < P; };
-  const size_t TokenFrom = static_cast<size_t>(std::lower_bound(Tokens.begin(), Tokens.end(), From, ByPos) - Tokens.begin());
+  const auto CutEnd = Tokens.end() - C.Open;
+  const size_t TokenFrom = static_cast<size_t>(std::lower_bound(Tokens.begin(), CutEnd, From, ByPos) - Tokens.begin());
   const size_t TokenTo = static_cast<size_t>(
-      std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), Tokens.end(), OldTo, ByPos) - Tokens.begin());
-  const auto TermBegin = std::lower_bound(C.Terms.begin(), C.Terms.end(), TokenFrom,
-                                          [](const TTerm& T, size_t I) { return static_cast<size_t>(T.First) < I; });
-  const auto TermEnd = std::upper_bound(TermBegin, C.Terms.end(), TokenTo,
-                                        [](size_t I, const TTerm& T) { return I < static_cast<size_t>(T.First); });
-  if (TermBegin == C.Terms.end() || static_cast<size_t>(TermBegin->First) != TokenFrom) return false;
-  if (Tokens.size() - (TokenTo - TokenFrom) + Lines.size() > MaxLength) return false;
+      std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), CutEnd, OldTo, ByPos) - Tokens.begin());
+  if (Tokens.size() - (TokenTo - TokenFrom) + Cut.size() > MaxLength) return false;
 
-  // Tokens: the lines' new ones in place of the old, those after them moved.
+  // Tokens: the new ones in place of the old, those after them moved; the closing brackets
+  // come again once it is known how many.
+  Tokens.resize(Tokens.size() - static_cast<size_t>(C.Open));
   const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
-  Splice(Tokens, TokenFrom, TokenTo, Lines.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
-  std::copy(Lines.begin(), Lines.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
-  const int32_t Grow = static_cast<int32_t>(Lines.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
-  // A key touches a line or two; what a long paste took is not kept for them.
-  if (Lines.capacity() > 65536) std::vector<TToken>().swap(Lines);
+  Splice(Tokens, TokenFrom, TokenTo, Cut.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
+  std::copy(Cut.begin(), Cut.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
+  const int32_t Grow = static_cast<int32_t>(Cut.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
+  // A key touches a few tokens; what a long paste took is not kept for them.
+  if (Cut.capacity() > 65536) std::vector<TToken>().swap(Cut);
 
-  // Terms likewise; their values are found as the sum reaches them.
-  const size_t TermFrom = static_cast<size_t>(TermBegin - C.Terms.begin());
-  const size_t TermTo = static_cast<size_t>(TermEnd - C.Terms.begin());
-  Splice(C.Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
+  // Terms: cut again from the one the edit falls in, until a "+" outside brackets after the
+  // new tokens is one that started a term before: from there on the brackets, and so the
+  // terms, are as they were.
+  std::vector<TTerm>& Terms = C.Terms;
+  const size_t TermFrom = static_cast<size_t>(
+      std::upper_bound(Terms.begin(), Terms.end(), TokenFrom,
+                       [](size_t I, const TTerm& T) { return I < static_cast<size_t>(T.First); }) -
+      Terms.begin()) - 1;
+  std::vector<int32_t>& Starts = C.Starts;
+  Starts.clear();
+  Starts.push_back(Terms[TermFrom].First);
+  const size_t NewEnd = TokenFrom + Cut.size();
+  size_t TermTo = Terms.size(), Old = TermFrom + 1;
+  int64_t Depth = 0;
+  for (size_t I = static_cast<size_t>(Terms[TermFrom].First); I < Tokens.size(); ++I) {
+    const char16_t Tag = Tokens[I].Value.Tag;
+    if (Tag == u'(') {
+      ++Depth;
+    } else if (Tag == u')') {
+      if (--Depth < 0) return false;  // a "(" for the whole text before it
+    } else if (Tag == u'+' && Depth == 0) {
+      if (I >= NewEnd) {
+        const int64_t Was = static_cast<int64_t>(I) + 1 - Grow;
+        while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
+        if (Old < Terms.size() && Terms[Old].First == Was) {
+          TermTo = Old;
+          Depth = C.Open;
+          break;
+        }
+      }
+      Starts.push_back(static_cast<int32_t>(I) + 1);
+    }
+  }
+  if (Depth > 0 && DisableUnmatchedBrackets) return false;
+  C.Open = Depth;
+  for (int64_t I = 0; I < Depth; ++I) Tokens.push_back(ClosingBracket(N));
+  Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
   for (size_t I = 0; I < Starts.size(); ++I) {
-    TTerm& T = C.Terms[TermFrom + I];
-    T.First = static_cast<int32_t>(TokenFrom) + Starts[I];
+    TTerm& T = Terms[TermFrom + I];
+    T.First = Starts[I];
     T.Tag = detail::UnknownTerm;
   }
+  C.Folded = std::min(C.Folded, TermFrom);
+
+  // The refused values: those of the new text in place of the old.
+  std::vector<detail::TBadValue>& Bad = C.Bad;
+  const auto BadPos = [](const detail::TBadValue& B, size_t P) { return static_cast<size_t>(B.Pos) < P; };
+  const auto BadFrom = std::lower_bound(Bad.begin(), Bad.end(), From, BadPos);
+  const auto BadTo = std::lower_bound(BadFrom, Bad.end(), OldTo, BadPos);
+  for (auto B = BadTo; B != Bad.end(); ++B) B->Pos += Shift;
+  Bad.insert(Bad.erase(BadFrom, BadTo), NewBad.begin(), NewBad.end());
 
   C.Length = N;
   ++C.EditsTakenIn;
   detail::Scratch().Expected = Tokens.size();
   State.Stamp = NextStamp();
-  Result = Fold(C, Tokens, TermFrom);
+  if (!Bad.empty()) {
+    if (!WasRefused) State.Tokens->swap(C.Full);
+    RaiseRefused(State, C);
+  }
+  if (WasRefused) {
+    State.Tokens->swap(C.Full);
+    std::vector<TToken>().swap(C.Full);
+  }
+  Result = Fold(C, *State.Tokens, TermFrom);
   return true;
 }
 
