@@ -143,7 +143,10 @@ struct TTermChain {
   uint64_t EditsTakenIn = 0;  // for tests: evaluations that went the short way
   std::vector<TToken> Lines;      // the tokens of the text an edit touched
   std::vector<int32_t> Starts;    // where the terms an edit cut again start
-  int64_t Open = 0;  // brackets open at the end: the tokenizer closes them there
+  // The brackets the tokenizer adds: "(" at the start for each ")" that closes nothing, ")" at
+  // the end for each "(" still open; the tokens hold them there.
+  int64_t OpenedAtStart = 0;
+  int64_t ClosedAtEnd = 0;
   // The values the tokenizer refuses, in text order. While there are any, the text's
   // evaluation fails on the last one and State.Tokens holds what that leaves; the whole list,
   // which the terms are cut from, is then Full.

@@ -33,21 +33,21 @@ uint64_t NextStamp() {
 constexpr size_t MaxLength = std::numeric_limits<int32_t>::max() / 4;
 
 // The terms of a token list: where each starts, into Starts (emptied), and the brackets the
-// tokenizer closed at the end, into Open. False when it opened one at the start.
-bool FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Open) {
+// tokenizer added at the start and at the end.
+void FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Opened, int64_t& Closed) {
   int64_t Depth = 0;
-  Open = 0;
+  Opened = Closed = 0;
   Starts.clear();
   Starts.push_back(0);
   for (size_t I = 0; I < Tokens.size(); ++I) {
     const TToken& T = Tokens[I];
     switch (T.Value.Tag) {
       case u'(':
-        if (T.Len == 0) return false;
+        if (T.Len == 0) ++Opened;
         ++Depth;
         break;
       case u')':
-        if (T.Len == 0) ++Open;
+        if (T.Len == 0) ++Closed;
         --Depth;
         break;
       case u'+':
@@ -56,13 +56,12 @@ bool FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, 
       default: break;
     }
   }
-  return true;
 }
 
-TToken ClosingBracket(size_t Pos) {
+TToken AddedBracket(char16_t Tag, size_t Pos) {
   TToken T;
   T.Pos = static_cast<int32_t>(Pos);
-  T.Value = detail::Value(u')', 0);
+  T.Value = detail::Value(Tag, 0);
   return T;
 }
 
@@ -209,20 +208,28 @@ void LearnRefused(TParserState& State, std::u16string_view Text, char16_t Plus) 
   if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
   TTermChain& C = *State.Chain;
   std::vector<TToken>& Full = C.Full;
-  int64_t Depth = 0;
-  bool Fits = detail::CutTokens(Full, Text, Plus, 0, C.Bad) && !C.Bad.empty();
-  for (size_t I = 0; Fits && I < Full.size(); ++I) {
-    const char16_t Tag = Full[I].Value.Tag;
-    if (Tag == u'(') ++Depth;
-    else if (Tag == u')' && --Depth < 0) Fits = false;
-  }
-  if (!Fits || (Depth > 0 && DisableUnmatchedBrackets)) {
+  if (!detail::CutTokens(Full, Text, Plus, 0, C.Bad) || C.Bad.empty()) {
     C.Bad.clear();
     std::vector<TToken>().swap(Full);
     return;
   }
-  for (int64_t I = 0; I < Depth; ++I) Full.push_back(ClosingBracket(Text.size()));
-  FindTerms(Full, C.Starts, C.Open);
+  int64_t Depth = 0, Unopened = 0;
+  for (const TToken& T : Full) {
+    if (T.Value.Tag == u'(') {
+      ++Depth;
+    } else if (T.Value.Tag == u')' && --Depth < 0) {
+      ++Unopened;
+      Depth = 0;
+    }
+  }
+  if ((Depth > 0 || Unopened > 0) && DisableUnmatchedBrackets) {
+    C.Bad.clear();
+    std::vector<TToken>().swap(Full);
+    return;
+  }
+  Full.insert(Full.begin(), static_cast<size_t>(Unopened), AddedBracket(u'(', 0));
+  Full.insert(Full.end(), static_cast<size_t>(Depth), AddedBracket(u')', Text.size()));
+  FindTerms(Full, C.Starts, C.OpenedAtStart, C.ClosedAtEnd);
   LearnTerms(State, C, Text, Plus);
 }
 
@@ -241,7 +248,7 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
   if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
   TTermChain& C = *State.Chain;
-  if (!FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.Open)) return detail::EvaluateTokens(State);
+  FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.OpenedAtStart, C.ClosedAtEnd);
   LearnTerms(State, C, Text, Plus);
   return Fold(C, *State.Tokens, 0);
 }
@@ -288,30 +295,33 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
     return false;  // the whole text reports it, with the tokens it leaves
 
   // Its tokens before the edit, in the whole list (the one the terms are cut from), which is
-  // in text order and ends with the brackets the tokenizer closed.
+  // in text order between the brackets the tokenizer added.
   const bool WasRefused = !C.Bad.empty();
   std::vector<TToken>& Tokens = WasRefused ? C.Full : *State.Tokens;
   const size_t OldTo = To - Edit.Inserted + Edit.Removed;
   const auto ByPos = [](const TToken& T, size_t P) { return static_cast<size_t>(T.Pos) < P; };
-  const auto CutEnd = Tokens.end() - C.Open;
-  const size_t TokenFrom = static_cast<size_t>(std::lower_bound(Tokens.begin(), CutEnd, From, ByPos) - Tokens.begin());
+  const auto CutEnd = Tokens.end() - C.ClosedAtEnd;
+  const size_t TokenFrom = static_cast<size_t>(
+      std::lower_bound(Tokens.begin() + C.OpenedAtStart, CutEnd, From, ByPos) - Tokens.begin());
   const size_t TokenTo = static_cast<size_t>(
       std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), CutEnd, OldTo, ByPos) - Tokens.begin());
   if (Tokens.size() - (TokenTo - TokenFrom) + Cut.size() > MaxLength) return false;
 
   // Tokens: the new ones in place of the old, those after them moved; the closing brackets
   // come again once it is known how many.
-  Tokens.resize(Tokens.size() - static_cast<size_t>(C.Open));
+  Tokens.resize(Tokens.size() - static_cast<size_t>(C.ClosedAtEnd));
   const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
   Splice(Tokens, TokenFrom, TokenTo, Cut.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
   std::copy(Cut.begin(), Cut.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
   const int32_t Grow = static_cast<int32_t>(Cut.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
+  const size_t NewEnd = TokenFrom + Cut.size();
   // A key touches a few tokens; what a long paste took is not kept for them.
   if (Cut.capacity() > 65536) std::vector<TToken>().swap(Cut);
 
   // Terms: cut again from the one the edit falls in, until a "+" outside brackets after the
   // new tokens is one that started a term before: from there on the brackets, and so the
-  // terms, are as they were.
+  // terms, are as they were. The brackets added at the start belong to the first term; they
+  // stay as many while the depth after them comes down to 0, and to no less.
   std::vector<TTerm>& Terms = C.Terms;
   const size_t TermFrom = static_cast<size_t>(
       std::upper_bound(Terms.begin(), Terms.end(), TokenFrom,
@@ -320,31 +330,32 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   std::vector<int32_t>& Starts = C.Starts;
   Starts.clear();
   Starts.push_back(Terms[TermFrom].First);
-  const size_t NewEnd = TokenFrom + Cut.size();
   size_t TermTo = Terms.size(), Old = TermFrom + 1;
-  int64_t Depth = 0;
+  int64_t Depth = 0, Lowest = TermFrom == 0 ? C.OpenedAtStart : 0;
   for (size_t I = static_cast<size_t>(Terms[TermFrom].First); I < Tokens.size(); ++I) {
     const char16_t Tag = Tokens[I].Value.Tag;
     if (Tag == u'(') {
       ++Depth;
     } else if (Tag == u')') {
-      if (--Depth < 0) return false;  // a "(" for the whole text before it
+      if (--Depth < 0) return false;  // one "(" more at the start
+      Lowest = std::min(Lowest, Depth);
     } else if (Tag == u'+' && Depth == 0) {
       if (I >= NewEnd) {
         const int64_t Was = static_cast<int64_t>(I) + 1 - Grow;
         while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
         if (Old < Terms.size() && Terms[Old].First == Was) {
           TermTo = Old;
-          Depth = C.Open;
+          Depth = C.ClosedAtEnd;
           break;
         }
       }
       Starts.push_back(static_cast<int32_t>(I) + 1);
     }
   }
+  if (Lowest > 0) return false;  // one "(" fewer at the start
   if (Depth > 0 && DisableUnmatchedBrackets) return false;
-  C.Open = Depth;
-  for (int64_t I = 0; I < Depth; ++I) Tokens.push_back(ClosingBracket(N));
+  C.ClosedAtEnd = Depth;
+  Tokens.insert(Tokens.end(), static_cast<size_t>(Depth), AddedBracket(u')', N));
   Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
   for (size_t I = 0; I < Starts.size(); ++I) {
     TTerm& T = Terms[TermFrom + I];
