@@ -1,8 +1,9 @@
 // Evaluating a Calc again after an edit, from what the evaluation before learnt: the tokens,
 // the value of every term and the running sum. Only the text between the operators around the
 // edit is cut again, the terms from the one the edit falls in up to where the brackets stand as
-// they did, and the sum is taken again from the first term that changed. A text with a ")"
-// before its "(" is evaluated whole: the tokenizer's "(" at its start makes it all one term.
+// they did, and the sum is taken again from the first term that changed. An edit that changes
+// how many "(" the tokenizer adds at the start is evaluated whole: they reach to the last ")"
+// that closes nothing, which makes all the text before it one term.
 #include "engine/EngineInternal.h"
 
 #include <algorithm>
