@@ -112,7 +112,8 @@ struct TTerm {
     Tag = V.Tag;
   }
 };
-// Where term I of M ends: at the "+" in front of the next term, or at the end of the tokens.
+// Where term I of M ends: at the "+" in front of the next term, or at the end of the tokens
+// (TokenCount, less the brackets around them all).
 inline size_t TermEnd(const TTerm* Terms, size_t M, size_t I, size_t TokenCount) {
   return I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : TokenCount;
 }
@@ -147,6 +148,9 @@ struct TTermChain {
   // the end for each "(" still open; the tokens hold them there.
   int64_t OpenedAtStart = 0;
   int64_t ClosedAtEnd = 0;
+  // Brackets around all the rest, as a "(" typed at the top leaves them: the terms are those
+  // inside, which the tree of the whole is made of all the same.
+  int64_t Wrap = 0;
   // The values the tokenizer refuses, in text order. While there are any, the text's
   // evaluation fails on the last one and State.Tokens holds what that leaves; the whole list,
   // which the terms are cut from, is then Full.

@@ -254,7 +254,7 @@ void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImp
   for (size_t I = 0; I < M && Out.size() < Limit; ++I) {
     if (I > 0) Out += u'+';
     const size_t First = static_cast<size_t>(Terms[I].First);
-    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size());
+    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size() - static_cast<size_t>(State.Chain->Wrap));
     if (detail::IsLoneValue(Tokens, First, End)) {
       detail::AppendTokenText(Out, Tokens[First].Value);
       continue;

@@ -33,26 +33,41 @@ uint64_t NextStamp() {
 // Host text beyond this many code units is evaluated whole: token and term indexes are int32.
 constexpr size_t MaxLength = std::numeric_limits<int32_t>::max() / 4;
 
-// The terms of a token list: where each starts, into Starts (emptied), and the brackets the
-// tokenizer added at the start and at the end.
-void FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Opened, int64_t& Closed) {
-  int64_t Depth = 0;
+// The terms of a token list: where each starts, into Starts (emptied), the brackets the
+// tokenizer added at the start and at the end, and those around all the rest.
+void FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Opened, int64_t& Closed,
+               int64_t& Wrap) {
+  const size_t N = Tokens.size();
+  size_t Leading = 0, Trailing = 0;
+  while (Leading < N && Tokens[Leading].Value.Tag == u'(') ++Leading;
+  while (Trailing < N - Leading && Tokens[N - 1 - Trailing].Value.Tag == u')') ++Trailing;
   Opened = Closed = 0;
-  Starts.clear();
-  Starts.push_back(0);
-  for (size_t I = 0; I < Tokens.size(); ++I) {
+  int64_t Depth = 0, Lowest = std::numeric_limits<int64_t>::max();
+  for (size_t I = 0; I < N; ++I) {
     const TToken& T = Tokens[I];
-    switch (T.Value.Tag) {
-      case u'(':
-        if (T.Len == 0) ++Opened;
-        ++Depth;
-        break;
-      case u')':
-        if (T.Len == 0) ++Closed;
-        --Depth;
-        break;
+    if (T.Value.Tag == u'(') {
+      if (T.Len == 0) ++Opened;
+      ++Depth;
+    } else if (T.Value.Tag == u')') {
+      if (T.Len == 0) ++Closed;
+      --Depth;
+    }
+    // The depth between the leading "(" and the trailing ")": brackets it never falls below
+    // are around all the rest.
+    if (I + 1 >= Leading && I + Trailing < N) Lowest = std::min(Lowest, Depth);
+  }
+  // Those the tokenizer added for a ")" that closes nothing are left as they are, as few
+  // edits are taken in while they stand.
+  Wrap = Opened == 0 && Leading > 0 && Leading + Trailing < N ? Lowest : 0;
+  Starts.clear();
+  Starts.push_back(static_cast<int32_t>(Wrap));
+  Depth = 0;
+  for (size_t I = 0; I < N; ++I) {
+    switch (Tokens[I].Value.Tag) {
+      case u'(': ++Depth; break;
+      case u')': --Depth; break;
       case u'+':
-        if (Depth == 0) Starts.push_back(static_cast<int32_t>(I) + 1);
+        if (Depth == Wrap) Starts.push_back(static_cast<int32_t>(I) + 1);
         break;
       default: break;
     }
@@ -113,7 +128,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         }
       }
       TTerm& T = Terms[I];
-      const size_t End = detail::TermEnd(Terms, M, I, Tokens.size());
+      const size_t End = detail::TermEnd(Terms, M, I, Tokens.size() - static_cast<size_t>(C.Wrap));
       if (T.Tag == detail::UnknownTerm) T.Set(TermValue(Tokens, static_cast<size_t>(T.First), End));
       // The "+" whose right operand this term is; the first term is the left one of the first "+".
       const TToken* Op = I > 0 ? &Tokens[static_cast<size_t>(T.First) - 1]
@@ -176,10 +191,13 @@ bool IsChainable(std::u16string_view Text, char16_t Plus) {
          Text.size() <= MaxLength;
 }
 
-// The code units after which the tokenizer starts afresh: no value runs on past them and no
-// "*" is implied after them, nor before them.
-bool IsCut(char16_t C, char16_t Plus) {
-  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/';
+// The code units after which, and before which, the tokenizer starts afresh: no value runs on
+// past them and no "*" is implied beside them; none after "(", none before ")".
+bool IsCutAfter(char16_t C, char16_t Plus) {
+  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/' || C == u'(';
+}
+bool IsCutBefore(char16_t C, char16_t Plus) {
+  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/' || C == u')';
 }
 
 // Makes the learnt terms those of the whole list Tokens, cut from Text, and gives the
@@ -230,7 +248,7 @@ void LearnRefused(TParserState& State, std::u16string_view Text, char16_t Plus) 
   }
   Full.insert(Full.begin(), static_cast<size_t>(Unopened), AddedBracket(u'(', 0));
   Full.insert(Full.end(), static_cast<size_t>(Depth), AddedBracket(u')', Text.size()));
-  FindTerms(Full, C.Starts, C.OpenedAtStart, C.ClosedAtEnd);
+  FindTerms(Full, C.Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
   LearnTerms(State, C, Text, Plus);
 }
 
@@ -249,7 +267,7 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
   if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
   TTermChain& C = *State.Chain;
-  FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.OpenedAtStart, C.ClosedAtEnd);
+  FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
   LearnTerms(State, C, Text, Plus);
   return Fold(C, *State.Tokens, 0);
 }
@@ -283,12 +301,12 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
     return false;
 
   // The text the edit touched, from the operator before it to the one after it, in the new
-  // text: no token crosses an operator, and no "*" is implied beside one, so it is cut as a
+  // text: no token crosses an operator, and no "*" is implied beside those, so it is cut as a
   // text of its own.
   size_t From = Edit.Pos;
-  while (From > 0 && !IsCut(Text[From - 1], Plus)) --From;
+  while (From > 0 && !IsCutAfter(Text[From - 1], Plus)) --From;
   size_t To = Edit.Pos + Edit.Inserted;
-  while (To < N && !IsCut(Text[To], Plus)) ++To;
+  while (To < N && !IsCutBefore(Text[To], Plus)) ++To;
   std::vector<TToken>& Cut = C.Lines;
   std::vector<detail::TBadValue>& NewBad = C.NewBad;
   NewBad.clear();
@@ -307,6 +325,13 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   const size_t TokenTo = static_cast<size_t>(
       std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), CutEnd, OldTo, ByPos) - Tokens.begin());
   if (Tokens.size() - (TokenTo - TokenFrom) + Cut.size() > MaxLength) return false;
+  // An edit of the brackets around all the rest (the ")" of them that were typed come last
+  // before those the tokenizer added) has every term cut again, from the first token.
+  const size_t TypedClosers = static_cast<size_t>(std::max<int64_t>(0, C.Wrap - C.ClosedAtEnd));
+  const bool Anew =
+      TokenFrom < static_cast<size_t>(C.Wrap) || TokenTo + TypedClosers > static_cast<size_t>(CutEnd - Tokens.begin());
+  const int64_t Wrap = Anew ? 0 : C.Wrap;
+  const size_t Closers = Anew ? 0 : TypedClosers;
 
   // Tokens: the new ones in place of the old, those after them moved; the closing brackets
   // come again once it is known how many.
@@ -324,29 +349,33 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   // terms, are as they were. The brackets added at the start belong to the first term; they
   // stay as many while the depth after them comes down to 0, and to no less.
   std::vector<TTerm>& Terms = C.Terms;
-  const size_t TermFrom = static_cast<size_t>(
-      std::upper_bound(Terms.begin(), Terms.end(), TokenFrom,
-                       [](size_t I, const TTerm& T) { return I < static_cast<size_t>(T.First); }) -
-      Terms.begin()) - 1;
+  const size_t TermFrom = Anew ? 0
+                               : static_cast<size_t>(std::upper_bound(Terms.begin(), Terms.end(), TokenFrom,
+                                                                      [](size_t I, const TTerm& T) {
+                                                                        return I < static_cast<size_t>(T.First);
+                                                                      }) -
+                                                     Terms.begin()) - 1;
+  const size_t ScanFrom = Anew ? 0 : static_cast<size_t>(Terms[TermFrom].First);
   std::vector<int32_t>& Starts = C.Starts;
   Starts.clear();
-  Starts.push_back(Terms[TermFrom].First);
+  Starts.push_back(static_cast<int32_t>(ScanFrom));
   size_t TermTo = Terms.size(), Old = TermFrom + 1;
-  int64_t Depth = 0, Lowest = TermFrom == 0 ? C.OpenedAtStart : 0;
-  for (size_t I = static_cast<size_t>(Terms[TermFrom].First); I < Tokens.size(); ++I) {
+  int64_t Depth = Wrap, Lowest = TermFrom == 0 ? C.OpenedAtStart : 0, Closed = -1;
+  for (size_t I = ScanFrom; I < Tokens.size() - Closers; ++I) {
     const char16_t Tag = Tokens[I].Value.Tag;
     if (Tag == u'(') {
       ++Depth;
     } else if (Tag == u')') {
-      if (--Depth < 0) return false;  // one "(" more at the start
+      // One "(" more at the start, or the brackets around all end early.
+      if (--Depth < Wrap) return false;
       Lowest = std::min(Lowest, Depth);
-    } else if (Tag == u'+' && Depth == 0) {
-      if (I >= NewEnd) {
+    } else if (Tag == u'+' && Depth == Wrap) {
+      if (I >= NewEnd && !Anew) {
         const int64_t Was = static_cast<int64_t>(I) + 1 - Grow;
         while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
         if (Old < Terms.size() && Terms[Old].First == Was) {
           TermTo = Old;
-          Depth = C.ClosedAtEnd;
+          Closed = C.ClosedAtEnd;
           break;
         }
       }
@@ -354,9 +383,13 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
     }
   }
   if (Lowest > 0) return false;  // one "(" fewer at the start
-  if (Depth > 0 && DisableUnmatchedBrackets) return false;
-  C.ClosedAtEnd = Depth;
-  Tokens.insert(Tokens.end(), static_cast<size_t>(Depth), AddedBracket(u')', N));
+  if (Closed < 0) Closed = Depth - static_cast<int64_t>(Closers);
+  if (Closed > 0 && DisableUnmatchedBrackets) return false;
+  C.ClosedAtEnd = Closed;
+  Tokens.insert(Tokens.end(), static_cast<size_t>(Closed), AddedBracket(u')', N));
+  // Every term cut again, as after a "(" typed at the top: there may be brackets around all of
+  // them now, inside which the terms are many again.
+  if (TermFrom == 0 && TermTo == Terms.size()) FindTerms(Tokens, Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
   Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
   for (size_t I = 0; I < Starts.size(); ++I) {
     TTerm& T = Terms[TermFrom + I];

@@ -81,6 +81,7 @@ struct TShape {
   bool OneLine = false;   // "1+1+...+1" on one line: a term per two of the Calc's lines
   int Span = 0;           // a bracket from the middle line over this many lines
   bool AtMiddle = false;  // the key at the end of the middle line, not of the last
+  const char16_t* Top = nullptr;  // text before the first line
 };
 
 const TShape Shapes[] = {
@@ -107,11 +108,15 @@ const TShape Shapes[] = {
     // A bracket over 1000 lines in the middle: a key after it, and one inside it.
     {"bracket-lines", false, false, false, false, false, nullptr, nullptr, u'1', false, 1000},
     {"in-bracket-lines", false, false, false, false, false, nullptr, nullptr, u'1', false, 1000, true},
+    // A "(" typed at the top, and a key at the end while it is open around everything.
+    {"open-at-top", false, false, false, true, false, nullptr, nullptr, u'('},
+    {"in-open-at-top", false, false, false, false, false, nullptr, nullptr, u'1', false, 0, false, u"("},
 };
 
 String ShapeText(const TShape& Shape, int Lines) {
   String S;
   S.reserve(static_cast<size_t>(Lines) * 13);
+  if (Shape.Top) S += Shape.Top;
   if (Shape.OneLine) {
     for (int I = 0; I < Lines / 2; ++I) S += I ? u"+1" : u"1";
     return S;

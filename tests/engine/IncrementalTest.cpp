@@ -235,6 +235,9 @@ String ShapeTyped(std::mt19937& R, TEditShape Shape) {
 }
 
 String ShapeText(std::mt19937& R, TEditShape Shape) {
+  // A bracket around all of it, now and then: typed at the top, closed by hand or not.
+  if (Shape == TEditShape::Brackets && R() % 3 == 0)
+    return u"(" + Lines(R, 1 + static_cast<int>(R() % 300)) + (R() % 2 ? u")" : u"");
   if (Shape != TEditShape::OneLine) return Lines(R, 1 + static_cast<int>(R() % 300));
   // Up to a few thousand terms, past many stored totals.
   String S;
@@ -546,6 +549,11 @@ void IncrementalTest::keysAreTakenInAsEdits_data() {
   QTest::newRow("lines while a bracket is open") << "1|2" << -1 << "|(1|2|3<<)" << "" << "yyyyyyyyyy";
   QTest::newRow("a bracket over lines, a key inside") << "1|(2|3)|4" << 5 << "5<+6|" << "" << "yyyyy";
   QTest::newRow("an opening bracket at the top") << "1|2|3" << 0 << "(<(" << "" << "yyy";
+  QTest::newRow("keys inside a bracket around all") << "(1|2|3" << -1 << "|4+5<<<6" << "" << "yyyyyyyy";
+  QTest::newRow("a key after the bracket around all") << "(1|2|3" << 1 << "7<" << "" << "yy";
+  QTest::newRow("a key before a typed bracket around all") << "(1|2|3)" << 6 << "4<" << "" << "yy";
+  QTest::newRow("the bracket around all closed early") << "(1|2|3" << 2 << ")<" << "" << "ny";
+  QTest::newRow("the bracket around all deleted") << "(1|2|3" << 1 << "<(" << "" << "yy";
   QTest::newRow("a closing bracket before any opening") << "1|2" << -1 << ")|3+4<<<5" << "" << "nyyyyyyyy";
   QTest::newRow("the first term taken back to its bracket") << "1)|2|3" << 2 << "<)+(" << "" << "nnyy";
   QTest::newRow("a refused value typed and mended") << "1|2" << -1 << "..<<5" << "" << "yyyyy";
