@@ -157,6 +157,7 @@ struct TTermChain {
   std::vector<TBadValue> Bad;
   std::vector<TToken> Full;
   std::vector<TBadValue> NewBad;  // those of the text an edit touched
+  std::vector<TTerm> Recut;       // the terms of an edit that cut them all again
 };
 constexpr size_t TotalStride = 64;
 

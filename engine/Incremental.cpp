@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Parser {
@@ -387,14 +388,35 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
   if (Closed > 0 && DisableUnmatchedBrackets) return false;
   C.ClosedAtEnd = Closed;
   Tokens.insert(Tokens.end(), static_cast<size_t>(Closed), AddedBracket(u')', N));
-  // Every term cut again, as after a "(" typed at the top: there may be brackets around all of
-  // them now, inside which the terms are many again.
-  if (TermFrom == 0 && TermTo == Terms.size()) FindTerms(Tokens, Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
-  Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
-  for (size_t I = 0; I < Starts.size(); ++I) {
-    TTerm& T = Terms[TermFrom + I];
-    T.First = Starts[I];
-    T.Tag = detail::UnknownTerm;
+  if (TermFrom == 0 && TermTo == Terms.size()) {
+    // Every term cut again, as after a "(" typed at the top: there may be brackets around all
+    // of them now, inside which the terms are many again. Those after the edit that are made
+    // of the same tokens as before keep their values.
+    FindTerms(Tokens, Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
+    std::vector<TTerm>& Recut = C.Recut;
+    Recut.clear();
+    Recut.reserve(Starts.size());
+    for (size_t I = 0, Old = 0; I < Starts.size(); ++I) {
+      TTerm& T = Recut.emplace_back();
+      T.First = Starts[I];
+      T.Tag = detail::UnknownTerm;
+      if (I + 1 == Starts.size() || static_cast<size_t>(Starts[I]) < NewEnd) continue;
+      const int64_t Was = Starts[I] - Grow, NextWas = Starts[I + 1] - Grow;
+      while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
+      if (Old + 1 < Terms.size() && Terms[Old].First == Was && Terms[Old + 1].First == NextWas) {
+        std::memcpy(T.Bytes, Terms[Old].Bytes, sizeof T.Bytes);
+        T.Tag = Terms[Old].Tag;
+      }
+    }
+    Terms.swap(Recut);
+    detail::Reuse(Recut);
+  } else {
+    Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
+    for (size_t I = 0; I < Starts.size(); ++I) {
+      TTerm& T = Terms[TermFrom + I];
+      T.First = Starts[I];
+      T.Tag = detail::UnknownTerm;
+    }
   }
   C.Folded = std::min(C.Folded, TermFrom);
 
