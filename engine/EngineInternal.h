@@ -86,10 +86,10 @@ std::vector<T>& Reuse(std::vector<T>& V) {
   return V;
 }
 
-// A Calc whose lines each keep their brackets to themselves is a sum of terms: the token ranges
-// between the "+" outside brackets, every line break among them. The tree of such a list is a
-// left fold of "+" over the terms' own trees, so an edit changes the terms of the lines it
-// touched and the sums from there on, nothing before.
+// A Calc is a sum of terms: the token ranges between the "+" outside brackets, every line break
+// outside brackets among them. The tree of such a list is a left fold of "+" over the terms'
+// own trees, so an edit changes the terms it touched and the sums from there on, nothing
+// before.
 struct TTerm {
   // The value's Float bytes come first: where a Float takes 16 bytes, a
   // term loads as one 16-byte word, which the sum over a million terms does without stalls.
@@ -112,7 +112,8 @@ struct TTerm {
     Tag = V.Tag;
   }
 };
-// Where term I of M ends: at the "+" in front of the next term, or at the end of the tokens.
+// Where term I of M ends: at the "+" in front of the next term, or at the end of the tokens
+// (TokenCount, less the brackets around them all).
 inline size_t TermEnd(const TTerm* Terms, size_t M, size_t I, size_t TokenCount) {
   return I + 1 < M ? static_cast<size_t>(Terms[I + 1].First) - 1 : TokenCount;
 }
@@ -124,6 +125,13 @@ constexpr char16_t NullTerm = u'\uFFFD';     // no tokens but brackets: no tree
 constexpr char16_t FaultTerm = u'\uFFFE';    // evaluating it raises; done again to raise it
 constexpr char16_t UnknownTerm = u'\uFFFF';  // not evaluated yet
 
+// A value token the tokenizer refuses, where it stands and why.
+struct TBadValue {
+  int32_t Pos = 0;
+  int32_t Len = 0;
+  const char* Message = nullptr;
+};
+
 struct TTermChain {
   bool Active = false;
   char16_t Plus = 0;
@@ -134,8 +142,22 @@ struct TTermChain {
   std::vector<TTokenValue> Totals;
   size_t Folded = 0;  // terms summed without a fault
   uint64_t EditsTakenIn = 0;  // for tests: evaluations that went the short way
-  std::vector<TToken> Lines;      // the tokens of the lines an edit touched
-  std::vector<int32_t> Starts;    // where their terms start
+  std::vector<TToken> Lines;      // the tokens of the text an edit touched
+  std::vector<int32_t> Starts;    // where the terms an edit cut again start
+  // The brackets the tokenizer adds: "(" at the start for each ")" that closes nothing, ")" at
+  // the end for each "(" still open; the tokens hold them there.
+  int64_t OpenedAtStart = 0;
+  int64_t ClosedAtEnd = 0;
+  // Brackets around all the rest, as a "(" typed at the top leaves them: the terms are those
+  // inside, which the tree of the whole is made of all the same.
+  int64_t Wrap = 0;
+  // The values the tokenizer refuses, in text order. While there are any, the text's
+  // evaluation fails on the last one and State.Tokens holds what that leaves; the whole list,
+  // which the terms are cut from, is then Full.
+  std::vector<TBadValue> Bad;
+  std::vector<TToken> Full;
+  std::vector<TBadValue> NewBad;  // those of the text an edit touched
+  std::vector<TTerm> Recut;       // the terms of an edit that cut them all again
 };
 constexpr size_t TotalStride = 64;
 
@@ -152,6 +174,12 @@ const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
 
 // Plus, when not 0, is a code unit that stands for "+" (a host's line break).
 void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus = 0);
+// Cuts Text into List (emptied first) as TokenizeList does, every position moved by Offset, but
+// inserts no bracket and raises nothing: the values it refuses go to Bad, their tokens holding
+// 0. False when it meets a fault of another kind: a currency without a rate, or an implied "*"
+// that the rules refuse.
+bool CutTokens(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, int32_t Offset,
+               std::vector<TBadValue>& Bad);
 // Forgets the evaluation before and fills State.Tokens from Text: how a whole evaluation starts.
 void TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t Plus);
 // The same into List, which it empties first; Whole says the text is a whole evaluation's

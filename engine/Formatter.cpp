@@ -254,7 +254,7 @@ void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImp
   for (size_t I = 0; I < M && Out.size() < Limit; ++I) {
     if (I > 0) Out += u'+';
     const size_t First = static_cast<size_t>(Terms[I].First);
-    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size());
+    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size() - static_cast<size_t>(State.Chain->Wrap));
     if (detail::IsLoneValue(Tokens, First, End)) {
       detail::AppendTokenText(Out, Tokens[First].Value);
       continue;
@@ -273,7 +273,9 @@ void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImp
 
 namespace {
 bool HasFormula(const TParserState& State) {
-  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active)));
+  // A chain whose text holds a refused value has no formula, as the whole evaluation has none.
+  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active &&
+                                                             State.Chain->Bad.empty())));
 }
 void WriteFormula(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
   if (State.Root) TFormulaWriter(Out, ShowImplied, Limit).Write(State.Root);

@@ -1,11 +1,14 @@
 // Evaluating a Calc again after an edit, from what the evaluation before learnt: the tokens,
-// the value of every term and the running sum. Only the lines the edit touched are cut again,
-// and the sum is taken again from the first term that changed. A Calc whose brackets span
-// lines, or whose text has a fault the tokenizer reports, is evaluated whole.
+// the value of every term and the running sum. Only the text between the operators around the
+// edit is cut again, the terms from the one the edit falls in up to where the brackets stand as
+// they did, and the sum is taken again from the first term that changed. An edit that changes
+// how many "(" the tokenizer adds at the start is evaluated whole: they reach to the last ")"
+// that closes nothing, which makes all the text before it one term.
 #include "engine/EngineInternal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Parser {
@@ -31,36 +34,52 @@ uint64_t NextStamp() {
 // Host text beyond this many code units is evaluated whole: token and term indexes are int32.
 constexpr size_t MaxLength = std::numeric_limits<int32_t>::max() / 4;
 
-bool IsBreakPlus(const TToken& T, std::u16string_view Text, char16_t Plus) {
-  return T.Value.Tag == u'+' && T.Len == 1 && Text[static_cast<size_t>(T.Pos)] == Plus;
-}
-
-// The indexes where the terms of Tokens start, into Starts (emptied); false when a bracket was
-// inserted by the tokenizer or a line break stands inside brackets, which would make a term of
-// several lines.
-bool FindTerms(const std::vector<TToken>& Tokens, std::u16string_view Text, char16_t Plus,
-               std::vector<int32_t>& Starts) {
-  int64_t Depth = 0;
-  Starts.clear();
-  Starts.push_back(0);
-  for (size_t I = 0; I < Tokens.size(); ++I) {
+// The terms of a token list: where each starts, into Starts (emptied), the brackets the
+// tokenizer added at the start and at the end, and those around all the rest.
+void FindTerms(const std::vector<TToken>& Tokens, std::vector<int32_t>& Starts, int64_t& Opened, int64_t& Closed,
+               int64_t& Wrap) {
+  const size_t N = Tokens.size();
+  size_t Leading = 0, Trailing = 0;
+  while (Leading < N && Tokens[Leading].Value.Tag == u'(') ++Leading;
+  while (Trailing < N - Leading && Tokens[N - 1 - Trailing].Value.Tag == u')') ++Trailing;
+  Opened = Closed = 0;
+  int64_t Depth = 0, Lowest = std::numeric_limits<int64_t>::max();
+  for (size_t I = 0; I < N; ++I) {
     const TToken& T = Tokens[I];
-    switch (T.Value.Tag) {
-      case u'(':
-        if (T.Len == 0) return false;
-        ++Depth;
-        break;
-      case u')':
-        if (T.Len == 0 || --Depth < 0) return false;
-        break;
+    if (T.Value.Tag == u'(') {
+      if (T.Len == 0) ++Opened;
+      ++Depth;
+    } else if (T.Value.Tag == u')') {
+      if (T.Len == 0) ++Closed;
+      --Depth;
+    }
+    // The depth between the leading "(" and the trailing ")": brackets it never falls below
+    // are around all the rest.
+    if (I + 1 >= Leading && I + Trailing < N) Lowest = std::min(Lowest, Depth);
+  }
+  // Those the tokenizer added for a ")" that closes nothing are left as they are, as few
+  // edits are taken in while they stand.
+  Wrap = Opened == 0 && Leading > 0 && Leading + Trailing < N ? Lowest : 0;
+  Starts.clear();
+  Starts.push_back(static_cast<int32_t>(Wrap));
+  Depth = 0;
+  for (size_t I = 0; I < N; ++I) {
+    switch (Tokens[I].Value.Tag) {
+      case u'(': ++Depth; break;
+      case u')': --Depth; break;
       case u'+':
-        if (Depth == 0) Starts.push_back(static_cast<int32_t>(I) + 1);
-        else if (IsBreakPlus(T, Text, Plus)) return false;
+        if (Depth == Wrap) Starts.push_back(static_cast<int32_t>(I) + 1);
         break;
       default: break;
     }
   }
-  return Depth == 0;
+}
+
+TToken AddedBracket(char16_t Tag, size_t Pos) {
+  TToken T;
+  T.Pos = static_cast<int32_t>(Pos);
+  T.Value = detail::Value(Tag, 0);
+  return T;
 }
 
 // The value of the term that the tokens [First, End) make, or the tag that says why it has none.
@@ -110,7 +129,7 @@ TValue Fold(TTermChain& C, const std::vector<TToken>& Tokens, size_t From) {
         }
       }
       TTerm& T = Terms[I];
-      const size_t End = detail::TermEnd(Terms, M, I, Tokens.size());
+      const size_t End = detail::TermEnd(Terms, M, I, Tokens.size() - static_cast<size_t>(C.Wrap));
       if (T.Tag == detail::UnknownTerm) T.Set(TermValue(Tokens, static_cast<size_t>(T.First), End));
       // The "+" whose right operand this term is; the first term is the left one of the first "+".
       const TToken* Op = I > 0 ? &Tokens[static_cast<size_t>(T.First) - 1]
@@ -173,15 +192,19 @@ bool IsChainable(std::u16string_view Text, char16_t Plus) {
          Text.size() <= MaxLength;
 }
 
-// Evaluates the whole text, and learns its terms when it is a sum of lines.
-TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plus) {
-  detail::TokenizeAnew(State, Text, Plus);
-  if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
-  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
-  TTermChain& C = *State.Chain;
-  const std::vector<TToken>& Tokens = *State.Tokens;
-  std::vector<int32_t>& Starts = detail::Reuse(C.Starts);
-  if (!FindTerms(Tokens, Text, Plus, Starts)) return detail::EvaluateTokens(State);
+// The code units after which, and before which, the tokenizer starts afresh: no value runs on
+// past them and no "*" is implied beside them; none after "(", none before ")".
+bool IsCutAfter(char16_t C, char16_t Plus) {
+  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/' || C == u'(';
+}
+bool IsCutBefore(char16_t C, char16_t Plus) {
+  return C == Plus || C == u'+' || C == u'-' || C == u'*' || C == u'/' || C == u')';
+}
+
+// Makes the learnt terms those of the whole list Tokens, cut from Text, and gives the
+// evaluation its stamp.
+void LearnTerms(TParserState& State, TTermChain& C, std::u16string_view Text, char16_t Plus) {
+  std::vector<int32_t>& Starts = C.Starts;
   std::vector<TTerm>& Terms = detail::Reuse(C.Terms);
   Terms.resize(Starts.size());
   for (size_t I = 0; I < Starts.size(); ++I) {
@@ -196,11 +219,78 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plu
   C.Folded = 0;
   C.Active = true;
   State.Stamp = NextStamp();
-  return Fold(C, Tokens, 0);
 }
 
-// Takes the edit into the learnt tokens and terms and sums again; false, with State untouched,
-// when it cannot.
+// After the tokenizer refused a value of Text: learns the whole list and the terms all the
+// same, so that the next edits, which mostly leave the value as it is, take the short way too.
+// Nothing is learnt when the text has a fault of another kind as well.
+void LearnRefused(TParserState& State, std::u16string_view Text, char16_t Plus) {
+  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
+  TTermChain& C = *State.Chain;
+  std::vector<TToken>& Full = C.Full;
+  if (!detail::CutTokens(Full, Text, Plus, 0, C.Bad) || C.Bad.empty()) {
+    C.Bad.clear();
+    std::vector<TToken>().swap(Full);
+    return;
+  }
+  int64_t Depth = 0, Unopened = 0;
+  for (const TToken& T : Full) {
+    if (T.Value.Tag == u'(') {
+      ++Depth;
+    } else if (T.Value.Tag == u')' && --Depth < 0) {
+      ++Unopened;
+      Depth = 0;
+    }
+  }
+  if ((Depth > 0 || Unopened > 0) && DisableUnmatchedBrackets) {
+    C.Bad.clear();
+    std::vector<TToken>().swap(Full);
+    return;
+  }
+  Full.insert(Full.begin(), static_cast<size_t>(Unopened), AddedBracket(u'(', 0));
+  Full.insert(Full.end(), static_cast<size_t>(Depth), AddedBracket(u')', Text.size()));
+  FindTerms(Full, C.Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
+  LearnTerms(State, C, Text, Plus);
+}
+
+// Evaluates the whole text, and learns its terms.
+TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t Plus) {
+  if (State.Chain) {
+    State.Chain->Bad.clear();
+    std::vector<TToken>().swap(State.Chain->Full);
+  }
+  try {
+    detail::TokenizeAnew(State, Text, Plus);
+  } catch (const ECalcError&) {
+    if (IsChainable(Text, Plus)) LearnRefused(State, Text, Plus);
+    throw;
+  }
+  if (!IsChainable(Text, Plus) || !State.Tokens) return detail::EvaluateTokens(State);
+  if (!State.Chain) State.Chain = std::make_unique<TTermChain>();
+  TTermChain& C = *State.Chain;
+  FindTerms(*State.Tokens, detail::Reuse(C.Starts), C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
+  LearnTerms(State, C, Text, Plus);
+  return Fold(C, *State.Tokens, 0);
+}
+
+// Raises what the tokenizer raises on the whole text while it refuses values: the last one,
+// with the tokens right of it that it cut from the text.
+[[noreturn]] void RaiseRefused(TParserState& State, const TTermChain& C) {
+  const detail::TBadValue& Last = C.Bad.back();
+  const std::vector<TToken>& Full = C.Full;
+  size_t I = static_cast<size_t>(
+      std::lower_bound(Full.begin(), Full.end(), Last.Pos, [](const TToken& T, int32_t P) { return T.Pos < P; }) -
+      Full.begin());
+  while (Full[I].Len == 0) ++I;  // an implied "*" stands at the place of the value after it
+  std::vector<TToken>& Shown = *State.Tokens;
+  Shown.clear();
+  for (++I; I < Full.size(); ++I)
+    if (Full[I].Len != 0) Shown.push_back(Full[I]);
+  throw ECalcError(Last.Message, Last.Pos, Last.Len);
+}
+
+// Takes the edit into the learnt tokens and terms and sums again; false when it cannot, and
+// the text is then evaluated whole.
 bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, const TTextEdit& Edit, TValue& Result) {
   if (!State.Chain || !State.Chain->Active || !State.Tokens || Edit.Since == 0 || Edit.Since != State.Stamp)
     return false;
@@ -211,60 +301,146 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t Plus, 
       !(TEngineSettings::Current() == C.Settings))
     return false;
 
-  // The lines the edit touched, in the new text: no token crosses a line break, and no "*" is
-  // implied across one, so they are cut as a text of their own.
+  // The text the edit touched, from the operator before it to the one after it, in the new
+  // text: no token crosses an operator, and no "*" is implied beside those, so it is cut as a
+  // text of its own.
   size_t From = Edit.Pos;
-  while (From > 0 && Text[From - 1] != Plus) --From;
+  while (From > 0 && !IsCutAfter(Text[From - 1], Plus)) --From;
   size_t To = Edit.Pos + Edit.Inserted;
-  while (To < N && Text[To] != Plus) ++To;
-  std::vector<TToken>& Lines = C.Lines;
-  try {
-    detail::TokenizeList(Lines, Text.substr(From, To - From), Plus, false);
-  } catch (const ECalcError&) {
+  while (To < N && !IsCutBefore(Text[To], Plus)) ++To;
+  std::vector<TToken>& Cut = C.Lines;
+  std::vector<detail::TBadValue>& NewBad = C.NewBad;
+  NewBad.clear();
+  if (!detail::CutTokens(Cut, Text.substr(From, To - From), Plus, static_cast<int32_t>(From), NewBad))
     return false;  // the whole text reports it, with the tokens it leaves
-  }
-  for (TToken& T : Lines) T.Pos += static_cast<int32_t>(From);
-  std::vector<int32_t>& Starts = C.Starts;
-  if (!FindTerms(Lines, Text, Plus, Starts)) return false;
 
-  // Their tokens and terms before the edit: tokens are in text order, and a term starts right
-  // after each line break.
-  std::vector<TToken>& Tokens = *State.Tokens;
+  // Its tokens before the edit, in the whole list (the one the terms are cut from), which is
+  // in text order between the brackets the tokenizer added.
+  const bool WasRefused = !C.Bad.empty();
+  std::vector<TToken>& Tokens = WasRefused ? C.Full : *State.Tokens;
   const size_t OldTo = To - Edit.Inserted + Edit.Removed;
   const auto ByPos = [](const TToken& T, size_t P) { return static_cast<size_t>(T.Pos) < P; };
-  const size_t TokenFrom = static_cast<size_t>(std::lower_bound(Tokens.begin(), Tokens.end(), From, ByPos) - Tokens.begin());
+  const auto CutEnd = Tokens.end() - C.ClosedAtEnd;
+  const size_t TokenFrom = static_cast<size_t>(
+      std::lower_bound(Tokens.begin() + C.OpenedAtStart, CutEnd, From, ByPos) - Tokens.begin());
   const size_t TokenTo = static_cast<size_t>(
-      std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), Tokens.end(), OldTo, ByPos) - Tokens.begin());
-  const auto TermBegin = std::lower_bound(C.Terms.begin(), C.Terms.end(), TokenFrom,
-                                          [](const TTerm& T, size_t I) { return static_cast<size_t>(T.First) < I; });
-  const auto TermEnd = std::upper_bound(TermBegin, C.Terms.end(), TokenTo,
-                                        [](size_t I, const TTerm& T) { return I < static_cast<size_t>(T.First); });
-  if (TermBegin == C.Terms.end() || static_cast<size_t>(TermBegin->First) != TokenFrom) return false;
-  if (Tokens.size() - (TokenTo - TokenFrom) + Lines.size() > MaxLength) return false;
+      std::lower_bound(Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom), CutEnd, OldTo, ByPos) - Tokens.begin());
+  if (Tokens.size() - (TokenTo - TokenFrom) + Cut.size() > MaxLength) return false;
+  // An edit of the brackets around all the rest (the ")" of them that were typed come last
+  // before those the tokenizer added) has every term cut again, from the first token.
+  const size_t TypedClosers = static_cast<size_t>(std::max<int64_t>(0, C.Wrap - C.ClosedAtEnd));
+  const bool Anew =
+      TokenFrom < static_cast<size_t>(C.Wrap) || TokenTo + TypedClosers > static_cast<size_t>(CutEnd - Tokens.begin());
+  const int64_t Wrap = Anew ? 0 : C.Wrap;
+  const size_t Closers = Anew ? 0 : TypedClosers;
 
-  // Tokens: the lines' new ones in place of the old, those after them moved.
+  // Tokens: the new ones in place of the old, those after them moved; the closing brackets
+  // come again once it is known how many.
+  Tokens.resize(Tokens.size() - static_cast<size_t>(C.ClosedAtEnd));
   const int32_t Shift = static_cast<int32_t>(Edit.Inserted) - static_cast<int32_t>(Edit.Removed);
-  Splice(Tokens, TokenFrom, TokenTo, Lines.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
-  std::copy(Lines.begin(), Lines.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
-  const int32_t Grow = static_cast<int32_t>(Lines.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
-  // A key touches a line or two; what a long paste took is not kept for them.
-  if (Lines.capacity() > 65536) std::vector<TToken>().swap(Lines);
+  Splice(Tokens, TokenFrom, TokenTo, Cut.size(), Shift != 0, [Shift](TToken& T) { T.Pos += Shift; });
+  std::copy(Cut.begin(), Cut.end(), Tokens.begin() + static_cast<ptrdiff_t>(TokenFrom));
+  const int32_t Grow = static_cast<int32_t>(Cut.size()) - static_cast<int32_t>(TokenTo - TokenFrom);
+  const size_t NewEnd = TokenFrom + Cut.size();
+  // A key touches a few tokens; what a long paste took is not kept for them.
+  if (Cut.capacity() > 65536) std::vector<TToken>().swap(Cut);
 
-  // Terms likewise; their values are found as the sum reaches them.
-  const size_t TermFrom = static_cast<size_t>(TermBegin - C.Terms.begin());
-  const size_t TermTo = static_cast<size_t>(TermEnd - C.Terms.begin());
-  Splice(C.Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
-  for (size_t I = 0; I < Starts.size(); ++I) {
-    TTerm& T = C.Terms[TermFrom + I];
-    T.First = static_cast<int32_t>(TokenFrom) + Starts[I];
-    T.Tag = detail::UnknownTerm;
+  // Terms: cut again from the one the edit falls in, until a "+" outside brackets after the
+  // new tokens is one that started a term before: from there on the brackets, and so the
+  // terms, are as they were. The brackets added at the start belong to the first term; they
+  // stay as many while the depth after them comes down to 0, and to no less.
+  std::vector<TTerm>& Terms = C.Terms;
+  const size_t TermFrom = Anew ? 0
+                               : static_cast<size_t>(std::upper_bound(Terms.begin(), Terms.end(), TokenFrom,
+                                                                      [](size_t I, const TTerm& T) {
+                                                                        return I < static_cast<size_t>(T.First);
+                                                                      }) -
+                                                     Terms.begin()) - 1;
+  const size_t ScanFrom = Anew ? 0 : static_cast<size_t>(Terms[TermFrom].First);
+  std::vector<int32_t>& Starts = C.Starts;
+  Starts.clear();
+  Starts.push_back(static_cast<int32_t>(ScanFrom));
+  size_t TermTo = Terms.size(), Old = TermFrom + 1;
+  int64_t Depth = Wrap, Lowest = TermFrom == 0 ? C.OpenedAtStart : 0, Closed = -1;
+  for (size_t I = ScanFrom; I < Tokens.size() - Closers; ++I) {
+    const char16_t Tag = Tokens[I].Value.Tag;
+    if (Tag == u'(') {
+      ++Depth;
+    } else if (Tag == u')') {
+      // One "(" more at the start, or the brackets around all end early.
+      if (--Depth < Wrap) return false;
+      Lowest = std::min(Lowest, Depth);
+    } else if (Tag == u'+' && Depth == Wrap) {
+      if (I >= NewEnd && !Anew) {
+        const int64_t Was = static_cast<int64_t>(I) + 1 - Grow;
+        while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
+        if (Old < Terms.size() && Terms[Old].First == Was) {
+          TermTo = Old;
+          Closed = C.ClosedAtEnd;
+          break;
+        }
+      }
+      Starts.push_back(static_cast<int32_t>(I) + 1);
+    }
   }
+  if (Lowest > 0) return false;  // one "(" fewer at the start
+  if (Closed < 0) Closed = Depth - static_cast<int64_t>(Closers);
+  if (Closed > 0 && DisableUnmatchedBrackets) return false;
+  C.ClosedAtEnd = Closed;
+  Tokens.insert(Tokens.end(), static_cast<size_t>(Closed), AddedBracket(u')', N));
+  if (TermFrom == 0 && TermTo == Terms.size()) {
+    // Every term cut again, as after a "(" typed at the top: there may be brackets around all
+    // of them now, inside which the terms are many again. Those after the edit that are made
+    // of the same tokens as before keep their values.
+    FindTerms(Tokens, Starts, C.OpenedAtStart, C.ClosedAtEnd, C.Wrap);
+    std::vector<TTerm>& Recut = C.Recut;
+    Recut.clear();
+    Recut.reserve(Starts.size());
+    for (size_t I = 0, Old = 0; I < Starts.size(); ++I) {
+      TTerm& T = Recut.emplace_back();
+      T.First = Starts[I];
+      T.Tag = detail::UnknownTerm;
+      if (I + 1 == Starts.size() || static_cast<size_t>(Starts[I]) < NewEnd) continue;
+      const int64_t Was = Starts[I] - Grow, NextWas = Starts[I + 1] - Grow;
+      while (Old < Terms.size() && Terms[Old].First < Was) ++Old;
+      if (Old + 1 < Terms.size() && Terms[Old].First == Was && Terms[Old + 1].First == NextWas) {
+        std::memcpy(T.Bytes, Terms[Old].Bytes, sizeof T.Bytes);
+        T.Tag = Terms[Old].Tag;
+      }
+    }
+    Terms.swap(Recut);
+    detail::Reuse(Recut);
+  } else {
+    Splice(Terms, TermFrom, TermTo, Starts.size(), Grow != 0, [Grow](TTerm& T) { T.First += Grow; });
+    for (size_t I = 0; I < Starts.size(); ++I) {
+      TTerm& T = Terms[TermFrom + I];
+      T.First = Starts[I];
+      T.Tag = detail::UnknownTerm;
+    }
+  }
+  C.Folded = std::min(C.Folded, TermFrom);
+
+  // The refused values: those of the new text in place of the old.
+  std::vector<detail::TBadValue>& Bad = C.Bad;
+  const auto BadPos = [](const detail::TBadValue& B, size_t P) { return static_cast<size_t>(B.Pos) < P; };
+  const auto BadFrom = std::lower_bound(Bad.begin(), Bad.end(), From, BadPos);
+  const auto BadTo = std::lower_bound(BadFrom, Bad.end(), OldTo, BadPos);
+  for (auto B = BadTo; B != Bad.end(); ++B) B->Pos += Shift;
+  Bad.insert(Bad.erase(BadFrom, BadTo), NewBad.begin(), NewBad.end());
 
   C.Length = N;
   ++C.EditsTakenIn;
   detail::Scratch().Expected = Tokens.size();
   State.Stamp = NextStamp();
-  Result = Fold(C, Tokens, TermFrom);
+  if (!Bad.empty()) {
+    if (!WasRefused) State.Tokens->swap(C.Full);
+    RaiseRefused(State, C);
+  }
+  if (WasRefused) {
+    State.Tokens->swap(C.Full);
+    std::vector<TToken>().swap(C.Full);
+  }
+  Result = Fold(C, *State.Tokens, TermFrom);
   return true;
 }
 

@@ -150,6 +150,56 @@ void Trim(std::vector<TToken>& List, TKeep Keep) {
   List.resize(Out);
 }
 
+// Cuts S into List after what it holds, without inserting brackets, and tells Found what the
+// checks after the cut raise on: each refused value (its token holds 0), each currency without
+// a rate, each unmatched ")", each implied "*" (by the index of the token after it). Returns
+// the brackets left open. Positions are moved by Offset.
+template <typename TFound>
+int64_t CutInto(std::vector<TToken>& List, const char16_t* S, int32_t N, char16_t Plus, int32_t Offset,
+                bool InsertStars, TFound& Found) {
+  int64_t Depth = 0;
+  for (int32_t P = 0; P < N;) {
+    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
+    TToken T;
+    const char* Refused = nullptr;
+    bool Unrated = false;
+    if (IsOperator(C)) {
+      T = MakeToken(C, P + Offset, 1);
+      if (C == u'(') {
+        ++Depth;
+      } else if (C == u')' && --Depth < 0) {
+        Found.UnmatchedClose(List.size());
+        Depth = 0;
+      }
+      ++P;
+    } else if (IsValue(C)) {
+      int32_t Start = P;
+      while (P < N && IsValue(S[P])) ++P;
+      T.Pos = Start + Offset;
+      T.Len = P - Start;
+      TValue V;
+      if ((Refused = ParseValueInto(S + Start, P - Start, V)))
+        V = Value(NumberTag, 0);
+      else
+        Unrated = IsCurrency(V.Tag) && GetRate(V.Tag) == 0;
+      T.Value = V;
+    } else {
+      ++P;
+      continue;
+    }
+    if (!List.empty()) {
+      if (int Kind = ImpliedPair(List.back(), T)) {
+        if (InsertStars) List.push_back(MakeToken(u'*', T.Pos, 0));
+        Found.Implied(List.size(), Kind);
+      }
+    }
+    List.push_back(T);
+    if (Refused) Found.Bad(List.size() - 1, Refused);
+    else if (Unrated) Found.Unrated(List.size() - 1);
+  }
+  return Depth;
+}
+
 }  // namespace
 
 void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus) {
@@ -187,56 +237,33 @@ void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t 
 
   // One pass from the left. The text is conceptually cut from its end, so of several invalid
   // values the rightmost is reported and only the tokens right of it were made.
-  int64_t BadIndex = -1;
-  const char* BadMessage = nullptr;
-  int64_t NoRate = -1;
-  int64_t Depth = 0, FirstUnmatchedClose = -1;
-  int64_t LastImplied = -1;
-  int LastImpliedKind = 0;
-  for (int32_t P = 0; P < N;) {
-    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
-    TToken T;
-    if (IsOperator(C)) {
-      T = MakeToken(C, P, 1);
-      if (C == u'(') {
-        ++Depth;
-      } else if (C == u')' && --Depth < 0) {
-        if (FirstUnmatchedClose < 0) FirstUnmatchedClose = static_cast<int64_t>(List.size());
-        Depth = 0;
-      }
-      ++P;
-    } else if (IsValue(C)) {
-      int32_t Start = P;
-      while (P < N && IsValue(S[P])) ++P;
-      T.Pos = Start;
-      T.Len = P - Start;
-      TValue V;
-      if (const char* Message = ParseValueInto(S + Start, P - Start, V)) {
-        BadIndex = static_cast<int64_t>(List.size());
-        BadMessage = Message;
-        V = Value(NumberTag, 0);
-      } else if (NoRate < 0 && IsCurrency(V.Tag) && GetRate(V.Tag) == 0) {
-        NoRate = static_cast<int64_t>(List.size());
-      }
-      T.Value = V;
-    } else {
-      ++P;
-      continue;
+  struct {
+    int64_t BadIndex = -1;
+    const char* BadMessage = nullptr;
+    int64_t NoRate = -1;
+    int64_t FirstUnmatchedClose = -1;
+    int64_t LastImplied = -1;
+    int LastImpliedKind = 0;
+    void Bad(size_t I, const char* Message) {
+      BadIndex = static_cast<int64_t>(I);
+      BadMessage = Message;
     }
-    if (!List.empty()) {
-      if (int Kind = ImpliedPair(List.back(), T)) {
-        LastImplied = static_cast<int64_t>(List.size());
-        LastImpliedKind = Kind;
-        if (InsertStars) {
-          List.push_back(MakeToken(u'*', T.Pos, 0));
-          if (BadIndex == LastImplied) ++BadIndex;
-          if (NoRate == LastImplied) ++NoRate;
-          ++LastImplied;
-        }
-      }
+    void Unrated(size_t I) {
+      if (NoRate < 0) NoRate = static_cast<int64_t>(I);
     }
-    List.push_back(T);
-  }
+    void UnmatchedClose(size_t I) {
+      if (FirstUnmatchedClose < 0) FirstUnmatchedClose = static_cast<int64_t>(I);
+    }
+    void Implied(size_t I, int Kind) {
+      LastImplied = static_cast<int64_t>(I);
+      LastImpliedKind = Kind;
+    }
+  } Found;
+  const int64_t Depth = CutInto(List, S, N, Plus, 0, InsertStars, Found);
+  const int64_t BadIndex = Found.BadIndex, NoRate = Found.NoRate, FirstUnmatchedClose = Found.FirstUnmatchedClose;
+  const int64_t LastImplied = Found.LastImplied;
+  const char* const BadMessage = Found.BadMessage;
+  const int LastImpliedKind = Found.LastImpliedKind;
   if (InsertBrackets)
     for (int64_t I = 0; I < Shape.MissingClose; ++I) List.push_back(MakeToken(u')', N, 0));
 
@@ -273,6 +300,24 @@ void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t 
   if (!InsertStars && LastImplied >= 0)
     List[static_cast<size_t>(LastImplied)].Error(
         LastImpliedKind == 1 ? "No operator before bracket" : "No operator after bracket");
+}
+
+bool CutTokens(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, int32_t Offset,
+               std::vector<TBadValue>& Bad) {
+  struct {
+    std::vector<TToken>& List;
+    std::vector<TBadValue>& Refused;
+    bool Other = false;
+    void Bad(size_t I, const char* Message) {
+      Refused.push_back(TBadValue{List[I].Pos, List[I].Len, Message});
+    }
+    void Unrated(size_t) { Other = true; }
+    void UnmatchedClose(size_t) {}
+    void Implied(size_t, int) { Other = Other || DisableImplicitMultiplication; }
+  } Found{List, Bad};
+  List.clear();
+  CutInto(List, Text.data(), static_cast<int32_t>(Text.size()), Plus, Offset, !DisableImplicitMultiplication, Found);
+  return !Found.Other;
 }
 
 TScratch& Scratch() {

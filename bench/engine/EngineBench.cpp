@@ -78,6 +78,10 @@ struct TShape {
   const char16_t* Middle = nullptr;  // the line in the middle, when not an amount
   const char16_t* Last = nullptr;    // a last line after the amounts
   char16_t Key = u'1';               // the key typed
+  bool OneLine = false;   // "1+1+...+1" on one line: a term per two of the Calc's lines
+  int Span = 0;           // a bracket from the middle line over this many lines
+  bool AtMiddle = false;  // the key at the end of the middle line, not of the last
+  const char16_t* Top = nullptr;  // text before the first line
 };
 
 const TShape Shapes[] = {
@@ -88,35 +92,65 @@ const TShape Shapes[] = {
     {"empty-last", false, false, true, false, false},
     {"empty-middle", false, true, false, false, false},
     {"brackets", true, false, false, false, false},
-    // Typing "(1+2)" at the end: each key while the "(" is open, and the closing ")".
+    // Typing "(1+2)" at the end: the "(", each key while it is open, Backspace, the closing ")".
+    {"open-at-end", false, false, false, false, false, nullptr, nullptr, u'('},
     {"open-bracket", false, false, false, false, false, nullptr, u"(1+2"},
+    {"backspace-open", false, false, false, false, true, nullptr, u"(1+2"},
     {"closing-bracket", false, false, false, false, false, nullptr, u"(1+2", u')'},
+    // A value the tokenizer refuses: typed, typed after, mended.
+    {"make-fault", false, false, false, false, false, nullptr, nullptr, u'.'},
     {"tokenizer-fault", false, false, false, false, false, u"5..", nullptr},
+    {"mend-fault", false, false, false, false, true, nullptr, u"5.."},
     {"evaluation-fault", false, false, false, false, false, u"5/0", nullptr},
+    // One line of half as many terms as the Calc has lines.
+    {"long-line", false, false, false, false, false, nullptr, nullptr, u'1', true},
+    {"long-line-top", false, false, false, true, false, nullptr, nullptr, u'1', true},
+    // A bracket over 1000 lines in the middle: a key after it, and one inside it.
+    {"bracket-lines", false, false, false, false, false, nullptr, nullptr, u'1', false, 1000},
+    {"in-bracket-lines", false, false, false, false, false, nullptr, nullptr, u'1', false, 1000, true},
+    // A "(" typed at the top, and a key at the end while it is open around everything.
+    {"open-at-top", false, false, false, true, false, nullptr, nullptr, u'('},
+    {"in-open-at-top", false, false, false, false, false, nullptr, nullptr, u'1', false, 0, false, u"("},
 };
 
 String ShapeText(const TShape& Shape, int Lines) {
   String S;
   S.reserve(static_cast<size_t>(Lines) * 13);
+  if (Shape.Top) S += Shape.Top;
+  if (Shape.OneLine) {
+    for (int I = 0; I < Lines / 2; ++I) S += I ? u"+1" : u"1";
+    return S;
+  }
   for (int I = 0; I < Lines; ++I) {
     if (I) S += u'\n';
     if (Shape.EmptyMiddle && I == Lines / 2) continue;
+    if (Shape.Span && I == Lines / 2) S += u'(';
     if (Shape.Middle && I == Lines / 2) S += Shape.Middle;
     else S += Shape.Brackets && I % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
+    if (Shape.Span && I == Lines / 2 + Shape.Span - 1) S += u')';
   }
   if (Shape.EmptyLast) S += u'\n';
   if (Shape.Last) S += String(u"\n") + Shape.Last;
   return S;
 }
 
+// Where the key goes: at the end of the middle line, at the top or at the end.
+size_t KeyPos(const TShape& Shape, const String& Text, int Lines) {
+  if (Shape.AtTop) return 0;
+  if (!Shape.AtMiddle) return Text.size();
+  size_t Pos = 0;
+  for (int Line = 0; Line < Lines / 2; ++Line) Pos = Text.find(u'\n', Pos) + 1;
+  return Text.find(u'\n', Pos);
+}
+
 // Median CPU time in ms of one key press's engine work on a Calc of Lines lines, after a first
-// evaluation of the text before it (a key press follows others). Typing inserts "1" at the end
-// or the top; Backspace deletes the last or the first character. Full: every key evaluates the
-// whole text, as the reference does. CPU time: the machine may be shared.
+// evaluation of the text before it (a key press follows others). Typing inserts the key at the
+// end, the top or the middle line; Backspace deletes the character before. Full: every key
+// evaluates the whole text, as the reference does. CPU time: the machine may be shared.
 double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Full = false) {
   const String Before = ShapeText(Shape, Lines);
   // The edit takes Before to After; undoing it takes After back to Before, untimed.
-  const size_t Pos = Shape.AtTop ? 0 : Before.size() - (Shape.Backspace ? 1 : 0);
+  const size_t Pos = KeyPos(Shape, Before, Lines) - (Shape.Backspace && !Shape.AtTop ? 1 : 0);
   const String After = Before.substr(0, Pos) + (Shape.Backspace ? String() : String(1, Shape.Key)) +
                        Before.substr(Pos + (Shape.Backspace ? 1 : 0));
   const TTextEdit Forward{0, Pos, Shape.Backspace ? 1u : 0u, Shape.Backspace ? 0u : 1u};
@@ -144,6 +178,7 @@ double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Fu
   return Times[Times.size() / 2];
 }
 
+// Results are BMP text (minus sign, hair space, currency signs): UTF-8 for the terminal.
 // Results are BMP text (minus sign, hair space, currency signs): UTF-8 for the terminal.
 std::string Narrow(const String& S) {
   std::string R;

@@ -108,10 +108,8 @@ String Typed(std::mt19937& R) {
 void ChangeSettings(std::mt19937& R) {
   switch (R() % 6) {
     case 0: {
-      bool* Rules[] = {&StrictDecimalSeparator, &StrictCurrencyFormat,     &MandatoryNumber,
-                       &BothArgumentsRequired,  &DisableUnmatchedBrackets, &DisableImplicitMultiplication};
       // The strict separator rule most often: it alone makes the separator change values.
-      bool& Rule = *Rules[R() % 2 ? 0 : R() % 6];
+      bool& Rule = R() % 2 ? StrictDecimalSeparator : *InputRules[R() % InputRuleCount].Flag;
       Rule = !Rule;
       break;
     }
@@ -213,6 +211,57 @@ TTextEdit Replacement(const String& Text, const String& Old, bool Whole, uint64_
   return TTextEdit{Since, Head, Text.size() - Head - Tail, Old.size() - Head - Tail};
 }
 
+// What is typed and pasted in the random edits of one shape of Calc: brackets that open and
+// close across lines and stay unmatched, values the tokenizer refuses coming and going, one
+// long line of terms, long pastes.
+enum class TEditShape { Brackets, Refused, OneLine, Pastes };
+
+String ShapeTyped(std::mt19937& R, TEditShape Shape) {
+  static const char16_t* const Brackets[] = {
+      u"(", u")", u"(", u")", u"(1+2", u"\n(", u")\n", u"2*(", u")*3", u"(\n1\n2)", u"((", u"))", u"()",
+      u"1", u"+", u"-", u"\n", u"5", u"3%", u" ", u"$2", u"(5/0", u"2(", u")4"};
+  static const char16_t* const Refused[] = {
+      u"5..", u"1,234.5", u"1234567890123456789", u".", u",", u".", u"1", u"\n", u"$", u"2k", u"(",
+      u")", u"5/0", u"+", u"12.5", u"\n1.2.3\n", u"kk", u"%%", u"2(", u"7"};
+  static const char16_t* const OneLine[] = {
+      u"+1", u"1", u"+", u"-", u"*", u"(", u")", u"2", u"+3)", u"(4+", u".", u"5..", u"+2.5", u"/", u"%"};
+  switch (Shape) {
+    case TEditShape::Brackets: return Brackets[R() % (sizeof Brackets / sizeof *Brackets)];
+    case TEditShape::Refused: return Refused[R() % (sizeof Refused / sizeof *Refused)];
+    case TEditShape::OneLine: return R() % 50 ? OneLine[R() % (sizeof OneLine / sizeof *OneLine)] : u"\n";
+    case TEditShape::Pastes: break;
+  }
+  return R() % 3 ? Typed(R) : R() % 2 ? Lines(R, 1 + static_cast<int>(R() % 3000)) : LongPaste(R, Host);
+}
+
+String ShapeText(std::mt19937& R, TEditShape Shape) {
+  // A bracket around all of it, now and then: typed at the top, closed by hand or not.
+  if (Shape == TEditShape::Brackets && R() % 3 == 0)
+    return u"(" + Lines(R, 1 + static_cast<int>(R() % 300)) + (R() % 2 ? u")" : u"");
+  if (Shape != TEditShape::OneLine) return Lines(R, 1 + static_cast<int>(R() % 300));
+  // Up to a few thousand terms, past many stored totals.
+  String S;
+  const int Terms = 1 + static_cast<int>(R() % 4000);
+  for (int I = 0; I < Terms; ++I) {
+    if (I) S += R() % 10 ? u'+' : u"-*/"[R() % 3];
+    S += R() % 20 ? String(R() % 2 ? u"1" : u"2.5") : Piece(R, 1000);
+  }
+  return S;
+}
+
+// Where the next edit goes: the end, a bracket's place, the end of a line, or anywhere.
+size_t EditPos(std::mt19937& R, const String& Text) {
+  switch (R() % 5) {
+    case 0: return Text.size();
+    case 1: {
+      const size_t At = Text.find_first_of(u"()", R() % (Text.size() + 1));
+      return At == String::npos ? Text.size() : At + R() % 2;
+    }
+    case 2: return std::min(Text.find(Host, R() % (Text.size() + 1)), Text.size());
+    default: return R() % (Text.size() + 1);
+  }
+}
+
 }  // namespace
 
 class IncrementalTest : public QObject {
@@ -232,6 +281,10 @@ class IncrementalTest : public QObject {
   void randomEditsMatchWholeEvaluation();
   void longPastesKeepEveryTerm_data();
   void longPastesKeepEveryTerm();
+  void shapedEditsMatchWholeEvaluation_data();
+  void shapedEditsMatchWholeEvaluation();
+  void keysAreTakenInAsEdits_data();
+  void keysAreTakenInAsEdits();
   void sumsThatOverflowFailAsAWhole();
   void staleEditsEvaluateWhole();
 };
@@ -352,26 +405,35 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
   QVERIFY2(EditPaths * 16 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
 }
 
-// A paste of more tokens than the buffer of touched lines keeps, and keys after it: every term
-// behind the paste keeps its place.
+// A paste of more tokens than the buffer of touched text keeps, and keys after it: every term
+// behind the paste keeps its place, and none of the paste's is taken for one of them.
 void IncrementalTest::longPastesKeepEveryTerm_data() {
   QTest::addColumn<QString>("before");
   QTest::addColumn<int>("pos");
+  QTest::addColumn<int>("removed");
   QTest::addColumn<QString>("line");
   QTest::addColumn<int>("count");
-  QTest::newRow("ones at the top") << "10\n20\n30" << 0 << "1" << 33000;
-  QTest::newRow("amounts at line 2") << "1200\n350.50\n99.90" << 5 << "12.5" << 40000;
-  QTest::newRow("just past 2^16 tokens") << "7\n8" << 0 << "3" << 32769;
+  QTest::newRow("ones at the top") << "10\n20\n30" << 0 << 0 << "1" << 33000;
+  QTest::newRow("amounts at line 2") << "1200\n350.50\n99.90" << 5 << 0 << "12.5" << 40000;
+  QTest::newRow("just past 2^16 tokens") << "7\n8" << 0 << 0 << "3" << 32769;
+  QTest::newRow("over a longer selection") << QStringLiteral("3\n").repeated(50000) + "3" << 0 << 90000 << "12.5"
+                                           << 40000;
+  QTest::newRow("over a selection with a refused value")
+      << QStringLiteral("3\n").repeated(50000) + "1.2.3" << 2 << 90000 << "12.5" << 40000;
 }
 
 void IncrementalTest::longPastesKeepEveryTerm() {
   QFETCH(QString, before);
   QFETCH(int, pos);
+  QFETCH(int, removed);
   QFETCH(QString, line);
   QFETCH(int, count);
   TParserState State, Reference;
   String Text = before.toStdU16String();
-  Evaluate(State, Text, u'\n', TTextEdit());
+  try {
+    Evaluate(State, Text, u'\n', TTextEdit());
+  } catch (const ECalcError&) {  // a refused value: the pastes are taken in all the same
+  }
   String Paste;
   for (int I = 0; I < count; ++I) Paste += line.toStdU16String() + u'\n';
   const auto Step = [&](size_t At, size_t Removed, const String& Inserted) {
@@ -381,9 +443,158 @@ void IncrementalTest::longPastesKeepEveryTerm() {
     QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
     QCOMPARE(TakenIn(State), Taken + 1);
   };
-  Step(static_cast<size_t>(pos), 0, Paste);
+  Step(static_cast<size_t>(pos), static_cast<size_t>(removed), Paste);
   Step(Text.size(), 0, u"5");
   Step(0, 0, u"4");
+}
+
+// Random edits in the shapes that move the terms: brackets opened and closed across lines or
+// left unmatched, refused values typed and mended, one long line, long pastes. Three Calcs take
+// turns, sharing the process's state or each with its own, under rules picked per Calc.
+void IncrementalTest::shapedEditsMatchWholeEvaluation_data() {
+  QTest::addColumn<int>("seed");
+  QTest::addColumn<int>("shape");
+  QTest::addColumn<int>("calcs");
+  QTest::addColumn<int>("edits");
+  QTest::addColumn<bool>("ownStates");
+  QTest::newRow("brackets across lines") << 11 << int(TEditShape::Brackets) << 60 << 150 << false;
+  QTest::newRow("brackets, a state per Calc") << 12 << int(TEditShape::Brackets) << 60 << 150 << true;
+  QTest::newRow("refused values") << 13 << int(TEditShape::Refused) << 60 << 150 << false;
+  QTest::newRow("refused values, a state per Calc") << 14 << int(TEditShape::Refused) << 60 << 150 << true;
+  QTest::newRow("one long line") << 15 << int(TEditShape::OneLine) << 30 << 150 << true;
+  QTest::newRow("pastes of many lines") << 16 << int(TEditShape::Pastes) << 8 << 60 << true;
+}
+
+void IncrementalTest::shapedEditsMatchWholeEvaluation() {
+  QFETCH(int, seed);
+  QFETCH(int, shape);
+  QFETCH(int, calcs);
+  QFETCH(int, edits);
+  QFETCH(bool, ownStates);
+  const TEditShape Shape = static_cast<TEditShape>(shape);
+  Host = u'\n';
+  std::mt19937 R(static_cast<unsigned>(seed));
+  int EditPaths = 0, Steps = 0;
+  for (int Calc = 0; Calc < calcs; ++Calc) {
+    // Mostly the rules a run starts with; now and then others, under which more text is a fault.
+    if (R() % 3 == 0)
+      for (const TInputRule& Rule : InputRules) *Rule.Flag = R() % 3 == 0;
+    if (R() % 8 == 0) SetRate(CurrencySigns[R() % CurrencyCount], 0);
+    TParserState Own[3], Reference;
+    String Texts[3];
+    uint64_t Stamps[3] = {0, 0, 0};
+    for (String& Text : Texts) Text = ShapeText(R, Shape);
+    for (int Step = 0; Step < edits; ++Step) {
+      if (R() % 60 == 0) ChangeSettings(R);
+      const int Which = R() % 8 == 0 ? 1 + static_cast<int>(R() % 2) : 0;
+      TParserState& State = ownStates ? Own[Which] : ParserState;
+      String& Text = Texts[Which];
+      TMergedEdit Merged;
+      const int Count = R() % 8 ? 1 : 2;
+      for (int E = 0; E < Count; ++E) {
+        size_t Pos = EditPos(R, Text), Removed = 0;
+        String Inserted;
+        switch (R() % 6) {
+          case 0:  // Backspace
+            if (Pos > 0) {
+              --Pos;
+              Removed = 1;
+            }
+            break;
+          case 1: Removed = std::min<size_t>(Text.size() - Pos, R() % 2 ? 1 : R() % 40); break;
+          case 2:  // a paste over a selection
+            Removed = std::min<size_t>(Text.size() - Pos, R() % 8);
+            Inserted = ShapeTyped(R, Shape);
+            break;
+          default: Inserted = ShapeTyped(R, Shape); break;
+        }
+        Text.replace(Pos, Removed, Inserted);
+        Merged.Add(Pos, Removed, Inserted.size());
+      }
+      const TTextEdit Edit = Merged.Edit(Stamps[Which]);
+      const uint64_t Taken = TakenIn(State);
+      const QString Got = Outcome(State, Text, &Edit);
+      const QString Want = Outcome(Reference, Text, nullptr);
+      if (Got != Want) {
+        QString Shown = QString::fromStdU16String(Text.substr(0, 300));
+        Shown.replace(QChar(Host), QStringLiteral("|"));
+        QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
+                             .arg(Calc).arg(Step).arg(Edit.Pos).arg(Edit.Removed).arg(Edit.Inserted)
+                             .arg(Text.size()).arg(Shown, Difference(Got, Want))));
+      }
+      if (TakenIn(State) != Taken) ++EditPaths;
+      ++Steps;
+      Stamps[Which] = State.Stamp;
+    }
+    ReleaseMemory();
+    ResetEngine();
+    SetUsualRates();
+  }
+  std::printf("%d random steps, %d taken in as edits\n", Steps, EditPaths);
+  // Brackets, refused values and long lines are taken in; what is left follows a turn of
+  // another Calc on a shared state, a settings change, a change in the ")" that close nothing
+  // before any "(", or a fault of a rule.
+  QVERIFY2(EditPaths * 3 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+}
+
+// Keys typed at a caret one by one, each compared with the whole evaluation; "<" is Backspace
+// and "|" a line break. Taken says which keys must take the short way.
+void IncrementalTest::keysAreTakenInAsEdits_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("caret");  // -1: at the end
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("rules");
+  QTest::addColumn<QString>("taken");
+  QTest::newRow("a bracket opened and closed at the end") << "1|2" << -1 << "|(1+2)" << "" << "yyyyyy";
+  QTest::newRow("lines while a bracket is open") << "1|2" << -1 << "|(1|2|3<<)" << "" << "yyyyyyyyyy";
+  QTest::newRow("a bracket over lines, a key inside") << "1|(2|3)|4" << 5 << "5<+6|" << "" << "yyyyy";
+  QTest::newRow("an opening bracket at the top") << "1|2|3" << 0 << "(<(" << "" << "yyy";
+  QTest::newRow("keys inside a bracket around all") << "(1|2|3" << -1 << "|4+5<<<6" << "" << "yyyyyyyy";
+  QTest::newRow("a key after the bracket around all") << "(1|2|3" << 1 << "7<" << "" << "yy";
+  QTest::newRow("a key before a typed bracket around all") << "(1|2|3)" << 6 << "4<" << "" << "yy";
+  QTest::newRow("the bracket around all closed early") << "(1|2|3" << 2 << ")<" << "" << "ny";
+  QTest::newRow("the bracket around all deleted") << "(1|2|3" << 1 << "<(" << "" << "yy";
+  QTest::newRow("a closing bracket before any opening") << "1|2" << -1 << ")|3+4<<<5" << "" << "nyyyyyyyy";
+  QTest::newRow("the first term taken back to its bracket") << "1)|2|3" << 2 << "<)+(" << "" << "nnyy";
+  QTest::newRow("a refused value typed and mended") << "1|2" << -1 << "..<<5" << "" << "yyyyy";
+  QTest::newRow("keys after a refused value") << "1,234.5|2" << -1 << "|3|4<" << "" << "yyyyy";
+  QTest::newRow("refused values typed before another") << "9|1.2.3|4" << 0 << "1..<<" << "" << "yyyyy";
+  QTest::newRow("a long line") << QStringLiteral("1+").repeated(300) + "1" << -1 << "+2<<(3" << "" << "yyyyyy";
+  QTest::newRow("a long line, at its top") << QStringLiteral("1+").repeated(300) + "1" << 0 << "2+5..<<<" << ""
+                                           << "yyyyyyyy";
+  QTest::newRow("an open bracket refused by the rules") << "1|2" << -1 << "|(1)" << "u" << "ynnn";
+  QTest::newRow("an implied * refused by the rules") << "1|2" << -1 << "(3)<<" << "i" << "nnnnn";
+  QTest::newRow("a refused value beside a bracket") << "1|2" << -1 << "(5..)<<<" << "" << "yyyyyyyy";
+}
+
+void IncrementalTest::keysAreTakenInAsEdits() {
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(QString, keys);
+  QFETCH(QString, rules);
+  QFETCH(QString, taken);
+  SetRules(rules);
+  const auto Host16 = [](QString S) {
+    S.replace(QStringLiteral("|"), QStringLiteral("\n"));
+    return S.toStdU16String();
+  };
+  String Text = Host16(text);
+  size_t Caret = caret < 0 ? Text.size() : static_cast<size_t>(caret);
+  TParserState State, Reference;
+  const TTextEdit First;
+  Outcome(State, Text, &First);
+  for (int K = 0; K < keys.size(); ++K) {
+    TTextEdit Edit{State.Stamp, Caret, 0, 1};
+    if (keys[K] == QLatin1Char('<')) {
+      Edit = TTextEdit{State.Stamp, --Caret, 1, 0};
+      Text.erase(Caret, 1);
+    } else {
+      Text.insert(Caret++, 1, keys[K] == QLatin1Char('|') ? u'\n' : keys[K].unicode());
+    }
+    const uint64_t Taken = TakenIn(State);
+    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
+    QVERIFY2((TakenIn(State) != Taken) == (taken[K] == QLatin1Char('y')), qPrintable(QStringLiteral("key %1").arg(K)));
+  }
 }
 
 // Terms whose values are known already are summed again in a fast loop after an edit before
