@@ -206,6 +206,7 @@ bool IsCutBefore(char16_t C, char16_t Plus) {
 void LearnTerms(TParserState& State, TTermChain& C, std::u16string_view Text, char16_t Plus) {
   std::vector<int32_t>& Starts = C.Starts;
   std::vector<TTerm>& Terms = detail::Reuse(C.Terms);
+  Terms.reserve(Starts.size() + Starts.size() / 16 + 64);  // as the tokens: the next keys' room
   Terms.resize(Starts.size());
   for (size_t I = 0; I < Starts.size(); ++I) {
     Terms[I].First = Starts[I];

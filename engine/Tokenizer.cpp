@@ -231,7 +231,9 @@ void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t 
   } else {
     List.clear();
   }
-  List.reserve(Expected);
+  // Room for the keys that follow a whole evaluation: growing a list of millions of tokens
+  // on the first of them would copy it all. Pages of the room not yet used cost no memory.
+  List.reserve(Whole ? Expected + Expected / 16 + 64 : Expected);
   if (InsertBrackets)
     for (int64_t I = 0; I < Shape.MissingOpen; ++I) List.push_back(MakeToken(u'(', 0, 0));
 
