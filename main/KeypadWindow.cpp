@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/WindowRules.h"
 
@@ -46,6 +48,7 @@ TKeypadWindow::TKeypadWindow(QWidget* Owner)
   Layout->setSpacing(0);
   Layout->setSizeConstraint(QLayout::SetFixedSize);
   Layout->addWidget(m_strip);
+  m_strip->installEventFilter(this);
 }
 
 void TKeypadWindow::SetPad(QWidget* Pad) {
@@ -80,4 +83,85 @@ bool TKeypadWindow::event(QEvent* Event) {
       break;
   }
   return QFrame::event(Event);
+}
+
+void TKeypadWindow::SetFloatingPos(const QPoint& Pos) {
+  m_pos = Pos;
+  if (!m_dragging) moveTo(m_pos);
+}
+
+void TKeypadWindow::MoveToFloatingPos() { moveTo(m_pos); }
+
+void TKeypadWindow::moveTo(const QPoint& Pos) {
+  if (pos() == Pos) return;
+  // The window system confirms each move later, possibly after newer ones were asked for;
+  // those confirmations are no moves of the user's.
+  if (isVisible()) {
+    if (m_requested.size() > 32) m_requested.removeFirst();
+    m_requested.append(Pos);
+  }
+  move(Pos);
+}
+
+void TKeypadWindow::moveEvent(QMoveEvent* Event) {
+  QFrame::moveEvent(Event);
+  if (!isVisible()) return;
+  const QPoint Now = pos();
+  const int Ours = m_requested.indexOf(Now);
+  if (Ours >= 0) {
+    m_requested.remove(0, Ours + 1);
+    return;
+  }
+  // Moved by the window manager, or by the user through it. (0,0) is no floating position:
+  // it is what a window system may report for a new window before it has placed its frame.
+  if (m_dragging || Now.isNull()) return;
+  m_pos = Now;
+}
+
+void TKeypadWindow::dragStrip(QEvent* Event) {
+  const auto* Mouse = static_cast<QMouseEvent*>(Event);
+  const QPoint Global = Mouse->globalPosition().toPoint();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      if (Mouse->button() != Qt::LeftButton) return;
+      if (!ProgramPlacesWindows()) {
+        // The compositor moves it, and it cannot be dropped onto a dock.
+        if (QWindow* Window = windowHandle()) Window->startSystemMove();
+        return;
+      }
+      m_dragging = true;
+      m_dragFrom = m_pos;
+      m_grab = m_strip->mapTo(this, Mouse->position().toPoint());
+      break;
+    case QEvent::MouseMove:
+      if (m_dragging) moveTo(Global - m_grab);
+      break;
+    case QEvent::MouseButtonRelease: {
+      if (!m_dragging || Mouse->button() != Qt::LeftButton) return;
+      m_dragging = false;
+      // Dropped onto a dock: where it passed on its way is no floating position.
+      m_pos = m_dragFrom;
+      if (OnDrop && OnDrop(Global)) return;
+      m_pos = Global - m_grab;
+      moveTo(m_pos);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool TKeypadWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == m_strip) {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        dragStrip(Event);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QFrame::eventFilter(Watched, Event);
 }

@@ -249,7 +249,7 @@ void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
   QVERIFY2(WaitFor([&] { return app.WindowNamed("Keypad").isEmpty(); }),
            "dragging the keypad onto the bottom dock did not dock it");
 
-  Xdo({"windowactivate", "--sync", app.Main()});
+  Activate(app.Main());
   keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   QCOMPARE(Pos(SettledPos(keypad)), Pos(spot));
