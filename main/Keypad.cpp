@@ -108,9 +108,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   SpTBXToolWindow1->setWidget(m_pad);
   SpTBXToolWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  // A compositor may hand every activation of a window on to the windows it owns (weston
-  // does), and the main window would then never get the keyboard back: there it owns none.
-  m_floating = new TKeypadWindow(ProgramPlacesWindows() ? Form : nullptr);
+  m_floating = new TKeypadWindow(Form);
   m_floating->setFont(windowFont);
   m_floating->setContextMenuPolicy(Qt::CustomContextMenu);
   m_floating->KeyTarget = [this]() -> QWidget* {
@@ -159,7 +157,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
 
   for (QWidget* w : {static_cast<QWidget*>(SpTBXToolWindow1), static_cast<QWidget*>(m_floating)})
     connect(w, &QWidget::customContextMenuRequested, this,
-            [this, w](const QPoint& pos) { KeypadMenu->popup(w->mapToGlobal(pos)); });
+            [this, w](const QPoint& pos) { KeypadMenu->popup(PopupPlace(w->mapToGlobal(pos))); });
 
   Form->addDockWidget(Qt::BottomDockWidgetArea, SpTBXToolWindow1);
   m_clientWidth = 358;
@@ -262,14 +260,15 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
       break;
     }
     case TForm1::TKeypadState::ksFloat: {
-      // The top-left corner of the dock the keypad is in.
-      if (KeypadPos().isNull() && !m_floats)
-        m_floating->SetFloatingPos(m_form->mapToGlobal(QPoint(0, w->geometry().top())));
+      // The top-left corner of the dock the keypad is in, as far as the keypad stays in reach there.
+      const bool first = KeypadPos().isNull() && !m_floats;
+      const QPoint corner = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
       SpTBXToolWindow1DockChanging(true);
       m_floats = true;
       w->hide();
       m_floating->SetPad(m_pad);
       applyClientSize();
+      if (first) m_floating->SetFloatingPos(m_floating->Reachable(corner));
       // Placed before it is shown: a window manager then takes the place as given instead of
       // choosing one, or asking the user for one.
       m_floating->MoveToFloatingPos();
@@ -318,7 +317,7 @@ void TKeypad::Refresh() {
 void TKeypad::MainWindowMoved(const QPoint& delta) {
   // A position that was never set stays unset, so the first Float still lands on the dock.
   if (KeypadPos().isNull()) return;
-  SetKeypadPos(KeypadPos() + delta);
+  m_floating->Follow(delta);
 }
 
 void TKeypad::SpTBXItem47Click(QAction* Sender) {

@@ -1,9 +1,11 @@
 #include "main/KeypadWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -11,8 +13,8 @@
 
 namespace {
 
-// A strip to drag the floating keypad by, onto a dock too; the window has no frame of the
-// window manager's, so that a drag is the program's own and ends where the program sees it.
+// A strip to drag the floating keypad by, onto a dock too; the window asks for no frame of
+// the window manager's, so that a drag is the program's own and ends where the program sees it.
 class TKeypadTitle : public QWidget {
  public:
   using QWidget::QWidget;
@@ -26,14 +28,18 @@ class TKeypadTitle : public QWidget {
     f.setPixelSize(9);
     p.setFont(f);
     p.setPen(palette().color(QPalette::Light));
-    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, window()->windowTitle());
+    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, parentWidget()->windowTitle());
   }
 };
 
 }  // namespace
 
+// Where the program cannot place windows (Wayland), nor keep one from taking the keyboard,
+// the keypad floats inside the main window, over the Calcs: placed, dragged and dropped onto
+// a dock by the program there, and never holding the keyboard.
 TKeypadWindow::TKeypadWindow(QWidget* Owner)
-    : QFrame(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QFrame(Owner, ProgramPlacesWindows() ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                           : Qt::Widget) {
   setObjectName(QStringLiteral("KeypadWindow"));
   setWindowTitle(QStringLiteral("Keypad"));
   // A click on a button must leave the main window active, its Calc holding the keyboard.
@@ -49,6 +55,11 @@ TKeypadWindow::TKeypadWindow(QWidget* Owner)
   Layout->setSizeConstraint(QLayout::SetFixedSize);
   Layout->addWidget(m_strip);
   m_strip->installEventFilter(this);
+  if (!isWindow()) {
+    hide();
+    // A narrower main window must not leave the keypad out of reach.
+    Owner->installEventFilter(this);
+  }
 }
 
 void TKeypadWindow::SetPad(QWidget* Pad) {
@@ -58,8 +69,13 @@ void TKeypadWindow::SetPad(QWidget* Pad) {
 }
 
 void TKeypadWindow::showEvent(QShowEvent* Event) {
-  // Before the window is mapped: a tool of the main window, no taskbar or window-list entry.
-  KeepOffTaskbar(this);
+  if (isWindow()) {
+    // Before the window is mapped: a tool of the main window, no taskbar or window-list entry.
+    KeepOffTaskbar(this);
+    m_placement.Shown();
+  } else {
+    raise();
+  }
   QFrame::showEvent(Event);
 }
 
@@ -87,34 +103,49 @@ bool TKeypadWindow::event(QEvent* Event) {
 
 void TKeypadWindow::SetFloatingPos(const QPoint& Pos) {
   m_pos = Pos;
-  if (!m_dragging) moveTo(m_pos);
+  if (!m_dragging) MoveToFloatingPos();
 }
 
-void TKeypadWindow::MoveToFloatingPos() { moveTo(m_pos); }
+void TKeypadWindow::MoveToFloatingPos() {
+  // Inside the main window the keypad is kept in view as the window's size changes.
+  moveTo(isWindow() ? m_pos : Reachable(m_pos));
+}
+
+void TKeypadWindow::Follow(const QPoint& Delta) { SetFloatingPos(Reachable(m_pos + Delta)); }
+
+QPoint TKeypadWindow::Reachable(const QPoint& Pos) const {
+  if (!isWindow()) {
+    // Inside the main window, wholly where it can.
+    const QWidget* Owner = parentWidget();
+    const QRect Inside(Owner->mapToGlobal(QPoint(0, 0)), Owner->size());
+    return FitOnScreen(QRect(Pos, size()), Inside).topLeft();
+  }
+  // It may go partly off the screen, but its strip stays in reach (with the frame a window
+  // manager adds anyway, which drags it too).
+  const QPoint Inset = ClientPos(this) - pos();
+  const QRect Frame(Pos - Inset, frameGeometry().size());
+  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() + m_strip->sizeHint().height()));
+  const QScreen* Screen = QGuiApplication::screenAt(Frame.center());
+  if (!Screen) Screen = screen();
+  if (!Screen) return Pos;
+  return KeepHandleOnScreen(Frame, Handle, Screen->availableGeometry()) + Inset;
+}
 
 void TKeypadWindow::moveTo(const QPoint& Pos) {
-  if (pos() == Pos) return;
-  // The window system confirms each move later, possibly after newer ones were asked for;
-  // those confirmations are no moves of the user's.
-  if (isVisible()) {
-    if (m_requested.size() > 32) m_requested.removeFirst();
-    m_requested.append(Pos);
-  }
-  move(Pos);
+  if (isWindow())
+    m_placement.Move(this, Pos);
+  else
+    move(parentWidget()->mapFromGlobal(Pos));
 }
 
 void TKeypadWindow::moveEvent(QMoveEvent* Event) {
   QFrame::moveEvent(Event);
-  if (!isVisible()) return;
-  const QPoint Now = pos();
-  const int Ours = m_requested.indexOf(Now);
-  if (Ours >= 0) {
-    m_requested.remove(0, Ours + 1);
-    return;
-  }
+  if (!isVisible() || !isWindow()) return;
+  if (m_placement.Moved(this)) return;
   // Moved by the window manager, or by the user through it. (0,0) is no floating position:
   // it is what a window system may report for a new window before it has placed its frame.
-  if (m_dragging || Now.isNull()) return;
+  const QPoint Now = ClientPos(this);
+  if (m_dragging || pos().isNull()) return;
   m_pos = Now;
 }
 
@@ -124,8 +155,7 @@ void TKeypadWindow::dragStrip(QEvent* Event) {
   switch (Event->type()) {
     case QEvent::MouseButtonPress:
       if (Mouse->button() != Qt::LeftButton) return;
-      if (!ProgramPlacesWindows()) {
-        // The compositor moves it, and it cannot be dropped onto a dock.
+      if (isWindow() && !ProgramPlacesWindows()) {
         if (QWindow* Window = windowHandle()) Window->startSystemMove();
         return;
       }
@@ -134,7 +164,7 @@ void TKeypadWindow::dragStrip(QEvent* Event) {
       m_grab = m_strip->mapTo(this, Mouse->position().toPoint());
       break;
     case QEvent::MouseMove:
-      if (m_dragging) moveTo(Global - m_grab);
+      if (m_dragging) moveTo(isWindow() ? Global - m_grab : Reachable(Global - m_grab));
       break;
     case QEvent::MouseButtonRelease: {
       if (!m_dragging || Mouse->button() != Qt::LeftButton) return;
@@ -142,7 +172,7 @@ void TKeypadWindow::dragStrip(QEvent* Event) {
       // Dropped onto a dock: where it passed on its way is no floating position.
       m_pos = m_dragFrom;
       if (OnDrop && OnDrop(Global)) return;
-      m_pos = Global - m_grab;
+      m_pos = isWindow() ? Global - m_grab : Reachable(Global - m_grab);
       moveTo(m_pos);
       break;
     }
@@ -163,5 +193,7 @@ bool TKeypadWindow::eventFilter(QObject* Watched, QEvent* Event) {
         break;
     }
   }
+  if (Watched == parentWidget() && Event->type() == QEvent::Resize && !isWindow() && isVisible())
+    MoveToFloatingPos();
   return QFrame::eventFilter(Watched, Event);
 }

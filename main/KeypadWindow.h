@@ -5,9 +5,10 @@
 
 #include <QFrame>
 #include <QPoint>
-#include <QVector>
 
 #include <functional>
+
+#include "platform/WindowRules.h"
 
 class QKeyEvent;
 
@@ -34,6 +35,11 @@ class TKeypadWindow : public QFrame {
   void SetFloatingPos(const QPoint& Pos);
   // Moves the window to the floating position (set), as when it is shown or resized.
   void MoveToFloatingPos();
+  // Where the keypad goes when asked to Pos so that the user can still reach its strip: on
+  // the screen, or inside the main window where it floats there.
+  QPoint Reachable(const QPoint& Pos) const;
+  // Travels by Delta with the main window, as far as its strip stays in reach.
+  void Follow(const QPoint& Delta);
   bool Dragging() const { return m_dragging; }
   void EndDrag() { m_dragging = false; }
 
@@ -48,8 +54,8 @@ class TKeypadWindow : public QFrame {
   void dragStrip(QEvent* Event);
 
   QWidget* m_strip;
-  QPoint m_pos;                 // floating position in screen coordinates; (0,0) = never set
-  QVector<QPoint> m_requested;  // moves asked of the window system, not yet confirmed
+  QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
+  TClientPlacement m_placement;
   bool m_dragging = false;      // the user is dragging the window by its strip
   QPoint m_grab;                // where the strip was grabbed, in the window's coordinates
   QPoint m_dragFrom;            // the floating position before the drag

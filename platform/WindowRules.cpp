@@ -59,6 +59,8 @@ void KeepOffTaskbar(QWidget* Window) {
 #endif
 }
 
+QPoint PopupPlace(const QPoint& Pointer) { return Pointer + QPoint(2, 2); }
+
 QRect FitOnScreen(const QRect& Frame, const QRect& Available) {
   QRect R(Frame.topLeft(), Frame.size().boundedTo(Available.size()));
   R.moveLeft(std::clamp(R.left(), Available.left(), Available.left() + Available.width() - R.width()));
@@ -105,4 +107,50 @@ void TOnScreen::Keep(QWidget* Window) {
 void TOnScreen::Moved(QWidget* Window) {
   // A move of Keep's own, now done: the window manager may have put it elsewhere.
   if (std::exchange(m_checkFit, false)) Keep(Window);
+}
+
+QPoint KeepHandleOnScreen(const QRect& Frame, const QRect& Handle, const QRect& Available) {
+  const int Reach = std::max(1, Handle.width() / 2);
+  const int MinLeft = Available.left() - Handle.left() - Handle.width() + Reach;
+  const int MaxLeft = Available.right() + 1 - Handle.left() - Reach;
+  const int MinTop = Available.top() - Handle.top();
+  const int MaxTop = Available.bottom() + 1 - Handle.top() - Handle.height();
+  return {std::clamp(Frame.left(), MinLeft, std::max(MinLeft, MaxLeft)),
+          std::clamp(Frame.top(), MinTop, std::max(MinTop, MaxTop))};
+}
+
+QPoint ClientPos(const QWidget* Window) {
+  return Window->isWindow() ? Window->geometry().topLeft() : Window->mapToGlobal(QPoint(0, 0));
+}
+
+void TClientPlacement::Move(QWidget* Window, const QPoint& Pos) {
+  m_asked = Pos;
+  if (ClientPos(Window) == Pos) return;
+  // The window system confirms each move later, possibly after newer ones were asked for;
+  // those confirmations are no moves of the user's.
+  if (Window->isVisible()) {
+    if (m_requested.size() > 32) m_requested.removeFirst();
+    m_requested.append(Pos);
+  }
+  // A window's position in Qt is its frame's, as far as Qt knows the frame.
+  Window->move(Pos - (ClientPos(Window) - Window->pos()));
+}
+
+bool TClientPlacement::Moved(QWidget* Window) {
+  const QPoint Now = ClientPos(Window);
+  const int Ours = m_requested.indexOf(Now);
+  if (Ours >= 0) {
+    m_requested.remove(0, Ours + 1);
+    if (Now == m_asked) m_checks = 0;
+    return true;
+  }
+  // Shown anew, the window landed elsewhere than asked: the manager framed it around the
+  // place asked for (twm), or placed it itself (fluxbox). Ask again, now with its frame known.
+  if (m_checks > 0 && Now != m_asked) {
+    --m_checks;
+    Move(Window, m_asked);
+    return true;
+  }
+  m_checks = 0;
+  return false;
 }

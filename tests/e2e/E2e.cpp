@@ -121,7 +121,18 @@ QString StartServers() {
     usleep(1000000);  // its desktop shell comes up after the socket
     return QString();
   }
-  g_wm = Spawn(wm, {});
+  QList<QByteArray> wmArgs;
+  if (g_wmName == "twm") {
+    // twm grabs the whole server while it moves a window by an outline, and xdotool can then
+    // neither move the pointer nor let go: its own configuration, moving windows whole.
+    static QTemporaryFile config(QDir::tempPath() + "/ventrel-e2e-twmrc-XXXXXX");
+    QFile system("/etc/X11/twm/system.twmrc");
+    if (!config.open() || !system.open(QIODevice::ReadOnly)) return QStringLiteral("no configuration for twm");
+    config.write("OpaqueMove\nNoGrabServer\n" + system.readAll());
+    config.flush();
+    wmArgs = {"-f", QFile::encodeName(config.fileName())};
+  }
+  g_wm = Spawn(wm, wmArgs);
   // The window manager is ready once it manages the root window: it has then selected the
   // redirection of the root's children, which the root's attributes show. (twm announces
   // nothing else there, and its font warnings go nowhere.)
