@@ -55,11 +55,7 @@ TKeypadWindow::TKeypadWindow(QWidget* Owner)
   Layout->setSizeConstraint(QLayout::SetFixedSize);
   Layout->addWidget(m_strip);
   m_strip->installEventFilter(this);
-  if (!isWindow()) {
-    hide();
-    // A narrower main window must not leave the keypad out of reach.
-    Owner->installEventFilter(this);
-  }
+  if (!isWindow()) hide();
 }
 
 void TKeypadWindow::SetPad(QWidget* Pad) {
@@ -75,6 +71,8 @@ void TKeypadWindow::showEvent(QShowEvent* Event) {
     m_placement.Shown();
   } else {
     raise();
+    // A smaller main window must not leave the keypad out of reach.
+    parentWidget()->installEventFilter(this);
   }
   QFrame::showEvent(Event);
 }
@@ -116,8 +114,8 @@ void TKeypadWindow::Follow(const QPoint& Delta) { SetFloatingPos(Reachable(m_pos
 QPoint TKeypadWindow::Reachable(const QPoint& Pos) const {
   if (!isWindow()) {
     // Inside the main window, wholly where it can.
-    const QWidget* Owner = parentWidget();
-    const QRect Inside(Owner->mapToGlobal(QPoint(0, 0)), Owner->size());
+    const QWidget* Inner = parentWidget();
+    const QRect Inside(Inner->mapToGlobal(QPoint(0, 0)), Inner->size());
     return FitOnScreen(QRect(Pos, size()), Inside).topLeft();
   }
   // It may go partly off the screen, but its strip stays in reach (with the frame a window
@@ -193,7 +191,7 @@ bool TKeypadWindow::eventFilter(QObject* Watched, QEvent* Event) {
         break;
     }
   }
-  if (Watched == parentWidget() && Event->type() == QEvent::Resize && !isWindow() && isVisible())
+  if (!isWindow() && Watched == parentWidget() && Event->type() == QEvent::Resize && isVisible())
     MoveToFloatingPos();
   return QFrame::eventFilter(Watched, Event);
 }
