@@ -122,7 +122,7 @@ QPoint TKeypadWindow::Reachable(const QPoint& Pos) const {
   // manager adds anyway, which drags it too).
   const QPoint Inset = ClientPos(this) - pos();
   const QRect Frame(Pos - Inset, frameGeometry().size());
-  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() + m_strip->sizeHint().height()));
+  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() + layout()->contentsMargins().top() + m_strip->sizeHint().height()));
   const QScreen* Screen = QGuiApplication::screenAt(Frame.center());
   if (!Screen) Screen = screen();
   if (!Screen) return Pos;

@@ -399,7 +399,9 @@ void TestKeypadE2e::floatingKeypadWorksInsideTheWindowUnderWayland() {
   const QPoint aside(floating.right() + Px(200), floating.top());
   Drag(strip, strip - QPoint(0, Px(120)));
   MouseMove(aside);
-  QVERIFY2(captionsAt(floating.translated(0, -Px(120))), "dragging the strip did not move the keypad");
+  QVERIFY2(captionsAt(floating.translated(0, -Px(120))),
+           qPrintable(QString("dragging the strip from %1 moved the captions from %2 to %3")
+                          .arg(Pos(strip), Pos(floating.topLeft()), Pos(KeypadCaptions().topLeft()))));
   Drag(strip - QPoint(0, Px(120)), QPoint(strip.x(), docked.center().y()));
   MouseMove(aside);
   QVERIFY2(captionsAt(docked), "let go over the Calcs' lower edge, the keypad did not dock");
