@@ -17,8 +17,9 @@
 // - twm gives the keyboard to the window the pointer enters. A popup menu opened under the
 //   pointer takes the pointer out of the main window into a window twm does not manage; twm
 //   then takes the keyboard from the program, and Qt closes the menu at once.
-// - fluxbox places a window shown again partly off the screen where it likes (the top-left
-//   corner) instead of where it is asked to; asked once more, it takes the place.
+// - fluxbox was seen to put a window shown again partly off the screen at the screen's corner
+//   instead of where it was asked to go: a window just shown that lands elsewhere than asked
+//   is asked once more (TClientPlacement).
 // - icewm, fluxbox and openbox list a utility window in their taskbar unless told not to.
 #pragma once
 
