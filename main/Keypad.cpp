@@ -9,9 +9,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QLayout>
-#include <QMouseEvent>
-#include <QGuiApplication>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -111,9 +108,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
   SpTBXToolWindow1->setWidget(m_pad);
   SpTBXToolWindow1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  // A compositor may hand every activation of a window on to the windows it owns (weston
-  // does), and the main window would then never get the keyboard back: there it owns none.
-  m_floating = new TKeypadWindow(ProgramPlacesWindows() ? Form : nullptr);
+  m_floating = new TKeypadWindow(Form);
   m_floating->setFont(windowFont);
   m_floating->setContextMenuPolicy(Qt::CustomContextMenu);
   m_floating->KeyTarget = [this]() -> QWidget* {
@@ -125,8 +120,11 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
     if (command) command->trigger();
     return command != nullptr;
   };
-  m_floating->installEventFilter(this);
-  m_floating->TitleStrip()->installEventFilter(this);
+  m_floating->OnDrop = [this](const QPoint& at) {
+    const TForm1::TKeypadState dock = DockAt(at);
+    if (dock != TForm1::TKeypadState::ksNone) SetKeypadState(dock);
+    return dock != TForm1::TKeypadState::ksNone;
+  };
 
   KeypadAction = new QAction(QStringLiteral("&Keypad"), Form);
   KeypadAction->setShortcut(Qt::Key_F7);
@@ -159,7 +157,7 @@ TKeypad::TKeypad(TForm1* Form) : QObject(Form), m_form(Form) {
 
   for (QWidget* w : {static_cast<QWidget*>(SpTBXToolWindow1), static_cast<QWidget*>(m_floating)})
     connect(w, &QWidget::customContextMenuRequested, this,
-            [this, w](const QPoint& pos) { KeypadMenu->popup(w->mapToGlobal(pos)); });
+            [this, w](const QPoint& pos) { KeypadMenu->popup(PopupPlace(w->mapToGlobal(pos))); });
 
   Form->addDockWidget(Qt::BottomDockWidgetArea, SpTBXToolWindow1);
   m_clientWidth = 358;
@@ -252,7 +250,7 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
     case TForm1::TKeypadState::ksTop: {
       const Qt::DockWidgetArea area = s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea
                                                                          : Qt::BottomDockWidgetArea;
-      m_dragging = false;
+      m_floating->EndDrag();
       SpTBXToolWindow1DockChanging(false);
       m_floats = false;
       m_floating->hide();
@@ -262,16 +260,18 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
       break;
     }
     case TForm1::TKeypadState::ksFloat: {
-      // The top-left corner of the dock the keypad is in.
-      if (m_pos.isNull() && !m_floats) m_pos = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
+      // The top-left corner of the dock the keypad is in, as far as the keypad stays in reach there.
+      const bool first = KeypadPos().isNull() && !m_floats;
+      const QPoint corner = m_form->mapToGlobal(QPoint(0, w->geometry().top()));
       SpTBXToolWindow1DockChanging(true);
       m_floats = true;
       w->hide();
       m_floating->SetPad(m_pad);
       applyClientSize();
+      if (first) m_floating->SetFloatingPos(m_floating->Reachable(corner));
       // Placed before it is shown: a window manager then takes the place as given instead of
       // choosing one, or asking the user for one.
-      moveFloating(m_pos);
+      m_floating->MoveToFloatingPos();
       m_floating->show();
       break;
     }
@@ -280,7 +280,7 @@ void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
 
 void TKeypad::setShown(bool shown) {
   if (!shown) {
-    m_dragging = false;
+    m_floating->EndDrag();
     m_floating->hide();
     SpTBXToolWindow1->hide();
     return;
@@ -292,36 +292,9 @@ void TKeypad::setShown(bool shown) {
   SpTBXToolWindow1->show();
 }
 
-QPoint TKeypad::KeypadPos() const { return m_pos; }
+QPoint TKeypad::KeypadPos() const { return m_floating->FloatingPos(); }
 
-void TKeypad::SetKeypadPos(const QPoint& p) {
-  m_pos = p;
-  if (!m_dragging) moveFloating(m_pos);
-}
-
-void TKeypad::moveFloating(const QPoint& p) {
-  if (m_floating->pos() == p) return;
-  // The window system confirms each move later, possibly after newer ones were asked for;
-  // those confirmations are no moves of the user's.
-  if (m_floating->isVisible()) {
-    if (m_requested.size() > 32) m_requested.removeFirst();
-    m_requested.append(p);
-  }
-  m_floating->move(p);
-}
-
-void TKeypad::floatingMoved() {
-  const QPoint now = m_floating->pos();
-  const int ours = m_requested.indexOf(now);
-  if (ours >= 0) {
-    m_requested.remove(0, ours + 1);
-    return;
-  }
-  // Moved by the window manager, or by the user through it. (0,0) is no floating position:
-  // it is what a window system may report for a new window before it has placed its frame.
-  if (m_dragging || now.isNull()) return;
-  m_pos = now;
-}
+void TKeypad::SetKeypadPos(const QPoint& p) { m_floating->SetFloatingPos(p); }
 
 int TKeypad::KeypadX() const { return KeypadPos().x(); }
 void TKeypad::SetKeypadX(int x) { SetKeypadPos(QPoint(x, KeypadPos().y())); }
@@ -343,8 +316,8 @@ void TKeypad::Refresh() {
 
 void TKeypad::MainWindowMoved(const QPoint& delta) {
   // A position that was never set stays unset, so the first Float still lands on the dock.
-  if (m_pos.isNull()) return;
-  SetKeypadPos(m_pos + delta);
+  if (KeypadPos().isNull()) return;
+  m_floating->Follow(delta);
 }
 
 void TKeypad::SpTBXItem47Click(QAction* Sender) {
@@ -383,7 +356,7 @@ void TKeypad::applyClientSize(bool floating) {
     m_floating->adjustSize();
     // Where Qt has not heard yet where the window is, a resize goes out with the place it
     // believes in: keep the keypad where it floats.
-    if (m_floating->isVisible() && !m_pos.isNull() && !m_dragging) moveFloating(m_pos);
+    if (m_floating->isVisible() && !KeypadPos().isNull() && !m_floating->Dragging()) m_floating->MoveToFloatingPos();
     return;
   }
   m_pad->setMinimumWidth(m_clientWidth);
@@ -451,57 +424,4 @@ TForm1::TKeypadState TKeypad::DockAt(const QPoint& globalPos) const {
   if (at.y() < calcs.top() + std::min(reach, calcs.height() / 2)) return TForm1::TKeypadState::ksTop;
   if (at.y() > calcs.bottom() - std::min(reach, calcs.height() / 2)) return TForm1::TKeypadState::ksBottom;
   return TForm1::TKeypadState::ksNone;
-}
-
-void TKeypad::dragTitle(QEvent* event) {
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  const QPoint global = mouse->globalPosition().toPoint();
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton) return;
-      if (!ProgramPlacesWindows()) {
-        // The compositor moves it, and it cannot be dropped onto a dock.
-        if (QWindow* window = m_floating->windowHandle()) window->startSystemMove();
-        return;
-      }
-      m_dragging = true;
-      m_dragFrom = m_pos;
-      m_grab = m_floating->TitleStrip()->mapTo(m_floating, mouse->position().toPoint());
-      break;
-    case QEvent::MouseMove:
-      if (m_dragging) moveFloating(global - m_grab);
-      break;
-    case QEvent::MouseButtonRelease: {
-      if (!m_dragging || mouse->button() != Qt::LeftButton) return;
-      m_dragging = false;
-      const TForm1::TKeypadState dock = DockAt(global);
-      if (dock != TForm1::TKeypadState::ksNone) {
-        // Dropped onto a dock: where it passed on its way is no floating position.
-        m_pos = m_dragFrom;
-        SetKeypadState(dock);
-      } else {
-        m_pos = global - m_grab;
-        moveFloating(m_pos);
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-bool TKeypad::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_floating && event->type() == QEvent::Move && m_floating->isVisible()) floatingMoved();
-  if (watched == m_floating->TitleStrip()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonRelease:
-        dragTitle(event);
-        return true;
-      default:
-        break;
-    }
-  }
-  return QObject::eventFilter(watched, event);
 }

@@ -57,9 +57,6 @@ class TKeypad : public QObject {
   // The dock a floating keypad let go at `globalPos` lands in: top, bottom, or none.
   TForm1::TKeypadState DockAt(const QPoint& globalPos) const;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void createButtons();
   void placeButtons();
@@ -67,9 +64,6 @@ class TKeypad : public QObject {
   void applyClientSize(bool floating);
   void setShown(bool shown);
   void followPadWidth();
-  void moveFloating(const QPoint& p);
-  void floatingMoved();
-  void dragTitle(QEvent* event);
 
   TForm1* m_form;
   QVector<TSpeedButton*> m_buttons;
@@ -79,11 +73,6 @@ class TKeypad : public QObject {
   int m_clientWidth = 0;
   int m_clientHeight = 0;
 
-  QPoint m_pos;  // floating position in screen coordinates; (0,0) = never set
-  QVector<QPoint> m_requested;  // moves asked of the window system, not yet confirmed
-  bool m_dragging = false;      // the user is dragging the floating keypad by its strip
-  QPoint m_grab;                // where the strip was grabbed, in the window's coordinates
-  QPoint m_dragFrom;            // the floating position before the drag
   // The main window's width before the docked keypad widened it, and the width it got then.
   int m_widthBefore = 0;
   int m_widenedTo = 0;

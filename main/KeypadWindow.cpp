@@ -1,16 +1,20 @@
 #include "main/KeypadWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/WindowRules.h"
 
 namespace {
 
-// A strip to drag the floating keypad by, onto a dock too; the window has no frame of the
-// window manager's, so that a drag is the program's own and ends where the program sees it.
+// A strip to drag the floating keypad by, onto a dock too; the window asks for no frame of
+// the window manager's, so that a drag is the program's own and ends where the program sees it.
 class TKeypadTitle : public QWidget {
  public:
   using QWidget::QWidget;
@@ -24,14 +28,18 @@ class TKeypadTitle : public QWidget {
     f.setPixelSize(9);
     p.setFont(f);
     p.setPen(palette().color(QPalette::Light));
-    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, window()->windowTitle());
+    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, parentWidget()->windowTitle());
   }
 };
 
 }  // namespace
 
+// Where the program cannot place windows (Wayland), nor keep one from taking the keyboard,
+// the keypad floats inside the main window, over the Calcs: placed, dragged and dropped onto
+// a dock by the program there, and never holding the keyboard.
 TKeypadWindow::TKeypadWindow(QWidget* Owner)
-    : QFrame(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QFrame(Owner, ProgramPlacesWindows() ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                           : Qt::Widget) {
   setObjectName(QStringLiteral("KeypadWindow"));
   setWindowTitle(QStringLiteral("Keypad"));
   // A click on a button must leave the main window active, its Calc holding the keyboard.
@@ -46,6 +54,8 @@ TKeypadWindow::TKeypadWindow(QWidget* Owner)
   Layout->setSpacing(0);
   Layout->setSizeConstraint(QLayout::SetFixedSize);
   Layout->addWidget(m_strip);
+  m_strip->installEventFilter(this);
+  if (!isWindow()) hide();
 }
 
 void TKeypadWindow::SetPad(QWidget* Pad) {
@@ -55,8 +65,15 @@ void TKeypadWindow::SetPad(QWidget* Pad) {
 }
 
 void TKeypadWindow::showEvent(QShowEvent* Event) {
-  // Before the window is mapped: a tool of the main window, no taskbar or window-list entry.
-  KeepOffTaskbar(this);
+  if (isWindow()) {
+    // Before the window is mapped: a tool of the main window, no taskbar or window-list entry.
+    KeepOffTaskbar(this);
+    m_placement.Shown();
+  } else {
+    raise();
+    // A smaller main window must not leave the keypad out of reach.
+    parentWidget()->installEventFilter(this);
+  }
   QFrame::showEvent(Event);
 }
 
@@ -80,4 +97,101 @@ bool TKeypadWindow::event(QEvent* Event) {
       break;
   }
   return QFrame::event(Event);
+}
+
+void TKeypadWindow::SetFloatingPos(const QPoint& Pos) {
+  m_pos = Pos;
+  if (!m_dragging) MoveToFloatingPos();
+}
+
+void TKeypadWindow::MoveToFloatingPos() {
+  // Inside the main window the keypad is kept in view as the window's size changes.
+  moveTo(isWindow() ? m_pos : Reachable(m_pos));
+}
+
+void TKeypadWindow::Follow(const QPoint& Delta) { SetFloatingPos(Reachable(m_pos + Delta)); }
+
+QPoint TKeypadWindow::Reachable(const QPoint& Pos) const {
+  if (!isWindow()) {
+    // Inside the main window, wholly where it can.
+    const QWidget* Inner = parentWidget();
+    const QRect Inside(Inner->mapToGlobal(QPoint(0, 0)), Inner->size());
+    return FitOnScreen(QRect(Pos, size()), Inside).topLeft();
+  }
+  // It may go partly off the screen, but its strip stays in reach (with the frame a window
+  // manager adds anyway, which drags it too).
+  const QPoint Inset = ClientPos(this) - pos();
+  const QRect Frame(Pos - Inset, frameGeometry().size());
+  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() + layout()->contentsMargins().top() + m_strip->sizeHint().height()));
+  const QScreen* Screen = QGuiApplication::screenAt(Frame.center());
+  if (!Screen) Screen = screen();
+  if (!Screen) return Pos;
+  return KeepHandleOnScreen(Frame, Handle, Screen->availableGeometry()) + Inset;
+}
+
+void TKeypadWindow::moveTo(const QPoint& Pos) {
+  if (isWindow())
+    m_placement.Move(this, Pos);
+  else
+    move(parentWidget()->mapFromGlobal(Pos));
+}
+
+void TKeypadWindow::moveEvent(QMoveEvent* Event) {
+  QFrame::moveEvent(Event);
+  if (!isVisible() || !isWindow()) return;
+  if (m_placement.Moved(this)) return;
+  // Moved by the window manager, or by the user through it. (0,0) is no floating position:
+  // it is what a window system may report for a new window before it has placed its frame.
+  const QPoint Now = ClientPos(this);
+  if (m_dragging || pos().isNull()) return;
+  m_pos = Now;
+}
+
+void TKeypadWindow::dragStrip(QEvent* Event) {
+  const auto* Mouse = static_cast<QMouseEvent*>(Event);
+  const QPoint Global = Mouse->globalPosition().toPoint();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      if (Mouse->button() != Qt::LeftButton) return;
+      if (isWindow() && !ProgramPlacesWindows()) {
+        if (QWindow* Window = windowHandle()) Window->startSystemMove();
+        return;
+      }
+      m_dragging = true;
+      m_dragFrom = m_pos;
+      m_grab = m_strip->mapTo(this, Mouse->position().toPoint());
+      break;
+    case QEvent::MouseMove:
+      if (m_dragging) moveTo(isWindow() ? Global - m_grab : Reachable(Global - m_grab));
+      break;
+    case QEvent::MouseButtonRelease: {
+      if (!m_dragging || Mouse->button() != Qt::LeftButton) return;
+      m_dragging = false;
+      // Dropped onto a dock: where it passed on its way is no floating position.
+      m_pos = m_dragFrom;
+      if (OnDrop && OnDrop(Global)) return;
+      m_pos = isWindow() ? Global - m_grab : Reachable(Global - m_grab);
+      moveTo(m_pos);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool TKeypadWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == m_strip) {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        dragStrip(Event);
+        return true;
+      default:
+        break;
+    }
+  }
+  if (!isWindow() && Watched == parentWidget() && Event->type() == QEvent::Resize && isVisible())
+    MoveToFloatingPos();
+  return QFrame::eventFilter(Watched, Event);
 }

@@ -11,13 +11,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWindow>
 
-#include <algorithm>
 #include <utility>
 
 #include "calc/Frame.h"
@@ -27,6 +24,7 @@
 #include "platform/Announcer.h"
 #include "platform/ScrollBox.h"
 #include "platform/StatusLabel.h"
+#include "platform/WindowRules.h"
 #include "editor/SyntAnalyzer.h"
 
 TForm1* Form1 = nullptr;
@@ -333,31 +331,7 @@ void TForm1::changeEvent(QEvent* event) {
     if (TFrame1* First = FrameByIndex(0)) First->Activate();
 }
 
-QRect TForm1::FitOnScreen(const QRect& Frame, const QRect& Available) {
-  QRect R(Frame.topLeft(), Frame.size().boundedTo(Available.size()));
-  R.moveLeft(std::clamp(R.left(), Available.left(), Available.left() + Available.width() - R.width()));
-  R.moveTop(std::clamp(R.top(), Available.top(), Available.top() + Available.height() - R.height()));
-  return R;
-}
-
-void TForm1::KeepOnScreen() {
-  // The opening place and size are kept where the window fits; at a large scale factor
-  // they would put most of it off the screen.
-  QScreen* Screen = screen();
-  if (!Screen) return;
-  const QRect Frame = frameGeometry();
-  const QRect Fit = FitOnScreen(Frame, Screen->availableGeometry());
-  if (Fit == Frame) return;
-  if (Fit.size() != Frame.size()) resize(size() - (Frame.size() - Fit.size()));
-  // Once the window has a frame, move() lands it a title bar off under some window managers;
-  // the frame position lands it where asked. Where it lands is checked once more.
-  if (isVisible() && windowHandle()) {
-    windowHandle()->setFramePosition(Fit.topLeft());
-    m_checkFit = m_fitMoves++ < 2;
-  } else {
-    move(Fit.topLeft());
-  }
-}
+void TForm1::KeepOnScreen() { m_onScreen.Keep(this); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
@@ -367,8 +341,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  // A move of KeepOnScreen's own, now done: the window manager may have put it elsewhere.
-  if (std::exchange(m_checkFit, false)) KeepOnScreen();
+  m_onScreen.Moved(this);
   if (Keypad) Keypad->MainWindowMoved(event->pos() - event->oldPos());
 }
 

@@ -12,6 +12,7 @@
 
 #include "calc/CalcHost.h"
 #include "options/OptionsTarget.h"
+#include "platform/WindowRules.h"
 
 class QAction;
 class QDockWidget;
@@ -101,8 +102,6 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   void AnnounceAfterPause(const QString& Text) override;
   void ScrollBox1DblClick();
 
-  // Frame moved, and only if still needed shrunk, to lie wholly inside Available.
-  static QRect FitOnScreen(const QRect& Frame, const QRect& Available);
   // Moves the window, frame included, onto its screen, and only if still needed shrinks it.
   void KeepOnScreen();
 
@@ -160,8 +159,7 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   bool m_shown = false;
   bool m_activated = false;
   bool m_refreshPending = false;
-  bool m_checkFit = false;  // a move of KeepOnScreen's is on its way: check where it lands
-  int m_fitMoves = 0;
+  TOnScreen m_onScreen;
   bool m_clipboardHasText = false;
 };
 

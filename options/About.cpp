@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 
 #include "options/Version.h"
-
-#include <algorithm>
+#include "platform/WindowRules.h"
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("About"));
@@ -74,15 +73,9 @@ void TAboutBox::CentreOver(const QWidget* Owner) {
   // The dialog's own centring takes the owner's title bar for its own and stands too high.
   // Frame over frame, with the owner's decoration as the guess for a box not shown yet.
   adjustSize();
-  const QSize Decoration = Owner->frameGeometry().size() - Owner->size();
-  QRect Frame(QPoint(), size() + Decoration);
-  Frame.moveCenter(Owner->frameGeometry().center());
-  if (const QScreen* Screen = Owner->screen()) {
-    const QRect Available = Screen->availableGeometry();
-    Frame.moveLeft(std::max(Available.left(), std::min(Frame.left(), Available.right() + 1 - Frame.width())));
-    Frame.moveTop(std::max(Available.top(), std::min(Frame.top(), Available.bottom() + 1 - Frame.height())));
-  }
-  move(Frame.topLeft());
+  const QScreen* Screen = Owner->screen();
+  move(::CentreOver(Owner->frameGeometry(), size() + FrameDecoration(this, Owner),
+                    Screen ? Screen->availableGeometry() : QRect()));
 }
 
 void TAboutBox::FormCreate() {

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QWindow>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,6 +24,7 @@
 #include "platform/Announcer.h"
 #include "platform/BusyCursor.h"
 #include "platform/SystemLocale.h"
+#include "platform/WindowRules.h"
 
 TForm2* Form2 = nullptr;
 
@@ -355,17 +355,11 @@ void TForm2::PlaceBesideMainWindow() {
   adjustSize();
   // Before its first showing the dialog knows no frame of its own; the main window's
   // decoration is the best guess for it.
-  const QSize decoration = frameGeometry() != geometry() ? frameGeometry().size() - size()
-                                                         : main->frameGeometry().size() - main->size();
+  const QSize decoration = FrameDecoration(this, main);
   const QScreen* screen = main->screen();
   const QRect available = screen ? screen->availableGeometry() : main->frameGeometry();
   m_placedAt = BesidePosition(main->frameGeometry(), size() + decoration, available);
-  // Once the window has a frame, move() lands it a title bar too high under some window
-  // managers (openbox); the frame position lands it where asked.
-  if (testAttribute(Qt::WA_WState_Created) && windowHandle())
-    windowHandle()->setFramePosition(m_placedAt);
-  else
-    move(m_placedAt);
+  PlaceFrame(this, m_placedAt);
   m_placed = true;
 }
 

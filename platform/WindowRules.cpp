@@ -1,12 +1,16 @@
 #include "platform/WindowRules.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 #ifdef VENTREL_HAVE_XCB
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #endif
@@ -53,4 +57,100 @@ void KeepOffTaskbar(QWidget* Window) {
 #else
   Q_UNUSED(Window);
 #endif
+}
+
+QPoint PopupPlace(const QPoint& Pointer) { return Pointer + QPoint(2, 2); }
+
+QRect FitOnScreen(const QRect& Frame, const QRect& Available) {
+  QRect R(Frame.topLeft(), Frame.size().boundedTo(Available.size()));
+  R.moveLeft(std::clamp(R.left(), Available.left(), Available.left() + Available.width() - R.width()));
+  R.moveTop(std::clamp(R.top(), Available.top(), Available.top() + Available.height() - R.height()));
+  return R;
+}
+
+QPoint CentreOver(const QRect& OwnerFrame, const QSize& Frame, const QRect& Available) {
+  QRect R(QPoint(), Frame);
+  R.moveCenter(OwnerFrame.center());
+  if (Available.isNull()) return R.topLeft();
+  R.moveLeft(std::max(Available.left(), std::min(R.left(), Available.right() + 1 - R.width())));
+  R.moveTop(std::max(Available.top(), std::min(R.top(), Available.bottom() + 1 - R.height())));
+  return R.topLeft();
+}
+
+QSize FrameDecoration(const QWidget* Window, const QWidget* Guess) {
+  if (Window->frameGeometry() != Window->geometry() || !Guess) return Window->frameGeometry().size() - Window->size();
+  return Guess->frameGeometry().size() - Guess->size();
+}
+
+void PlaceFrame(QWidget* Window, const QPoint& FrameTopLeft) {
+  if (Window->isVisible() && Window->windowHandle())
+    Window->windowHandle()->setFramePosition(FrameTopLeft);
+  else
+    Window->move(FrameTopLeft);
+}
+
+void TOnScreen::Keep(QWidget* Window) {
+  // The opening place and size are kept where the window fits; at a large scale factor
+  // they would put most of it off the screen.
+  QScreen* Screen = Window->screen();
+  if (!Screen) return;
+  const QRect Frame = Window->frameGeometry();
+  const QRect Fit = FitOnScreen(Frame, Screen->availableGeometry());
+  if (Fit == Frame) return;
+  if (Fit.size() != Frame.size()) Window->resize(Window->size() - (Frame.size() - Fit.size()));
+  // Where a move of a framed window lands is checked once more.
+  const bool Framed = Window->isVisible() && Window->windowHandle();
+  PlaceFrame(Window, Fit.topLeft());
+  if (Framed) m_checkFit = m_fitMoves++ < 2;
+}
+
+void TOnScreen::Moved(QWidget* Window) {
+  // A move of Keep's own, now done: the window manager may have put it elsewhere.
+  if (std::exchange(m_checkFit, false)) Keep(Window);
+}
+
+QPoint KeepHandleOnScreen(const QRect& Frame, const QRect& Handle, const QRect& Available) {
+  const int Reach = std::max(1, Handle.width() / 2);
+  const int MinLeft = Available.left() - Handle.left() - Handle.width() + Reach;
+  const int MaxLeft = Available.right() + 1 - Handle.left() - Reach;
+  const int MinTop = Available.top() - Handle.top();
+  const int MaxTop = Available.bottom() + 1 - Handle.top() - Handle.height();
+  return {std::clamp(Frame.left(), MinLeft, std::max(MinLeft, MaxLeft)),
+          std::clamp(Frame.top(), MinTop, std::max(MinTop, MaxTop))};
+}
+
+QPoint ClientPos(const QWidget* Window) {
+  return Window->isWindow() ? Window->geometry().topLeft() : Window->mapToGlobal(QPoint(0, 0));
+}
+
+void TClientPlacement::Move(QWidget* Window, const QPoint& Pos) {
+  m_asked = Pos;
+  if (ClientPos(Window) == Pos) return;
+  // The window system confirms each move later, possibly after newer ones were asked for;
+  // those confirmations are no moves of the user's.
+  if (Window->isVisible()) {
+    if (m_requested.size() > 32) m_requested.removeFirst();
+    m_requested.append(Pos);
+  }
+  // A window's position in Qt is its frame's, as far as Qt knows the frame.
+  Window->move(Pos - (ClientPos(Window) - Window->pos()));
+}
+
+bool TClientPlacement::Moved(QWidget* Window) {
+  const QPoint Now = ClientPos(Window);
+  const int Ours = m_requested.indexOf(Now);
+  if (Ours >= 0) {
+    m_requested.remove(0, Ours + 1);
+    if (Now == m_asked) m_checks = 0;
+    return true;
+  }
+  // Shown anew, the window landed elsewhere than asked: the manager framed it around the
+  // place asked for (twm), or placed it itself (fluxbox). Ask again, now with its frame known.
+  if (m_checks > 0 && Now != m_asked) {
+    --m_checks;
+    Move(Window, m_asked);
+    return true;
+  }
+  m_checks = 0;
+  return false;
 }

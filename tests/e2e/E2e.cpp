@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -119,17 +121,34 @@ QString StartServers() {
     usleep(1000000);  // its desktop shell comes up after the socket
     return QString();
   }
-  g_wm = Spawn(wm, {});
-  // The window manager is ready once it has announced itself on the root window.
-  // (No application object exists yet, so no QProcess.)
+  QList<QByteArray> wmArgs;
+  if (g_wmName == "twm") {
+    // twm grabs the whole server while it moves a window by an outline, and xdotool can then
+    // neither move the pointer nor let go: its own configuration, moving windows whole.
+    static QTemporaryFile config(QDir::tempPath() + "/ventrel-e2e-twmrc-XXXXXX");
+    QFile system("/etc/X11/twm/system.twmrc");
+    if (!config.open() || !system.open(QIODevice::ReadOnly)) return QStringLiteral("no configuration for twm");
+    config.write("OpaqueMove\nNoGrabServer\n" + system.readAll());
+    config.flush();
+    wmArgs = {"-f", QFile::encodeName(config.fileName())};
+  }
+  g_wm = Spawn(wm, wmArgs);
+  // The window manager is ready once it manages the root window: it has then selected the
+  // redirection of the root's children, which the root's attributes show. (twm announces
+  // nothing else there, and its font warnings go nowhere.)
   const bool wmUp = WaitFor(
       [] {
-        FILE* f = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
-        if (!f) return false;
-        char buf[256] = {};
-        const bool up = fgets(buf, sizeof buf, f) && strstr(buf, "window id");
-        pclose(f);
-        return up;
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        bool managed = false;
+        if (!xcb_connection_has_error(c)) {
+          const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+          xcb_get_window_attributes_reply_t* a =
+              xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+          managed = a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+          std::free(a);
+        }
+        xcb_disconnect(c);
+        return managed;
       },
       20000);
   if (!wmUp) return QStringLiteral("%1 did not start on %2").arg(QString::fromLatin1(g_wmName), g_display);
@@ -247,6 +266,23 @@ QRect Geometry(const QString& window) {
   return r;
 }
 
+bool Ewmh() {
+  return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QLatin1String("window id"));
+}
+
+QString ActiveWindow() {
+  // A manager without the desktop hints (twm) tells of no active window: the one holding the
+  // keyboard is it.
+  return Xdo({Ewmh() ? "getactivewindow" : "getwindowfocus"}).trimmed();
+}
+
+void Activate(const QString& window) {
+  if (Ewmh())
+    Xdo({"windowactivate", "--sync", window});
+  else
+    Xdo({"windowfocus", "--sync", window});
+}
+
 QString Title(const QString& window) {
   QString t = Xdo({"getwindowname", window});
   if (t.endsWith('\n')) t.chop(1);
@@ -259,10 +295,32 @@ QStringList VisibleWindows(qint64 pid) {
 }
 
 QList<int> FrameExtents(const QString& window) {
-  const QString out = Run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
-  QList<int> e;
-  for (const QString& n : out.section('=', 1).split(',', Qt::SkipEmptyParts)) e << n.trimmed().toInt();
-  while (e.size() < 4) e << 0;
+  // Measured from the window tree: the frame is the client's ancestor just below the root,
+  // border included. Not every manager sets _NET_FRAME_EXTENTS (twm does not).
+  xcb_connection_t* c = xcb_connect(DisplayName().toLocal8Bit().constData(), nullptr);
+  QList<int> e{0, 0, 0, 0};
+  const xcb_window_t client = window.toUInt();
+  xcb_window_t frame = client;
+  for (int depth = 0; depth < 16 && !xcb_connection_has_error(c); ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+    if (!tree) break;
+    const bool top = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (top) break;
+    frame = parent;
+  }
+  if (frame != client) {
+    xcb_get_geometry_reply_t* f = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
+    const QRect inner = Geometry(window);
+    if (f) {
+      const QRect outer(f->x, f->y, f->width + 2 * f->border_width, f->height + 2 * f->border_width);
+      e = {inner.left() - outer.left(), outer.right() - inner.right(), inner.top() - outer.top(),
+           outer.bottom() - inner.bottom()};
+    }
+    std::free(f);
+  }
+  xcb_disconnect(c);
   return e;
 }
 
@@ -320,9 +378,9 @@ Ventrel::Ventrel(const QStringList& extraEnv) {
     m_error = QStringLiteral("the main window did not show: %1").arg(StandardError());
     return;
   }
-  auto active = [this] { return Xdo({"getactivewindow"}).trimmed() == m_main; };
+  auto active = [this] { return ActiveWindow() == m_main; };
   if (!WaitFor(active, 5000)) {
-    Xdo({"windowactivate", "--sync", m_main});
+    Activate(m_main);
     if (!WaitFor(active, 10000)) m_error = QStringLiteral("the main window never became active");
   }
 }

@@ -20,7 +20,7 @@ namespace E2e {
 // Starts Xvfb and openbox before the application object exists, and points this process at
 // them (xcb, no scaling: screenshots are in device pixels). Call first thing in main().
 // When they cannot be started, the reason is kept and every test skips with it.
-// The window manager is openbox, or the one VENTREL_E2E_WM names (icewm, fluxbox...); "weston"
+// The window manager is openbox, or the one VENTREL_E2E_WM names (icewm, fluxbox, twm); "weston"
 // runs Wayland's reference compositor on the X server instead, its output a window there.
 void StartDisplay();
 void StopDisplay();
@@ -54,6 +54,11 @@ QImage GrabSettled(const QRect& area);
 // Window queries by X window id.
 QRect Geometry(const QString& window);          // client area, screen coordinates
 QString Title(const QString& window);
+// Whether the window manager follows the desktop hints (_NET_*); twm does not.
+bool Ewmh();
+// The window with the keyboard, and giving it to a window, under any window manager.
+QString ActiveWindow();
+void Activate(const QString& window);
 QStringList VisibleWindows(qint64 pid);
 // The window manager's frame around a client: left, right, top, bottom.
 QList<int> FrameExtents(const QString& window);

@@ -72,6 +72,15 @@ QPoint Button(QPoint pad, int n, int side) {
 
 QString Pos(QPoint p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
 
+// Keys go to the window under the pointer under some managers (twm): the pointer rests on the
+// main window's Calc area first, as a user's would.
+void KeysToMain(const Ventrel& app, const QStringList& keys) {
+  const QRect main = Geometry(app.Main());
+  MouseMove(main.topLeft() + QPoint(main.width() / 2, Px(90)));
+  QTest::qWait(200);
+  Keys(keys);
+}
+
 // The middle of a client window's title bar, drawn by the window manager above it.
 QPoint TitleBar(const QString& window) {
   const QRect r = Geometry(window);
@@ -91,12 +100,17 @@ class TestKeypadE2e : public QObject {
 
  private slots:
   void floatShowsTheKeypadAndTheTypingGoesOn();
+  void floatingKeypadWorksInsideTheWindowUnderWayland();
   void typingGoesOnUnderWayland();
   void floatingKeypadTravelsWithTheMainWindow();
   void compactKeepsTheFloatingKeypadInPlace();
   void draggingTheTitleStripMovesTheKeypad();
   void floatAfterDockingReturnsWhereItLastFloated();
   void floatingKeypadIsNoDesktopEntry();
+  void keypadComesBackWhereItWasAfterF7Twice_data();
+  void keypadComesBackWhereItWasAfterF7Twice();
+  void keypadFollowsToTheScreenEdgeWithItsStripInReach();
+  void contextMenuOpensOnEveryRightClick();
 };
 
 // A few fresh starts: each Float shows the keypad where the program put it, at the dock's
@@ -249,7 +263,7 @@ void TestKeypadE2e::floatAfterDockingReturnsWhereItLastFloated() {
   QVERIFY2(WaitFor([&] { return app.WindowNamed("Keypad").isEmpty(); }),
            "dragging the keypad onto the bottom dock did not dock it");
 
-  Xdo({"windowactivate", "--sync", app.Main()});
+  Activate(app.Main());
   keypad = FloatKeypad(app);
   QVERIFY(!keypad.isEmpty());
   QCOMPARE(Pos(SettledPos(keypad)), Pos(spot));
@@ -272,6 +286,135 @@ void TestKeypadE2e::floatingKeypadIsNoDesktopEntry() {
     QVERIFY(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }));
     QTest::qWait(500);
   }
+}
+
+// F7 twice brings the floating keypad back where it was: at the dock's corner, and where it was
+// dragged, partly past the screen's left edge too.
+void TestKeypadE2e::keypadComesBackWhereItWasAfterF7Twice_data() {
+  QTest::addColumn<bool>("pastLeftEdge");
+  QTest::newRow("at the dock's corner") << false;
+  QTest::newRow("partly past the left edge") << true;
+}
+
+void TestKeypadE2e::keypadComesBackWhereItWasAfterF7Twice() {
+  QFETCH(bool, pastLeftEdge);
+  E2E_REQUIRE_X11();
+  E2E_START(app);
+  QString keypad = FloatKeypad(app);
+  QVERIFY(!keypad.isEmpty());
+  if (pastLeftEdge) {
+    const QPoint grab = TitleStrip(keypad);
+    Drag(grab, QPoint(Px(20), grab.y() + Px(150)));
+    if (SettledPos(keypad).x() >= 0) QSKIP("this window manager keeps windows from going past the screen's edge");
+  }
+  const QPoint at = SettledPos(keypad);
+  for (int round = 1; round <= 2; ++round) {
+    KeysToMain(app, {"F7"});
+    QVERIFY2(WaitFor([&] { return app.WindowNamed("Keypad").isEmpty(); }), "F7 did not hide the keypad");
+    KeysToMain(app, {"F7"});
+    QVERIFY2(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }), "F7 did not show the keypad");
+    QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
+  }
+}
+
+// The main window dragged far past the bottom-right corner: the keypad travels with it, but
+// stops where its strip would leave the screen, and F7 twice shows it there again.
+void TestKeypadE2e::keypadFollowsToTheScreenEdgeWithItsStripInReach() {
+  E2E_REQUIRE_X11();
+  E2E_START(app);
+  QString keypad = FloatKeypad(app);
+  QVERIFY(!keypad.isEmpty());
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QPoint from = TitleBar(app.Main());
+  Drag(from, QPoint(screen.right() - Px(30), screen.bottom() - Px(10)));
+  SettledPos(app.Main());
+  const auto inReach = [&] {
+    const QRect pad = Geometry(keypad);
+    return pad.top() + Px(13) <= screen.bottom() + 1 && pad.left() + pad.width() / 2 <= screen.right() + 1 &&
+           pad.top() >= screen.top();
+  };
+  QVERIFY2(WaitFor(inReach), qPrintable("main window at " + Pos(Geometry(app.Main()).topLeft()) + ", keypad at " +
+                                        Pos(Geometry(keypad).topLeft())));
+  QVERIFY2(Geometry(keypad).top() > screen.center().y(), "the keypad did not travel with the main window");
+  const QPoint at = SettledPos(keypad);
+  // Keys reach the main window where the pointer is, on its part still on the screen.
+  MouseMove(Geometry(app.Main()).topLeft() + QPoint(Px(20), Px(2)));
+  Keys({"F7"});
+  QVERIFY(WaitFor([&] { return app.WindowNamed("Keypad").isEmpty(); }));
+  Keys({"F7"});
+  QVERIFY(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }));
+  QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
+}
+
+// Each right-click on the docked keypad opens its menu, which holds the keyboard: Esc closes
+// it, and nothing reaches the Calc.
+void TestKeypadE2e::contextMenuOpensOnEveryRightClick() {
+  E2E_REQUIRE_X11();
+  E2E_START(app);
+  const QRect main = Geometry(app.Main());
+  // A button of the upper row of the pad docked above the status bar.
+  const QPoint onPad(main.left() + Px(100), main.bottom() - Px(22) - Px(36));
+  const auto shown = [&] { return VisibleWindows(app.Pid()).size(); };
+  for (int click = 1; click <= 5; ++click) {
+    MouseMove(onPad);
+    QTest::qWait(300);
+    // Counted with the pointer in place: twm shows a window of its frame while the main
+    // window has the keyboard, which under twm follows the pointer.
+    const qsizetype before = shown();
+    Xdo({"click", "3"});
+    QVERIFY2(WaitFor([&] { return shown() > before; }, 5000), qPrintable(QString("click %1 opened no menu").arg(click)));
+    QTest::qWait(300);
+    QVERIFY2(shown() > before, qPrintable(QString("the menu of click %1 closed by itself").arg(click)));
+    Keys({"Escape"});
+    QVERIFY2(WaitFor([&] { return shown() == before; }, 5000), qPrintable(QString("Esc left menu %1 open").arg(click)));
+  }
+  KeysToMain(app, {"7"});
+  QVERIFY2(app.WaitTitle("7"), qPrintable("the title reads " + app.Title()));
+}
+
+// Under Wayland the keypad floats inside the main window: F7 twice brings it back where it
+// was, its strip drags it, and let go over the Calcs' lower edge it docks.
+void TestKeypadE2e::floatingKeypadWorksInsideTheWindowUnderWayland() {
+  if (!Wayland()) QSKIP("run with VENTREL_E2E_WM=weston (ctest: e2e_keypad_weston)");
+  E2E_START(app);
+  const QRect docked = KeypadCaptions();
+  const auto captionsAt = [](const QRect& want) { return WaitFor([&] { return KeypadCaptions() == want; }); };
+  // The pointer leaves the compositor's output and comes back over the window, as a user's
+  // hand would come to it: weston may still hand it to the surface of a client gone before.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  MouseMove(screen.bottomRight() - QPoint(5, 5));
+  QTest::qWait(300);
+  MouseMove(QPoint(docked.left() + Px(24), docked.top() - Px(60)));
+  QTest::qWait(300);
+  Keys({"alt+v"});
+  QTest::qWait(500);
+  Keys({"k"});
+  QTest::qWait(500);
+  Keys({"f"});
+  QRect floating;
+  QVERIFY2(WaitFor([&] { return !(floating = KeypadCaptions()).isNull() && floating != docked; }),
+           "Float moved no keypad off the dock");
+  Keys({"F7"});
+  QVERIFY2(WaitFor([&] { return KeypadCaptions().isNull(); }), "F7 did not hide the keypad");
+  Keys({"F7"});
+  QVERIFY2(captionsAt(floating), "F7 twice did not bring the keypad back where it was");
+
+  // The strip lies above the upper row, whose captions are centred in buttons of one side.
+  const int side = floating.width() * 2 / 9;
+  const QPoint strip(floating.left() + side, floating.center().y() - side / 2 - Px(6));
+  // The pointer is drawn on the screen: it rests off the keypad while its captions are read.
+  const QPoint aside(floating.right() + Px(200), floating.top());
+  // The compositor gives the pointer to the window it rests on before a press goes there.
+  MouseMove(strip);
+  QTest::qWait(500);
+  Drag(strip, strip - QPoint(0, Px(120)));
+  MouseMove(aside);
+  QVERIFY2(captionsAt(floating.translated(0, -Px(120))),
+           qPrintable(QString("dragging the strip from %1 moved the captions from %2 to %3")
+                          .arg(Pos(strip), Pos(floating.topLeft()), Pos(KeypadCaptions().topLeft()))));
+  Drag(strip - QPoint(0, Px(120)), QPoint(strip.x(), docked.center().y()));
+  MouseMove(aside);
+  QVERIFY2(captionsAt(docked), "let go over the Calcs' lower edge, the keypad did not dock");
 }
 
 E2E_MAIN(TestKeypadE2e)

@@ -58,6 +58,7 @@ class TestKeypad : public QObject {
   void placements();
   void firstFloatGoesToTheDockCorner();
   void floatingKeypadTravelsWithTheWindow();
+  void floatingKeypadStopsWithItsStripOnTheScreen();
   void floatingKeypadNeverTakesTheFocus();
   void contextMenuOffersTheItems();
 
@@ -288,6 +289,26 @@ void TestKeypad::floatingKeypadTravelsWithTheWindow() {
   QTRY_COMPARE(Form1->KeypadPos(), start + 2 * delta);
   Form1->SetKeypadState(State::ksFloat);
   QCOMPARE(floating()->pos(), start + 2 * delta);
+}
+
+// Dragged far past a corner of the screen, the main window leaves the keypad at the edge with
+// its strip (the whole height, half of the width) on the screen; shown again, it is there.
+void TestKeypad::floatingKeypadStopsWithItsStripOnTheScreen() {
+  QVERIFY(startWith({""}));
+  Form1->SetKeypadState(State::ksFloat);
+  const QRect screen = floating()->screen()->availableGeometry();
+  QWidget* strip = keypad()->FloatingWindow()->TitleStrip();
+  const auto inReach = [&] {
+    const QRect r(strip->mapToGlobal(QPoint(0, 0)), strip->size());
+    return screen.contains(QRect(r.topLeft(), QSize(r.width() / 2, r.height()))) || screen.contains(QRect(QPoint(r.center().x(), r.top()), QSize(r.width() / 2, r.height())));
+  };
+  for (const QPoint by : {QPoint(3000, 2000), QPoint(-6000, -4000)}) {
+    Form1->move(Form1->pos() + by);
+    QTRY_VERIFY2(inReach(), qPrintable(QString("%1,%2 main %3,%4 screen %5x%6").arg(floating()->x()).arg(floating()->y()).arg(Form1->x()).arg(Form1->y()).arg(screen.width()).arg(screen.height())));
+    Form1->SetKeypadState(State::ksNone);
+    Form1->SetKeypadState(State::ksFloat);
+    QVERIFY(inReach());
+  }
 }
 
 // The floating keypad asks never to be activated; where a window system gives it the keyboard
