@@ -560,7 +560,9 @@ int keys(const char* program, int lines, int runs, const char* shapes) {
   std::vector<double> rssCycles;
   for (int c = 0; c < Cycles && wanted("cycles"); ++c) {
     app.clear();
+    profile("paste of the column", true);
     pastes.add(app.paste(600000));
+    profile("paste of the column", false);
     rssCycles.push_back(app.rss());
   }
   stop(pid);
