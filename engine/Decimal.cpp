@@ -15,8 +15,8 @@ namespace {
 struct TPowers {
   Float Of[28];
   TPowers() {
-    uint64_t Five = 1;
-    for (int K = 0; K < 28; ++K, Five *= 5) Of[K] = Ldexp(Float(Five), K);
+    uint64_t five = 1;
+    for (int k = 0; k < 28; ++k, five *= 5) Of[k] = Ldexp(Float(five), k);
   }
 };
 const TPowers Powers;
@@ -42,234 +42,234 @@ const uint64_t IntPowers[20] = {1ull,
                                 1000000000000000000ull,
                                 10000000000000000000ull};
 
-int DigitCount(uint64_t V) {
-  int N = 0;
-  while (N < 19 && V >= IntPowers[N]) ++N;
-  return N;
+int DigitCount(uint64_t v) {
+  int n = 0;
+  while (n < 19 && v >= IntPowers[n]) ++n;
+  return n;
 }
 
 // Writes V in decimal at the end of Buf and returns the first digit.
-char16_t* WriteUInt(char16_t* End, uint64_t V) {
+char16_t* WriteUInt(char16_t* end, uint64_t v) {
   do {
-    *--End = static_cast<char16_t>(u'0' + V % 10);
-    V /= 10;
-  } while (V);
-  return End;
+    *--end = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  return end;
 }
 
 // 18 significant digits of values the 128-bit path below does not take; ties there go to
 // even, a difference no token or result in range can show.
-TDecimal RoundSlow(Float X) {
-  std::string Digits;
-  int Exp10 = 0;
-  SignificantDigits(X, 18, Digits, Exp10);
-  TDecimal D;
-  for (char C : Digits) D.Q = D.Q * 10 + static_cast<uint64_t>(C - '0');
-  D.E = Exp10 - 17;
-  return D;
+TDecimal RoundSlow(Float x) {
+  std::string digits;
+  int exp10 = 0;
+  SignificantDigits(x, 18, digits, exp10);
+  TDecimal d;
+  for (char c : digits) d.Q = d.Q * 10 + static_cast<uint64_t>(c - '0');
+  d.E = exp10 - 17;
+  return d;
 }
 
 // X = M / 2^Shift with the 64-bit mantissa M, read from the format's own bits.
-void Split(Float X, uint64_t& M, int& Shift) {
-  M = MantissaOf(X);
-  int Exponent = SignExponentOf(X) & 0x7FFF;
-  if (Exponent == 0) Exponent = 1;  // denormals
-  Shift = 16383 + 63 - Exponent;
+void Split(Float x, uint64_t& m, int& shift) {
+  m = MantissaOf(x);
+  int exponent = SignExponentOf(x) & 0x7FFF;
+  if (exponent == 0) exponent = 1;  // denormals
+  shift = 16383 + 63 - exponent;
 }
 
 }  // namespace
 
-Float Pow10(int K) { return Powers.Of[K]; }
+Float Pow10(int k) { return Powers.Of[k]; }
 
-TDecimal RoundTo18Digits(Float X) {
-  TDecimal D;
-  if (X == 0) return D;
-  uint64_t M = 0;
-  int Shift = 0;
-  Split(X, M, Shift);
-  if (Shift < 4 || Shift > 123 || !(M >> 63)) return RoundSlow(X);
+TDecimal RoundTo18Digits(Float x) {
+  TDecimal d;
+  if (x == 0) return d;
+  uint64_t m = 0;
+  int shift = 0;
+  Split(x, m, shift);
+  if (shift < 4 || shift > 123 || !(m >> 63)) return RoundSlow(x);
   // One digit beyond the 18 kept decides the rounding; halves go up.
-  uint64_t Acc = 0;
-  int FracDigits = 0;
-  if (Shift < 64) {
+  uint64_t acc = 0;
+  int fracDigits = 0;
+  if (shift < 64) {
     // X >= 1: all the fraction digits needed come from one 128-bit product.
-    const uint64_t Int = M >> Shift;
-    const uint64_t Frac = M & ((uint64_t{1} << Shift) - 1);
-    FracDigits = 19 - DigitCount(Int);
-    uint64_t Hi, Lo;
-    MulWide(Frac, IntPowers[FracDigits], Hi, Lo);
-    Acc = Int * IntPowers[FracDigits] + ((Hi << (64 - Shift)) | (Lo >> Shift));
+    const uint64_t intPart = m >> shift;
+    const uint64_t frac = m & ((uint64_t{1} << shift) - 1);
+    fracDigits = 19 - DigitCount(intPart);
+    uint64_t hi, lo;
+    MulWide(frac, IntPowers[fracDigits], hi, lo);
+    acc = intPart * IntPowers[fracDigits] + ((hi << (64 - shift)) | (lo >> shift));
   } else {
     // X < 1: the fraction M / 2^Shift times 10, digit by digit, in 128 bits (Shift <= 123).
-    const int HiBits = Shift - 64;
-    uint64_t Hi = 0, Lo = M;
-    int Sig = 0;
-    while (Sig < 19) {
-      uint64_t Carry, Low;
-      MulWide(Lo, 10, Carry, Low);
-      Hi = Hi * 10 + Carry;
-      Lo = Low;
-      Acc = Acc * 10 + (Hi >> HiBits);
-      Hi &= (uint64_t{1} << HiBits) - 1;
-      ++FracDigits;
-      if (Acc) ++Sig;
+    const int hiBits = shift - 64;
+    uint64_t hi = 0, lo = m;
+    int sig = 0;
+    while (sig < 19) {
+      uint64_t carry, low;
+      MulWide(lo, 10, carry, low);
+      hi = hi * 10 + carry;
+      lo = low;
+      acc = acc * 10 + (hi >> hiBits);
+      hi &= (uint64_t{1} << hiBits) - 1;
+      ++fracDigits;
+      if (acc) ++sig;
     }
   }
-  D.Q = Acc / 10 + (Acc % 10 >= 5 ? 1 : 0);
-  D.E = 1 - FracDigits;
-  return D;
+  d.Q = acc / 10 + (acc % 10 >= 5 ? 1 : 0);
+  d.E = 1 - fracDigits;
+  return d;
 }
 
 // Like the C library's "%.14e" with trailing zeros of the mantissa dropped.
-void AppendScientific(String& Out, Float X) {
-  if (IsNan(X) || IsInf(X)) {
-    Out += IsNan(X) ? u"nan" : u"inf";
+void AppendScientific(String& out, Float x) {
+  if (IsNan(x) || IsInf(x)) {
+    out += IsNan(x) ? u"nan" : u"inf";
     return;
   }
-  std::string Digits = "0";
-  int Exp10 = 0;
-  if (X != 0) SignificantDigits(X, 15, Digits, Exp10);
-  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
-  Out += static_cast<char16_t>(Digits[0]);
-  if (Digits.size() > 1) {
-    Out += FormatSettings.DecimalSeparator;
-    for (size_t I = 1; I < Digits.size(); ++I) Out += static_cast<char16_t>(Digits[I]);
+  std::string digits = "0";
+  int exp10 = 0;
+  if (x != 0) SignificantDigits(x, 15, digits, exp10);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  out += static_cast<char16_t>(digits[0]);
+  if (digits.size() > 1) {
+    out += FormatSettings.DecimalSeparator;
+    for (size_t i = 1; i < digits.size(); ++i) out += static_cast<char16_t>(digits[i]);
   }
-  Out += u'e';
-  Out += Exp10 < 0 ? u'-' : u'+';
-  const int A = Exp10 < 0 ? -Exp10 : Exp10;
-  if (A < 10) Out += u'0';
-  char16_t Buf[8];
-  char16_t* End = Buf + 8;
-  Out.append(WriteUInt(End, static_cast<uint64_t>(A)), End);
+  out += u'e';
+  out += exp10 < 0 ? u'-' : u'+';
+  const int a = exp10 < 0 ? -exp10 : exp10;
+  if (a < 10) out += u'0';
+  char16_t buf[8];
+  char16_t* end = buf + 8;
+  out.append(WriteUInt(end, static_cast<uint64_t>(a)), end);
 }
 
-void AppendFixed(String& Out, Float X, int N, char16_t Thousand) {
-  if (!(X < Float(IntPowers[18]))) {
-    AppendScientific(Out, X);
+void AppendFixed(String& out, Float x, int n, char16_t thousand) {
+  if (!(x < Float(IntPowers[18]))) {
+    AppendScientific(out, x);
     return;
   }
-  TDecimal D = RoundTo18Digits(X);
-  if (D.E == 0 && D.Q >= IntPowers[18]) {  // rounded up to 19 integer digits
-    AppendScientific(Out, X);
+  TDecimal d = RoundTo18Digits(x);
+  if (d.E == 0 && d.Q >= IntPowers[18]) {  // rounded up to 19 integer digits
+    AppendScientific(out, x);
     return;
   }
-  if (N < 0) N = 0;
-  if (-D.E > N) {
-    int Drop = -D.E - N;
-    if (Drop > 19) {
-      D.Q = 0;
+  if (n < 0) n = 0;
+  if (-d.E > n) {
+    int drop = -d.E - n;
+    if (drop > 19) {
+      d.Q = 0;
     } else {
-      uint64_t Q = D.Q / IntPowers[Drop - 1];
-      D.Q = Q / 10 + (Q % 10 >= 5 ? 1 : 0);
+      uint64_t q = d.Q / IntPowers[drop - 1];
+      d.Q = q / 10 + (q % 10 >= 5 ? 1 : 0);
     }
-    D.E = -N;
+    d.E = -n;
   }
-  char16_t Digits[24];
-  char16_t* End = Digits + 24;
-  char16_t* Begin = WriteUInt(End, D.Q);
-  const int Len = static_cast<int>(End - Begin);
-  const int IntLen = Len - (-D.E);  // digits before the separator; <= 0: none
+  char16_t digits[24];
+  char16_t* end = digits + 24;
+  char16_t* begin = WriteUInt(end, d.Q);
+  const int len = static_cast<int>(end - begin);
+  const int intLen = len - (-d.E);  // digits before the separator; <= 0: none
   // 19 digits, 6 separators, the decimal separator and up to 36 leading fraction zeros.
-  char16_t Buf[72];
-  char16_t* P = Buf;
-  if (IntLen <= 0) {
-    *P++ = u'0';
+  char16_t buf[72];
+  char16_t* p = buf;
+  if (intLen <= 0) {
+    *p++ = u'0';
   } else {
-    for (int I = 0; I < IntLen; ++I) {
-      if (Thousand && I > 0 && (IntLen - I) % 3 == 0) *P++ = Thousand;
-      *P++ = Begin[I];
+    for (int i = 0; i < intLen; ++i) {
+      if (thousand && i > 0 && (intLen - i) % 3 == 0) *p++ = thousand;
+      *p++ = begin[i];
     }
   }
-  const char16_t* FracBegin = IntLen > 0 ? Begin + IntLen : Begin;
-  const char16_t* FracEnd = End;
-  while (FracEnd > FracBegin && FracEnd[-1] == u'0') --FracEnd;
-  if (FracEnd > FracBegin) {
-    *P++ = FormatSettings.DecimalSeparator;
-    for (int I = IntLen; I < 0; ++I) *P++ = u'0';
-    while (FracBegin < FracEnd) *P++ = *FracBegin++;
+  const char16_t* fracBegin = intLen > 0 ? begin + intLen : begin;
+  const char16_t* fracEnd = end;
+  while (fracEnd > fracBegin && fracEnd[-1] == u'0') --fracEnd;
+  if (fracEnd > fracBegin) {
+    *p++ = FormatSettings.DecimalSeparator;
+    for (int i = intLen; i < 0; ++i) *p++ = u'0';
+    while (fracBegin < fracEnd) *p++ = *fracBegin++;
   }
-  Out.append(Buf, static_cast<size_t>(P - Buf));
+  out.append(buf, static_cast<size_t>(p - buf));
 }
 
 }  // namespace detail
 
-bool ParseDecimal(const String& Text, Float& Result) {
-  size_t B = 0, E = Text.size();
-  auto Blank = [](char16_t C) { return C == u' ' || (C >= u'\t' && C <= u'\r') || C == u'\u00A0'; };
-  while (B < E && Blank(Text[B])) ++B;
-  while (E > B && Blank(Text[E - 1])) --E;
-  bool Negative = false;
-  if (B < E && (Text[B] == u'+' || Text[B] == u'-')) {
-    Negative = Text[B] == u'-';
-    ++B;
+bool ParseDecimal(const String& Text, Float& result) {
+  size_t b = 0, e = Text.size();
+  auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u00A0'; };
+  while (b < e && blank(Text[b])) ++b;
+  while (e > b && blank(Text[e - 1])) --e;
+  bool negative = false;
+  if (b < e && (Text[b] == u'+' || Text[b] == u'-')) {
+    negative = Text[b] == u'-';
+    ++b;
   }
-  if (B == E || E - B > 4096) return false;
+  if (b == e || e - b > 4096) return false;
   // Only plain decimal notation: digits with at most one ".", then an optional exponent; no
   // hexadecimal, infinity or NaN spellings.
-  std::string Digits;
-  int64_t Exp10 = 0;
-  size_t I = B;
-  bool AnyDigit = false, SeenDot = false;
-  for (; I < E; ++I) {
-    const char16_t C = Text[I];
-    if (detail::IsDigit(C)) {
-      AnyDigit = true;
-      if (!Digits.empty() || C != u'0') Digits += static_cast<char>(C);
-      if (SeenDot) --Exp10;
-    } else if (C == u'.' && !SeenDot) {
-      SeenDot = true;
+  std::string digits;
+  int64_t exp10 = 0;
+  size_t i = b;
+  bool anyDigit = false, seenDot = false;
+  for (; i < e; ++i) {
+    const char16_t c = Text[i];
+    if (detail::IsDigit(c)) {
+      anyDigit = true;
+      if (!digits.empty() || c != u'0') digits += static_cast<char>(c);
+      if (seenDot) --exp10;
+    } else if (c == u'.' && !seenDot) {
+      seenDot = true;
     } else {
       break;
     }
   }
-  if (!AnyDigit) return false;
-  if (I < E) {
-    if (Text[I] != u'e' && Text[I] != u'E') return false;
-    ++I;
-    bool NegativeExp = false;
-    if (I < E && (Text[I] == u'+' || Text[I] == u'-')) NegativeExp = Text[I++] == u'-';
-    if (I == E) return false;
-    int64_t Exp = 0;
-    for (; I < E; ++I) {
-      if (!detail::IsDigit(Text[I])) return false;
-      if (Exp < 100000) Exp = Exp * 10 + (Text[I] - u'0');
+  if (!anyDigit) return false;
+  if (i < e) {
+    if (Text[i] != u'e' && Text[i] != u'E') return false;
+    ++i;
+    bool negativeExp = false;
+    if (i < e && (Text[i] == u'+' || Text[i] == u'-')) negativeExp = Text[i++] == u'-';
+    if (i == e) return false;
+    int64_t exp = 0;
+    for (; i < e; ++i) {
+      if (!detail::IsDigit(Text[i])) return false;
+      if (exp < 100000) exp = exp * 10 + (Text[i] - u'0');
     }
-    Exp10 += NegativeExp ? -Exp : Exp;
+    exp10 += negativeExp ? -exp : exp;
   }
   // Trailing zeros only move the decimal point.
-  while (!Digits.empty() && Digits.back() == '0') {
-    Digits.pop_back();
-    ++Exp10;
+  while (!digits.empty() && digits.back() == '0') {
+    digits.pop_back();
+    ++exp10;
   }
-  if (Exp10 > 100000) Exp10 = 100000;
-  if (Exp10 < -100000) Exp10 = -100000;
-  const Float X = detail::DecimalToFloat(Negative, Digits, static_cast<int>(Exp10));
+  if (exp10 > 100000) exp10 = 100000;
+  if (exp10 < -100000) exp10 = -100000;
+  const Float x = detail::DecimalToFloat(negative, digits, static_cast<int>(exp10));
   // As the rates editor has always read: a number beyond the range, or so small that it
   // loses precision below the smallest normal, does not convert.
-  if (IsInf(X)) return false;
-  if (!Digits.empty() && (SignExponentOf(X) & 0x7FFF) == 0) return false;
-  Result = X;
+  if (IsInf(x)) return false;
+  if (!digits.empty() && (SignExponentOf(x) & 0x7FFF) == 0) return false;
+  result = x;
   return true;
 }
 
-std::string ScientificText(Float X, int Precision) {
-  std::string Out;
-  if (SignBit(X)) Out += '-';
-  if (IsNan(X) || IsInf(X)) return Out + (IsNan(X) ? "nan" : "inf");
-  std::string Digits(static_cast<size_t>(Precision) + 1, '0');
-  int Exp10 = 0;
-  if (X != 0) detail::SignificantDigits(SignBit(X) ? -X : X, Precision + 1, Digits, Exp10);
-  Out += Digits[0];
-  if (Precision > 0) {
-    Out += '.';
-    Out.append(Digits, 1, std::string::npos);
+std::string ScientificText(Float x, int precision) {
+  std::string out;
+  if (SignBit(x)) out += '-';
+  if (IsNan(x) || IsInf(x)) return out + (IsNan(x) ? "nan" : "inf");
+  std::string digits(static_cast<size_t>(precision) + 1, '0');
+  int exp10 = 0;
+  if (x != 0) detail::SignificantDigits(SignBit(x) ? -x : x, precision + 1, digits, exp10);
+  out += digits[0];
+  if (precision > 0) {
+    out += '.';
+    out.append(digits, 1, std::string::npos);
   }
-  Out += Exp10 < 0 ? "e-" : "e+";
-  const int A = Exp10 < 0 ? -Exp10 : Exp10;
-  if (A < 10) Out += '0';
-  Out += std::to_string(A);
-  return Out;
+  out += exp10 < 0 ? "e-" : "e+";
+  const int a = exp10 < 0 ? -exp10 : exp10;
+  if (a < 10) out += '0';
+  out += std::to_string(a);
+  return out;
 }
 
 }  // namespace Parser

@@ -19,104 +19,104 @@ constexpr int Bias = 16383;
 // A non-negative integer in 32-bit words, least significant first, without leading zero words.
 class TBigInt {
  public:
-  explicit TBigInt(uint64_t V = 0) {
-    if (V) m_words.push_back(static_cast<uint32_t>(V));
-    if (V >> 32) m_words.push_back(static_cast<uint32_t>(V >> 32));
+  explicit TBigInt(uint64_t v = 0) {
+    if (v) m_words.push_back(static_cast<uint32_t>(v));
+    if (v >> 32) m_words.push_back(static_cast<uint32_t>(v >> 32));
   }
   bool IsZero() const { return m_words.empty(); }
   int BitLength() const {
     if (m_words.empty()) return 0;
     return 32 * static_cast<int>(m_words.size() - 1) + 64 - LeadingZeros(m_words.back());
   }
-  bool Bit(int I) const {
-    const size_t W = static_cast<size_t>(I / 32);
-    return I >= 0 && W < m_words.size() && ((m_words[W] >> (I % 32)) & 1);
+  bool Bit(int i) const {
+    const size_t w = static_cast<size_t>(i / 32);
+    return i >= 0 && w < m_words.size() && ((m_words[w] >> (i % 32)) & 1);
   }
   // Bits [From, From + 64) as one word; bits below From are or-ed into Sticky.
-  uint64_t Bits64(int From, bool& Sticky) const {
-    uint64_t V = 0;
-    for (int I = 0; I < 64; ++I)
-      if (Bit(From + I)) V |= uint64_t{1} << I;
-    for (size_t W = 0; !Sticky && From > 0 && W < m_words.size() && int(32 * W) < From; ++W) {
-      const int Below = std::min(32, From - int(32 * W));
-      const uint32_t Mask = Below == 32 ? ~uint32_t{0} : (uint32_t{1} << Below) - 1;
-      if (m_words[W] & Mask) Sticky = true;
+  uint64_t Bits64(int from, bool& sticky) const {
+    uint64_t v = 0;
+    for (int i = 0; i < 64; ++i)
+      if (Bit(from + i)) v |= uint64_t{1} << i;
+    for (size_t w = 0; !sticky && from > 0 && w < m_words.size() && int(32 * w) < from; ++w) {
+      const int below = std::min(32, from - int(32 * w));
+      const uint32_t mask = below == 32 ? ~uint32_t{0} : (uint32_t{1} << below) - 1;
+      if (m_words[w] & mask) sticky = true;
     }
-    return V;
+    return v;
   }
-  void MulAdd(uint32_t M, uint32_t A = 0) {
-    uint64_t Carry = A;
-    for (uint32_t& W : m_words) {
-      const uint64_t P = uint64_t{W} * M + Carry;
-      W = static_cast<uint32_t>(P);
-      Carry = P >> 32;
+  void MulAdd(uint32_t m, uint32_t a = 0) {
+    uint64_t carry = a;
+    for (uint32_t& w : m_words) {
+      const uint64_t p = uint64_t{w} * m + carry;
+      w = static_cast<uint32_t>(p);
+      carry = p >> 32;
     }
-    if (Carry) m_words.push_back(static_cast<uint32_t>(Carry));
+    if (carry) m_words.push_back(static_cast<uint32_t>(carry));
     Trim();
   }
-  void MulPow5(int K) {
-    for (; K >= 13; K -= 13) MulAdd(1220703125u);  // 5^13
-    uint32_t P = 1;
-    for (; K > 0; --K) P *= 5;
-    MulAdd(P);
+  void MulPow5(int k) {
+    for (; k >= 13; k -= 13) MulAdd(1220703125u);  // 5^13
+    uint32_t p = 1;
+    for (; k > 0; --k) p *= 5;
+    MulAdd(p);
   }
-  uint32_t DivSmall(uint32_t D) {  // returns the remainder
-    uint64_t R = 0;
-    for (size_t I = m_words.size(); I-- > 0;) {
-      const uint64_t Cur = (R << 32) | m_words[I];
-      m_words[I] = static_cast<uint32_t>(Cur / D);
-      R = Cur % D;
+  uint32_t DivSmall(uint32_t d) {  // returns the remainder
+    uint64_t r = 0;
+    for (size_t i = m_words.size(); i-- > 0;) {
+      const uint64_t cur = (r << 32) | m_words[i];
+      m_words[i] = static_cast<uint32_t>(cur / d);
+      r = cur % d;
     }
     Trim();
-    return static_cast<uint32_t>(R);
+    return static_cast<uint32_t>(r);
   }
-  void ShiftLeft(int N) {
-    if (IsZero() || N <= 0) return;
-    const size_t Words = static_cast<size_t>(N / 32);
-    const int Bits = N % 32;
-    m_words.insert(m_words.begin(), Words, 0);
-    if (Bits) {
-      uint32_t Carry = 0;
-      for (size_t I = Words; I < m_words.size(); ++I) {
-        const uint32_t W = m_words[I];
-        m_words[I] = (W << Bits) | Carry;
-        Carry = W >> (32 - Bits);
+  void ShiftLeft(int n) {
+    if (IsZero() || n <= 0) return;
+    const size_t words = static_cast<size_t>(n / 32);
+    const int bits = n % 32;
+    m_words.insert(m_words.begin(), words, 0);
+    if (bits) {
+      uint32_t carry = 0;
+      for (size_t i = words; i < m_words.size(); ++i) {
+        const uint32_t w = m_words[i];
+        m_words[i] = (w << bits) | carry;
+        carry = w >> (32 - bits);
       }
-      if (Carry) m_words.push_back(Carry);
+      if (carry) m_words.push_back(carry);
     }
   }
   void ShiftRightOne() {
-    for (size_t I = 0; I < m_words.size(); ++I)
-      m_words[I] = (m_words[I] >> 1) | (I + 1 < m_words.size() ? m_words[I + 1] << 31 : 0);
+    for (size_t i = 0; i < m_words.size(); ++i)
+      m_words[i] = (m_words[i] >> 1) | (i + 1 < m_words.size() ? m_words[i + 1] << 31 : 0);
     Trim();
   }
-  static int Compare(const TBigInt& A, const TBigInt& B) {
-    if (A.m_words.size() != B.m_words.size()) return A.m_words.size() < B.m_words.size() ? -1 : 1;
-    for (size_t I = A.m_words.size(); I-- > 0;)
-      if (A.m_words[I] != B.m_words[I]) return A.m_words[I] < B.m_words[I] ? -1 : 1;
+  static int Compare(const TBigInt& a, const TBigInt& b) {
+    if (a.m_words.size() != b.m_words.size()) return a.m_words.size() < b.m_words.size() ? -1 : 1;
+    for (size_t i = a.m_words.size(); i-- > 0;)
+      if (a.m_words[i] != b.m_words[i]) return a.m_words[i] < b.m_words[i] ? -1 : 1;
     return 0;
   }
-  void Subtract(const TBigInt& B) {  // needs *this >= B
-    int64_t Borrow = 0;
-    for (size_t I = 0; I < m_words.size(); ++I) {
-      int64_t D = int64_t{m_words[I]} - Borrow - (I < B.m_words.size() ? int64_t{B.m_words[I]} : 0);
-      Borrow = D < 0;
-      m_words[I] = static_cast<uint32_t>(D + (Borrow << 32));
+  void Subtract(const TBigInt& b) {  // needs *this >= B
+    int64_t borrow = 0;
+    for (size_t i = 0; i < m_words.size(); ++i) {
+      int64_t d = int64_t{m_words[i]} - borrow - (i < b.m_words.size() ? int64_t{b.m_words[i]} : 0);
+      borrow = d < 0;
+      m_words[i] = static_cast<uint32_t>(d + (borrow << 32));
     }
     Trim();
   }
   // All decimal digits, most significant first.
   std::string Decimal() const {
-    TBigInt N = *this;
-    std::string Out;
-    while (!N.IsZero()) {
-      uint32_t R = N.DivSmall(1000000000u);
-      for (int I = 0; I < 9; ++I, R /= 10) Out += static_cast<char>('0' + R % 10);
+    TBigInt n = *this;
+    std::string out;
+    while (!n.IsZero()) {
+      uint32_t r = n.DivSmall(1000000000u);
+      for (int i = 0; i < 9; ++i, r /= 10) out += static_cast<char>('0' + r % 10);
     }
-    while (Out.size() > 1 && Out.back() == '0') Out.pop_back();
-    if (Out.empty()) Out = "0";
-    std::reverse(Out.begin(), Out.end());
-    return Out;
+    while (out.size() > 1 && out.back() == '0') out.pop_back();
+    if (out.empty()) out = "0";
+    std::reverse(out.begin(), out.end());
+    return out;
   }
 
  private:
@@ -129,106 +129,106 @@ class TBigInt {
 
 // Sig * 2^(Exp - Bias - 63) and the fraction of its last unit that Rest and Sticky stand for,
 // rounded to a Float.
-Float Rounded(bool Negative, int Exp, uint64_t Sig, uint64_t Rest, bool Sticky) {
-  const Float80 X = Float80::Round(Negative, Exp, Sig, Rest, Sticky);
-  return FloatFromBits(X.SignExponent(), X.Mantissa());
+Float Rounded(bool negative, int exp, uint64_t sig, uint64_t rest, bool sticky) {
+  const Float80 x = Float80::Round(negative, exp, sig, rest, sticky);
+  return FloatFromBits(x.SignExponent(), x.Mantissa());
 }
 
 // An integer N times 2^Scale, rounded.
-Float RoundedBig(bool Negative, const TBigInt& N, int Scale) {
-  const int L = N.BitLength();
-  bool Sticky = false, Inside = false;  // the bits below Sig are Rest's
-  const uint64_t Rest = N.Bits64(L - 128, Sticky);
-  const uint64_t Sig = N.Bits64(L - 64, Inside);
-  return Rounded(Negative, Bias + 63 + Scale + L - 64, Sig, Rest, Sticky);
+Float RoundedBig(bool negative, const TBigInt& n, int scale) {
+  const int l = n.BitLength();
+  bool sticky = false, inside = false;  // the bits below Sig are Rest's
+  const uint64_t rest = n.Bits64(l - 128, sticky);
+  const uint64_t sig = n.Bits64(l - 64, inside);
+  return Rounded(negative, Bias + 63 + scale + l - 64, sig, rest, sticky);
 }
 
-uint32_t SmallPow10(int K) {
-  uint32_t V = 1;
-  while (K-- > 0) V *= 10;
-  return V;
+uint32_t SmallPow10(int k) {
+  uint32_t v = 1;
+  while (k-- > 0) v *= 10;
+  return v;
 }
 
 }  // namespace
 
-void SignificantDigits(Float X, int Count, std::string& Digits, int& Exp10) {
-  uint64_t M = MantissaOf(X);
-  int E = SignExponentOf(X) & 0x7FFF;
-  if (E == 0) E = 1;  // denormals scale as the smallest normals
-  const int Scale = E - Bias - 63;  // X = M * 2^Scale
-  TBigInt N(M);
-  int Point = 0;  // X = N * 10^Point
-  if (Scale >= 0) {
-    N.ShiftLeft(Scale);
+void SignificantDigits(Float x, int count, std::string& digits, int& exp10) {
+  uint64_t m = MantissaOf(x);
+  int e = SignExponentOf(x) & 0x7FFF;
+  if (e == 0) e = 1;  // denormals scale as the smallest normals
+  const int scale = e - Bias - 63;  // X = M * 2^Scale
+  TBigInt n(m);
+  int point = 0;  // X = N * 10^Point
+  if (scale >= 0) {
+    n.ShiftLeft(scale);
   } else {
-    N.MulPow5(-Scale);
-    Point = Scale;
+    n.MulPow5(-scale);
+    point = scale;
   }
-  std::string All = N.Decimal();
-  Exp10 = Point + static_cast<int>(All.size()) - 1;
-  if (static_cast<int>(All.size()) <= Count) {
-    Digits = All + std::string(static_cast<size_t>(Count) - All.size(), '0');
+  std::string all = n.Decimal();
+  exp10 = point + static_cast<int>(all.size()) - 1;
+  if (static_cast<int>(all.size()) <= count) {
+    digits = all + std::string(static_cast<size_t>(count) - all.size(), '0');
     return;
   }
-  Digits = All.substr(0, static_cast<size_t>(Count));
-  const char Next = All[static_cast<size_t>(Count)];
-  const bool Beyond = All.find_first_not_of('0', static_cast<size_t>(Count) + 1) != std::string::npos;
-  const bool Up = Next > '5' || (Next == '5' && (Beyond || ((Digits.back() - '0') & 1)));
-  if (!Up) return;
-  int I = Count - 1;
-  while (I >= 0 && Digits[static_cast<size_t>(I)] == '9') Digits[static_cast<size_t>(I--)] = '0';
-  if (I >= 0) {
-    ++Digits[static_cast<size_t>(I)];
+  digits = all.substr(0, static_cast<size_t>(count));
+  const char next = all[static_cast<size_t>(count)];
+  const bool beyond = all.find_first_not_of('0', static_cast<size_t>(count) + 1) != std::string::npos;
+  const bool up = next > '5' || (next == '5' && (beyond || ((digits.back() - '0') & 1)));
+  if (!up) return;
+  int i = count - 1;
+  while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+  if (i >= 0) {
+    ++digits[static_cast<size_t>(i)];
   } else {
-    Digits.insert(Digits.begin(), '1');
-    Digits.pop_back();
-    ++Exp10;
+    digits.insert(digits.begin(), '1');
+    digits.pop_back();
+    ++exp10;
   }
 }
 
 // Digits * 10^Exp10, rounded; Digits has no leading zeros.
-Float DecimalToFloat(bool Negative, const std::string& Digits, int Exp10) {
-  const int N = static_cast<int>(Digits.size());
-  if (N == 0) return Negative ? -Float(0) : Float(0);
+Float DecimalToFloat(bool negative, const std::string& digits, int exp10) {
+  const int n = static_cast<int>(digits.size());
+  if (n == 0) return negative ? -Float(0) : Float(0);
   // Far beyond the range: infinity, or less than half the smallest denormal.
-  if (N + Exp10 > 4934) return Rounded(Negative, 0x7FFF, uint64_t{1} << 63, 0, false);
-  if (N + Exp10 < -4952) return Rounded(Negative, 0, 0, 0, true);
-  if (N <= 19 && Exp10 >= -27 && Exp10 <= 27) {
+  if (n + exp10 > 4934) return Rounded(negative, 0x7FFF, uint64_t{1} << 63, 0, false);
+  if (n + exp10 < -4952) return Rounded(negative, 0, 0, 0, true);
+  if (n <= 19 && exp10 >= -27 && exp10 <= 27) {
     // An exact integer and an exact power of ten: one operation rounds correctly.
-    uint64_t V = 0;
-    for (char C : Digits) V = V * 10 + static_cast<uint64_t>(C - '0');
-    const Float R = Exp10 >= 0 ? Float(V) * Pow10(Exp10) : Float(V) / Pow10(-Exp10);
-    return Negative ? -R : R;
+    uint64_t v = 0;
+    for (char c : digits) v = v * 10 + static_cast<uint64_t>(c - '0');
+    const Float r = exp10 >= 0 ? Float(v) * Pow10(exp10) : Float(v) / Pow10(-exp10);
+    return negative ? -r : r;
   }
-  TBigInt D;
-  for (char C : Digits) D.MulAdd(10, static_cast<uint32_t>(C - '0'));
-  if (Exp10 >= 0) {
-    for (int K = Exp10; K > 0; K -= 9) D.MulAdd(SmallPow10(std::min(K, 9)));
-    return RoundedBig(Negative, D, 0);
+  TBigInt d;
+  for (char c : digits) d.MulAdd(10, static_cast<uint32_t>(c - '0'));
+  if (exp10 >= 0) {
+    for (int k = exp10; k > 0; k -= 9) d.MulAdd(SmallPow10(std::min(k, 9)));
+    return RoundedBig(negative, d, 0);
   }
-  TBigInt B(1);
-  for (int K = -Exp10; K > 0; K -= 9) B.MulAdd(SmallPow10(std::min(K, 9)));
+  TBigInt b(1);
+  for (int k = -exp10; k > 0; k -= 9) b.MulAdd(SmallPow10(std::min(k, 9)));
   // A quotient of 66 or 67 bits, Q = floor(D * 2^S / B), by long division; the remainder only
   // says whether anything is left.
-  const int S = 66 - (D.BitLength() - B.BitLength());
-  if (S > 0) D.ShiftLeft(S);
-  else B.ShiftLeft(-S);
-  TBigInt Divisor = B;
-  Divisor.ShiftLeft(68);
-  uint64_t QHi = 0, QLo = 0;
-  for (int I = 68; I >= 0; --I) {
-    if (TBigInt::Compare(D, Divisor) >= 0) {
-      D.Subtract(Divisor);
-      if (I >= 64) QHi |= uint64_t{1} << (I - 64);
-      else QLo |= uint64_t{1} << I;
+  const int s = 66 - (d.BitLength() - b.BitLength());
+  if (s > 0) d.ShiftLeft(s);
+  else b.ShiftLeft(-s);
+  TBigInt divisor = b;
+  divisor.ShiftLeft(68);
+  uint64_t qHi = 0, qLo = 0;
+  for (int i = 68; i >= 0; --i) {
+    if (TBigInt::Compare(d, divisor) >= 0) {
+      d.Subtract(divisor);
+      if (i >= 64) qHi |= uint64_t{1} << (i - 64);
+      else qLo |= uint64_t{1} << i;
     }
-    Divisor.ShiftRightOne();
+    divisor.ShiftRightOne();
   }
-  const int L = 128 - LeadingZeros(QHi);  // QHi is not zero: Q >= 2^65
-  const int Up = L - 64;
-  const uint64_t Sig = (QHi << (64 - Up)) | (QLo >> Up);
-  const uint64_t Rest = QLo << (64 - Up);
-  return Rounded(Negative, Bias + 63 + L - 64 - S, Sig, Rest, !D.IsZero());
+  const int l = 128 - LeadingZeros(qHi);  // QHi is not zero: Q >= 2^65
+  const int up = l - 64;
+  const uint64_t sig = (qHi << (64 - up)) | (qLo >> up);
+  const uint64_t rest = qLo << (64 - up);
+  return Rounded(negative, Bias + 63 + l - 64 - s, sig, rest, !d.IsZero());
 }
 
 }  // namespace detail

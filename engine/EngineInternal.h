@@ -134,7 +134,7 @@ struct TBadValue {
 
 struct TTermChain {
   bool Active = false;
-  char16_t Plus = 0;
+  char16_t LineBreak = 0;
   size_t Length = 0;  // of the text the tokens were cut from
   TEngineSettings Settings;
   std::vector<TTerm> Terms;
@@ -172,19 +172,19 @@ TNode* TermTree(const std::vector<TToken>& Tokens, size_t First, size_t End);
 // Reads one value token's characters. Returns null on success, else the error message.
 const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result);
 
-// Plus, when not 0, is a code unit that stands for "+" (a host's line break).
-void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus = 0);
+// lineBreak, when not 0, is a code unit that stands for "+" (a host's line break).
+void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t LineBreak = 0);
 // Cuts Text into List (emptied first) as TokenizeList does, every position moved by Offset, but
 // inserts no bracket and raises nothing: the values it refuses go to Bad, their tokens holding
 // 0. False when it meets a fault of another kind: a currency without a rate, or an implied "*"
 // that the rules refuse.
-bool CutTokens(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, int32_t Offset,
+bool CutTokens(std::vector<TToken>& List, std::u16string_view Text, char16_t LineBreak, int32_t Offset,
                std::vector<TBadValue>& Bad);
 // Forgets the evaluation before and fills State.Tokens from Text: how a whole evaluation starts.
-void TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t Plus);
+void TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t LineBreak);
 // The same into List, which it empties first; Whole says the text is a whole evaluation's
 // (the scratch buffers are sized after it). Text is at most INT32_MAX code units.
-void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, bool Whole);
+void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t LineBreak, bool Whole);
 TNode* BuildTreeOver(const std::vector<TToken>& Tokens, int First, int Last);
 // The value of State.Tokens, which a tokenizing has just filled, as Evaluate computes it.
 TValue EvaluateTokens(TParserState& State);

@@ -8,29 +8,29 @@ namespace Parser {
 
 namespace {
 
-TValue Apply(char16_t Op, const TValue& L, const TValue& R) {
-  switch (Op) {
-    case u'+': return AddValues(L, R);
-    case u'-': return SubtractValues(L, R);
-    case u'*': return MultiplyValues(L, R);
-    default: return DivideValues(L, R);
+TValue Apply(char16_t op, const TValue& l, const TValue& r) {
+  switch (op) {
+    case u'+': return AddValues(l, r);
+    case u'-': return SubtractValues(l, r);
+    case u'*': return MultiplyValues(l, r);
+    default: return DivideValues(l, r);
   }
 }
 
-bool IsArithmetic(char16_t Tag) {
-  return Tag == u'+' || Tag == u'-' || Tag == u'*' || Tag == u'/';
+bool IsArithmetic(char16_t tag) {
+  return tag == u'+' || tag == u'-' || tag == u'*' || tag == u'/';
 }
 
 // Values joined by operators of one rank alone: "+" and "-", as a Calc of plain lines is, or
 // "*" and "/".
-bool IsFlatChain(const std::vector<TToken>& Tokens) {
-  if (Tokens.size() < detail::FlatChainTokens || Tokens.size() % 2 == 0) return false;
-  const bool Product = detail::Rank(Tokens[1].Value.Tag) == 2;
-  for (size_t I = 0; I < Tokens.size(); ++I) {
-    const char16_t Tag = Tokens[I].Value.Tag;
-    if (I % 2 == 0) {
-      if (!detail::IsValueTag(Tag)) return false;
-    } else if (Product ? (Tag != u'*' && Tag != u'/') : (Tag != u'+' && Tag != u'-')) {
+bool IsFlatChain(const std::vector<TToken>& tokens) {
+  if (tokens.size() < detail::FlatChainTokens || tokens.size() % 2 == 0) return false;
+  const bool product = detail::Rank(tokens[1].Value.Tag) == 2;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const char16_t tag = tokens[i].Value.Tag;
+    if (i % 2 == 0) {
+      if (!detail::IsValueTag(tag)) return false;
+    } else if (product ? (tag != u'*' && tag != u'/') : (tag != u'+' && tag != u'-')) {
       return false;
     }
   }
@@ -40,35 +40,35 @@ bool IsFlatChain(const std::vector<TToken>& Tokens) {
 // What the tree of such a chain gives, in the same order of operations. "*" and "/" share a
 // rank: the tree folds them from the left. "-" binds tighter than "+", so each run of "-" is
 // folded first and then added to the total.
-TValue EvaluateFlatChain(const std::vector<TToken>& Tokens) {
-  auto Step = [](const TToken& Op, const TValue& L, const TValue& R) {
+TValue EvaluateFlatChain(const std::vector<TToken>& tokens) {
+  auto step = [](const TToken& op, const TValue& l, const TValue& r) {
     try {
-      return Apply(Op.Value.Tag, L, R);
-    } catch (const ECalcError& E) {
-      Op.Error(E.Message);
+      return Apply(op.Value.Tag, l, r);
+    } catch (const ECalcError& e) {
+      op.Error(e.Message);
     }
   };
-  TValue Total = Tokens[0].Value;
-  if (detail::Rank(Tokens[1].Value.Tag) == 2) {
-    for (size_t I = 1; I < Tokens.size(); I += 2) Total = Step(Tokens[I], Total, Tokens[I + 1].Value);
-    return Total;
+  TValue total = tokens[0].Value;
+  if (detail::Rank(tokens[1].Value.Tag) == 2) {
+    for (size_t i = 1; i < tokens.size(); i += 2) total = step(tokens[i], total, tokens[i + 1].Value);
+    return total;
   }
-  TValue Run;
-  const TToken* Plus = nullptr;  // the "+" before the current run of "-"
-  for (size_t I = 1; I < Tokens.size(); I += 2) {
-    const TToken& Op = Tokens[I];
-    const TValue Next = Tokens[I + 1].Value;
-    if (Op.Value.Tag == u'-') {
-      if (Plus) Run = Step(Op, Run, Next);
-      else Total = Step(Op, Total, Next);
+  TValue run;
+  const TToken* plus = nullptr;  // the "+" before the current run of "-"
+  for (size_t i = 1; i < tokens.size(); i += 2) {
+    const TToken& op = tokens[i];
+    const TValue next = tokens[i + 1].Value;
+    if (op.Value.Tag == u'-') {
+      if (plus) run = step(op, run, next);
+      else total = step(op, total, next);
       continue;
     }
-    if (Plus) Total = Step(*Plus, Total, Run);
-    Plus = &Op;
-    Run = Next;
+    if (plus) total = step(*plus, total, run);
+    plus = &op;
+    run = next;
   }
-  if (Plus) Total = Step(*Plus, Total, Run);
-  return Total;
+  if (plus) total = step(*plus, total, run);
+  return total;
 }
 
 }  // namespace
@@ -78,63 +78,63 @@ TValue EvaluateNode(const TNode* Node) {
   // Trees can be as deep as a Calc is long, so the walk keeps its own stack: one entry per
   // pending operator, its next step packed into the low bits of the node's address.
   enum : uintptr_t { LeftNext = 0, RightNext = 1, ApplyNext = 2 };
-  std::vector<uintptr_t>& Pending = detail::Reuse(detail::Scratch().EvalPending);
-  std::vector<TValue>& Values = detail::Reuse(detail::Scratch().EvalValues);
-  Pending.push_back(reinterpret_cast<uintptr_t>(Node) | LeftNext);
-  while (!Pending.empty()) {
-    uintptr_t& Entry = Pending.back();
-    const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
-    const uintptr_t Step = Entry & 3;
-    const TToken* T = N->Token;
-    const char16_t Op = T->Value.Tag;
-    if (!IsArithmetic(Op)) {
-      if (N->Left || N->Right) T->Error("Missing operator between values");
-      Values.push_back(T->Value);
-      Pending.pop_back();
+  std::vector<uintptr_t>& pending = detail::Reuse(detail::Scratch().EvalPending);
+  std::vector<TValue>& values = detail::Reuse(detail::Scratch().EvalValues);
+  pending.push_back(reinterpret_cast<uintptr_t>(Node) | LeftNext);
+  while (!pending.empty()) {
+    uintptr_t& entry = pending.back();
+    const TNode* n = reinterpret_cast<const TNode*>(entry & ~uintptr_t{3});
+    const uintptr_t step = entry & 3;
+    const TToken* t = n->Token;
+    const char16_t op = t->Value.Tag;
+    if (!IsArithmetic(op)) {
+      if (n->Left || n->Right) t->Error("Missing operator between values");
+      values.push_back(t->Value);
+      pending.pop_back();
       continue;
     }
-    if (Step == LeftNext) {
-      Entry = reinterpret_cast<uintptr_t>(N) | RightNext;
-      if (N->Left) {
-        Pending.push_back(reinterpret_cast<uintptr_t>(N->Left) | LeftNext);
+    if (step == LeftNext) {
+      entry = reinterpret_cast<uintptr_t>(n) | RightNext;
+      if (n->Left) {
+        pending.push_back(reinterpret_cast<uintptr_t>(n->Left) | LeftNext);
         continue;
       }
-      if (Op != u'-' && BothArgumentsRequired) T->Error("Missing argument");
-      Values.push_back(TValue());
+      if (op != u'-' && BothArgumentsRequired) t->Error("Missing argument");
+      values.push_back(TValue());
     }
-    if (Step <= RightNext) {
-      Pending.back() = reinterpret_cast<uintptr_t>(N) | ApplyNext;
-      if (N->Right) {
-        Pending.push_back(reinterpret_cast<uintptr_t>(N->Right) | LeftNext);
+    if (step <= RightNext) {
+      pending.back() = reinterpret_cast<uintptr_t>(n) | ApplyNext;
+      if (n->Right) {
+        pending.push_back(reinterpret_cast<uintptr_t>(n->Right) | LeftNext);
         continue;
       }
-      if (BothArgumentsRequired) T->Error("Missing argument");
-      Values.push_back(TValue());
+      if (BothArgumentsRequired) t->Error("Missing argument");
+      values.push_back(TValue());
     }
-    const TValue R = Values.back();
-    Values.pop_back();
-    const TValue L = Values.back();
-    Values.pop_back();
+    const TValue r = values.back();
+    values.pop_back();
+    const TValue l = values.back();
+    values.pop_back();
     try {
-      Values.push_back(Apply(Op, L, R));
-    } catch (const ECalcError& E) {
-      T->Error(E.Message);
+      values.push_back(Apply(op, l, r));
+    } catch (const ECalcError& e) {
+      t->Error(e.Message);
     }
-    Pending.pop_back();
+    pending.pop_back();
   }
-  return Values.back();
+  return values.back();
 }
 
 TValue Evaluate(TParserState& State, const String& Text) { return Evaluate(State, Text, 0); }
 
-void detail::TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t Plus) {
+void detail::TokenizeAnew(TParserState& State, std::u16string_view Text, char16_t lineBreak) {
   State.Clear();
-  TokenizeInto(State, Text, Plus);
+  TokenizeInto(State, Text, lineBreak);
   TrimNodePool(Scratch().Expected);
 }
 
-TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus) {
-  detail::TokenizeAnew(State, Text, Plus);
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t lineBreak) {
+  detail::TokenizeAnew(State, Text, lineBreak);
   return detail::EvaluateTokens(State);
 }
 

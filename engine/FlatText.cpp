@@ -16,20 +16,20 @@ enum class TByte : unsigned char {
 struct TByteClasses {
   TByte Of[256];
   TByteClasses() {
-    for (int C = 0; C < 256; ++C) {
-      if (C >= 0x80) Of[C] = (C == 0xC2 || C == 0xE2) ? TByte::Lead : TByte::Other;  // see SequenceAt
-      else if (C >= '0' && C <= '9') Of[C] = TByte::Digit;
-      else if (C == '.') Of[C] = TByte::Dot;
-      else if (C == ',') Of[C] = TByte::Comma;
-      else if (C == '%') Of[C] = TByte::Percent;
-      else if (C == 'k' || C == 'M') Of[C] = TByte::Metric;
-      else if (C == '$') Of[C] = TByte::Dollar;
-      else if (C == '+') Of[C] = TByte::Plus;
-      else if (C == '-') Of[C] = TByte::Minus;
-      else if (C == '*' || C == '/') Of[C] = TByte::Times;
-      else if (detail::IsOperator(char16_t(C))) Of[C] = TByte::Other;  // brackets
-      else if (IsLineBreak(char16_t(C))) Of[C] = TByte::Break;
-      else Of[C] = TByte::Skipped;
+    for (int c = 0; c < 256; ++c) {
+      if (c >= 0x80) Of[c] = (c == 0xC2 || c == 0xE2) ? TByte::Lead : TByte::Other;  // see SequenceAt
+      else if (c >= '0' && c <= '9') Of[c] = TByte::Digit;
+      else if (c == '.') Of[c] = TByte::Dot;
+      else if (c == ',') Of[c] = TByte::Comma;
+      else if (c == '%') Of[c] = TByte::Percent;
+      else if (c == 'k' || c == 'M') Of[c] = TByte::Metric;
+      else if (c == '$') Of[c] = TByte::Dollar;
+      else if (c == '+') Of[c] = TByte::Plus;
+      else if (c == '-') Of[c] = TByte::Minus;
+      else if (c == '*' || c == '/') Of[c] = TByte::Times;
+      else if (detail::IsOperator(char16_t(c))) Of[c] = TByte::Other;  // brackets
+      else if (IsLineBreak(char16_t(c))) Of[c] = TByte::Break;
+      else Of[c] = TByte::Skipped;
     }
   }
 };
@@ -38,31 +38,31 @@ const TByteClasses Classes;
 // The non-ASCII characters read here: the currency signs other than "$" and the two line
 // breaks above ASCII. Any other one leaves the text to the evaluation, which also checks that
 // it is UTF-8 at all. Returns the character's unit and sets Length, or returns 0.
-inline char16_t SequenceAt(const unsigned char* P, const unsigned char* End, int& Length) {
-  if (P[0] == 0xC2) {
-    if (End - P < 2 || (P[1] != 0xA3 && P[1] != 0xA5)) return 0;
-    Length = 2;
-    return char16_t(P[1]);  // U+00A3, U+00A5
+inline char16_t SequenceAt(const unsigned char* p, const unsigned char* end, int& length) {
+  if (p[0] == 0xC2) {
+    if (end - p < 2 || (p[1] != 0xA3 && p[1] != 0xA5)) return 0;
+    length = 2;
+    return char16_t(p[1]);  // U+00A3, U+00A5
   }
-  if (End - P < 3) return 0;
-  Length = 3;
-  if (P[1] == 0x82 && P[2] == 0xAC) return u'\u20AC';
-  if (P[1] == 0x82 && P[2] == 0xBD) return u'\u20BD';
-  if (P[1] == 0x80 && (P[2] == 0xA8 || P[2] == 0xA9)) return char16_t(0x2000 + (P[2] - 0x80));
+  if (end - p < 3) return 0;
+  length = 3;
+  if (p[1] == 0x82 && p[2] == 0xAC) return u'\u20AC';
+  if (p[1] == 0x82 && p[2] == 0xBD) return u'\u20BD';
+  if (p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) return char16_t(0x2000 + (p[2] - 0x80));
   return 0;
 }
 
-void AppendUtf8(std::string& Out, char16_t C) {
-  if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;  // a lone surrogate, as the output writes it
-  if (C < 0x80) {
-    Out += char(C);
-  } else if (C < 0x800) {
-    Out += char(0xC0 | (C >> 6));
-    Out += char(0x80 | (C & 0x3F));
+void AppendUtf8(std::string& out, char16_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // a lone surrogate, as the output writes it
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
   } else {
-    Out += char(0xE0 | (C >> 12));
-    Out += char(0x80 | ((C >> 6) & 0x3F));
-    Out += char(0x80 | (C & 0x3F));
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
   }
 }
 
@@ -83,7 +83,7 @@ struct TRules {
   bool BothRequired = BothArgumentsRequired;
   Float Rates[CurrencyCount];
   TRules() {
-    for (size_t I = 0; I < CurrencyCount; ++I) Rates[I] = GetRate(CurrencySigns[I]);
+    for (size_t i = 0; i < CurrencyCount; ++i) Rates[i] = GetRate(CurrencySigns[i]);
   }
 };
 
@@ -91,40 +91,40 @@ struct TRules {
 // here, without the call, in the engine's own steps; anything else, an overflow included, is
 // left to the engine's operation.
 template <char16_t Op>
-inline void Fold(TScalar& L, const TScalar& R, const TRules& Rules,
-                 TValue (*Operation)(const TValue&, const TValue&)) {
-  if (L.Tag == R.Tag) {
-    Float X = L.X;
-    if (L.Tag != NumberTag) {
-      const int C = detail::CurrencyIndex(L.Tag);
+inline void Fold(TScalar& l, const TScalar& r, const TRules& rules,
+                 TValue (*operation)(const TValue&, const TValue&)) {
+  if (l.Tag == r.Tag) {
+    Float x = l.X;
+    if (l.Tag != NumberTag) {
+      const int c = detail::CurrencyIndex(l.Tag);
       // The conversion runs within one currency too; a percentage has none.
-      if (C >= 0) X = (Rules.Rates[C] * X) / Rules.Rates[C];
+      if (c >= 0) x = (rules.Rates[c] * x) / rules.Rates[c];
     }
-    X = Op == u'-' ? X - R.X : X + R.X;
-    if (L.Tag != EmptyTag && IsFinite(X)) {
-      L.X = X;
+    x = Op == u'-' ? x - r.X : x + r.X;
+    if (l.Tag != EmptyTag && IsFinite(x)) {
+      l.X = x;
       return;
     }
   }
-  const TValue V = Operation(detail::Value(L.Tag, L.X), detail::Value(R.Tag, R.X));
-  L.Tag = V.Tag;
-  L.X = V.Float;
+  const TValue v = operation(detail::Value(l.Tag, l.X), detail::Value(r.Tag, r.X));
+  l.Tag = v.Tag;
+  l.X = v.Float;
 }
 
 // L = L * R or L / R: two numbers here, as the engine's operation computes them; anything else,
 // a division by zero or an overflow included, is left to the operation.
-inline void FoldProduct(TScalar& L, const TScalar& R, char16_t Op) {
-  if (L.Tag == NumberTag && R.Tag == NumberTag && (Op == u'*' || R.X != 0)) {
-    const Float X = Op == u'*' ? L.X * R.X : L.X / R.X;
-    if (IsFinite(X)) {
-      L.X = X;
+inline void FoldProduct(TScalar& l, const TScalar& r, char16_t op) {
+  if (l.Tag == NumberTag && r.Tag == NumberTag && (op == u'*' || r.X != 0)) {
+    const Float x = op == u'*' ? l.X * r.X : l.X / r.X;
+    if (IsFinite(x)) {
+      l.X = x;
       return;
     }
   }
-  const TValue V = (Op == u'*' ? MultiplyValues : DivideValues)(detail::Value(L.Tag, L.X),
-                                                               detail::Value(R.Tag, R.X));
-  L.Tag = V.Tag;
-  L.X = V.Float;
+  const TValue v = (op == u'*' ? MultiplyValues : DivideValues)(detail::Value(l.Tag, l.X),
+                                                               detail::Value(r.Tag, r.X));
+  l.Tag = v.Tag;
+  l.X = v.Float;
 }
 
 // Reads one value token as ParseValueInto reads it; false for a token it does not convert or
@@ -132,132 +132,132 @@ inline void FoldProduct(TScalar& L, const TScalar& R, char16_t Op) {
 // Digits / 10^Fraction, else Fraction is -1.
 class TValueReader {
  public:
-  explicit TValueReader(const TRules& Rules)
-      : m_rules(Rules),
-        m_dotSeparates(Rules.StrictSeparator ? Rules.Separator == u'.' : !detail::IsDigit(Rules.Separator)),
-        m_commaSeparates(Rules.StrictSeparator ? Rules.Separator == u',' : !detail::IsDigit(Rules.Separator)) {
-    for (int K = 0; K < 19; ++K) m_scale[K] = detail::Pow10(K);
+  explicit TValueReader(const TRules& rules)
+      : m_rules(rules),
+        m_dotSeparates(rules.StrictSeparator ? rules.Separator == u'.' : !detail::IsDigit(rules.Separator)),
+        m_commaSeparates(rules.StrictSeparator ? rules.Separator == u',' : !detail::IsDigit(rules.Separator)) {
+    for (int k = 0; k < 19; ++k) m_scale[k] = detail::Pow10(k);
   }
 
   bool DotSeparates() const { return m_dotSeparates; }
   bool CommaSeparates() const { return m_commaSeparates; }
 
   // P points at a value character; moves it past the token.
-  bool Read(const unsigned char*& P, const unsigned char* End, TScalar& V, uint64_t& Digits,
-            int& Fraction) const {
-    const unsigned char* const Start = P;
-    char16_t Lead = 0;
-    int Length = 1;
-    if (*P == '$') {
-      Lead = u'$';
-      ++P;
-    } else if (Classes.Of[*P] == TByte::Lead) {
-      Lead = SequenceAt(P, End, Length);
-      if (!detail::IsCurrency(Lead)) return false;
-      P += Length;
+  bool Read(const unsigned char*& p, const unsigned char* end, TScalar& v, uint64_t& digits,
+            int& fraction) const {
+    const unsigned char* const start = p;
+    char16_t lead = 0;
+    int length = 1;
+    if (*p == '$') {
+      lead = u'$';
+      ++p;
+    } else if (Classes.Of[*p] == TByte::Lead) {
+      lead = SequenceAt(p, end, length);
+      if (!detail::IsCurrency(lead)) return false;
+      p += length;
     }
-    const unsigned char* const First = P;
-    const unsigned char* Sep = nullptr;  // the last "." or ","
-    unsigned Separators = 0;
-    Digits = 0;
-    for (; P < End; ++P) {
-      const unsigned D = unsigned(*P) - '0';
-      if (D < 10) {
-        Digits = Digits * 10 + D;
-      } else if (*P == '.' || *P == ',') {
-        ++Separators;
-        Sep = P;
+    const unsigned char* const first = p;
+    const unsigned char* sep = nullptr;  // the last "." or ","
+    unsigned separators = 0;
+    digits = 0;
+    for (; p < end; ++p) {
+      const unsigned d = unsigned(*p) - '0';
+      if (d < 10) {
+        digits = digits * 10 + d;
+      } else if (*p == '.' || *p == ',') {
+        ++separators;
+        sep = p;
       } else {
         break;
       }
     }
-    const unsigned char* const Last = P;  // the number part ends here
-    char16_t Suffix = 0, Tail = 0;
-    if (P < End && Classes.Of[*P] == TByte::Metric) Suffix = char16_t(*P++);
-    if (P < End) {
-      const TByte C = Classes.Of[*P];
-      if (C == TByte::Percent || C == TByte::Dollar) {
-        Tail = char16_t(*P++);
-      } else if (C == TByte::Lead) {
-        int N = 0;
-        const char16_t S = SequenceAt(P, End, N);
-        if (S && detail::IsCurrency(S)) {
-          Tail = S;
-          P += N;
+    const unsigned char* const last = p;  // the number part ends here
+    char16_t suffix = 0, tail = 0;
+    if (p < end && Classes.Of[*p] == TByte::Metric) suffix = char16_t(*p++);
+    if (p < end) {
+      const TByte c = Classes.Of[*p];
+      if (c == TByte::Percent || c == TByte::Dollar) {
+        tail = char16_t(*p++);
+      } else if (c == TByte::Lead) {
+        int n = 0;
+        const char16_t s = SequenceAt(p, end, n);
+        if (s && detail::IsCurrency(s)) {
+          tail = s;
+          p += n;
         }
       }
     }
     // Too long, whatever the digits are; the check comes before the digits are read.
-    if (int(Last - First) - (Separators ? 1 : 0) > 18) return false;
+    if (int(last - first) - (separators ? 1 : 0) > 18) return false;
     // Anything else still in the token: the plain reading of its text decides.
-    if ((P < End && IsValueAt(P, End)) || (Lead && Tail)) return ReadOdd(Start, P, End, V, Fraction);
+    if ((p < end && IsValueAt(p, end)) || (lead && tail)) return ReadOdd(start, p, end, v, fraction);
 
     // The kind, by the reading's order of rules.
-    char16_t Tag = NumberTag;
-    if (Tail == u'%') {
-      Tag = PercentTag;
-    } else if (Lead && !(m_rules.StrictCurrency && m_rules.SignAfter)) {
-      Tag = Lead;
-    } else if (Tail && (m_rules.SignAfter || !m_rules.StrictCurrency)) {
-      Tag = Tail;
-    } else if (Lead || Tail) {
+    char16_t tag = NumberTag;
+    if (tail == u'%') {
+      tag = PercentTag;
+    } else if (lead && !(m_rules.StrictCurrency && m_rules.SignAfter)) {
+      tag = lead;
+    } else if (tail && (m_rules.SignAfter || !m_rules.StrictCurrency)) {
+      tag = tail;
+    } else if (lead || tail) {
       return false;  // a sign the rules refuse stays in the text
     }
-    Fraction = 0;
-    if (First == Last) {
+    fraction = 0;
+    if (first == last) {
       if (m_rules.Mandatory) return false;
-      Digits = 1;
-    } else if (Separators == 1 && (*Sep == '.' ? m_dotSeparates : m_commaSeparates)) {
-      Fraction = int(Last - Sep - 1);
-    } else if (Separators > 0 && !ReadDigits(First, Last, Digits, Fraction)) {
+      digits = 1;
+    } else if (separators == 1 && (*sep == '.' ? m_dotSeparates : m_commaSeparates)) {
+      fraction = int(last - sep - 1);
+    } else if (separators > 0 && !ReadDigits(first, last, digits, fraction)) {
       return false;
     }
-    Float X = static_cast<Float>(Digits) / m_scale[Fraction];
-    if (Digits >= 1000000000000000000u) Fraction = -1;  // a digit as separator makes 19 digits
-    if (Suffix == u'M') {
-      X *= 1000000;
-      Fraction = -1;
-    } else if (Suffix == u'k') {
-      X *= 1000;
-      Fraction = -1;
+    Float x = static_cast<Float>(digits) / m_scale[fraction];
+    if (digits >= 1000000000000000000u) fraction = -1;  // a digit as separator makes 19 digits
+    if (suffix == u'M') {
+      x *= 1000000;
+      fraction = -1;
+    } else if (suffix == u'k') {
+      x *= 1000;
+      fraction = -1;
     }
-    if (detail::IsCurrency(Tag) && m_rules.Rates[detail::CurrencyIndex(Tag)] == 0) return false;
-    V.Tag = Tag;
-    V.X = X;
+    if (detail::IsCurrency(tag) && m_rules.Rates[detail::CurrencyIndex(tag)] == 0) return false;
+    v.Tag = tag;
+    v.X = x;
     return true;
   }
 
  private:
-  static bool IsValueAt(const unsigned char* P, const unsigned char* End) {
-    const TByte C = Classes.Of[*P];
-    if (C == TByte::Lead) {
-      int N = 0;
-      const char16_t S = SequenceAt(P, End, N);
-      return S && detail::IsCurrency(S);
+  static bool IsValueAt(const unsigned char* p, const unsigned char* end) {
+    const TByte c = Classes.Of[*p];
+    if (c == TByte::Lead) {
+      int n = 0;
+      const char16_t s = SequenceAt(p, end, n);
+      return s && detail::IsCurrency(s);
     }
-    return C == TByte::Digit || C == TByte::Dot || C == TByte::Comma || C == TByte::Percent ||
-           C == TByte::Metric || C == TByte::Dollar;
+    return c == TByte::Digit || c == TByte::Dot || c == TByte::Comma || c == TByte::Percent ||
+           c == TByte::Metric || c == TByte::Dollar;
   }
 
   // The number part character by character, as the plain reading goes.
-  bool ReadDigits(const unsigned char* First, const unsigned char* Last, uint64_t& Digits,
-                  int& Fraction) const {
-    const unsigned char* Dot = nullptr;
-    for (const unsigned char* S = First; S < Last && !Dot; ++S)
-      if (*S == '.') Dot = S;
-    for (const unsigned char* S = First; S < Last && !Dot; ++S)
-      if (*S == ',') Dot = S;
-    if (int(Last - First) - (Dot ? 1 : 0) > 18) return false;
-    Digits = 0;
-    Fraction = 0;
-    bool Seen = false;
-    for (const unsigned char* S = First; S < Last; ++S) {
-      const char16_t C = (S == Dot && !m_rules.StrictSeparator) ? m_rules.Separator : char16_t(*S);
-      if (detail::IsDigit(C)) {
-        Digits = Digits * 10 + unsigned(C - u'0');
-        Fraction += Seen;
-      } else if (C == m_rules.Separator && !Seen) {
-        Seen = true;
+  bool ReadDigits(const unsigned char* first, const unsigned char* last, uint64_t& digits,
+                  int& fraction) const {
+    const unsigned char* dot = nullptr;
+    for (const unsigned char* s = first; s < last && !dot; ++s)
+      if (*s == '.') dot = s;
+    for (const unsigned char* s = first; s < last && !dot; ++s)
+      if (*s == ',') dot = s;
+    if (int(last - first) - (dot ? 1 : 0) > 18) return false;
+    digits = 0;
+    fraction = 0;
+    bool seen = false;
+    for (const unsigned char* s = first; s < last; ++s) {
+      const char16_t c = (s == dot && !m_rules.StrictSeparator) ? m_rules.Separator : char16_t(*s);
+      if (detail::IsDigit(c)) {
+        digits = digits * 10 + unsigned(c - u'0');
+        fraction += seen;
+      } else if (c == m_rules.Separator && !seen) {
+        seen = true;
       } else {
         return false;
       }
@@ -266,27 +266,27 @@ class TValueReader {
   }
 
   // The rest of the token, then the whole of it read by ParseValueInto from its UTF-16 text.
-  bool ReadOdd(const unsigned char* Start, const unsigned char*& P, const unsigned char* End,
-               TScalar& V, int& Fraction) const {
-    char16_t Units[22];
-    int N = 0;
-    for (P = Start; P < End && IsValueAt(P, End);) {
-      if (N == 21) return false;  // a longer token is too long, whatever it holds
-      if (*P < 0x80) {
-        Units[N++] = char16_t(*P++);
+  bool ReadOdd(const unsigned char* start, const unsigned char*& p, const unsigned char* end,
+               TScalar& v, int& fraction) const {
+    char16_t units[22];
+    int n = 0;
+    for (p = start; p < end && IsValueAt(p, end);) {
+      if (n == 21) return false;  // a longer token is too long, whatever it holds
+      if (*p < 0x80) {
+        units[n++] = char16_t(*p++);
       } else {
-        int Length = 0;
-        Units[N++] = SequenceAt(P, End, Length);
-        P += Length;
+        int length = 0;
+        units[n++] = SequenceAt(p, end, length);
+        p += length;
       }
     }
-    TValue Read;
-    if (detail::ParseValueInto(Units, N, Read) ||
-        (detail::IsCurrency(Read.Tag) && m_rules.Rates[detail::CurrencyIndex(Read.Tag)] == 0))
+    TValue read;
+    if (detail::ParseValueInto(units, n, read) ||
+        (detail::IsCurrency(read.Tag) && m_rules.Rates[detail::CurrencyIndex(read.Tag)] == 0))
       return false;
-    V.Tag = Read.Tag;
-    V.X = Read.Float;
-    Fraction = -1;
+    v.Tag = read.Tag;
+    v.X = read.Float;
+    fraction = -1;
     return true;
   }
 
@@ -300,44 +300,44 @@ class TValueReader {
 // The formula as the evaluation writes it, in UTF-8.
 class TFormula {
  public:
-  explicit TFormula(std::string* Out, bool SignAfter) : m_out(Out), m_signAfter(SignAfter) {}
+  explicit TFormula(std::string* out, bool signAfter) : m_out(out), m_signAfter(signAfter) {}
   bool On() const { return m_out != nullptr; }
-  void Operator(char C) { *m_out += C; }
+  void Operator(char c) { *m_out += c; }
   // A token's text: for a value that is exactly Digits / 10^Fraction, its digits as the number
   // renderer writes them (at most 18 of them: 18 significant digits give the decimal back).
-  void Value(const TScalar& V, uint64_t Digits, int Fraction, char16_t Separator) {
-    const bool Money = detail::IsCurrency(V.Tag);
-    if (Fraction < 0) {
-      String Text;
-      detail::AppendTokenText(Text, detail::Value(V.Tag, V.X));
-      for (const char16_t C : Text) AppendUtf8(*m_out, C);
+  void Value(const TScalar& v, uint64_t digits, int fraction, char16_t separator) {
+    const bool money = detail::IsCurrency(v.Tag);
+    if (fraction < 0) {
+      String text;
+      detail::AppendTokenText(text, detail::Value(v.Tag, v.X));
+      for (const char16_t c : text) AppendUtf8(*m_out, c);
       return;
     }
-    if (Money && !m_signAfter) AppendUtf8(*m_out, V.Tag);
-    while (Fraction > 0 && Digits % 10 == 0) {
-      Digits /= 10;
-      --Fraction;
+    if (money && !m_signAfter) AppendUtf8(*m_out, v.Tag);
+    while (fraction > 0 && digits % 10 == 0) {
+      digits /= 10;
+      --fraction;
     }
     // Written from the right into a buffer, then appended at once.
-    char Text[32];
-    char* const Right = Text + sizeof Text;
-    char* D = Right;
-    for (int I = 0; Digits > 0 || I <= Fraction; ++I) {
-      if (I == Fraction && Fraction > 0) {
-        if (Separator < 0x80) {
-          *--D = char(Separator);
+    char text[32];
+    char* const right = text + sizeof text;
+    char* d = right;
+    for (int i = 0; digits > 0 || i <= fraction; ++i) {
+      if (i == fraction && fraction > 0) {
+        if (separator < 0x80) {
+          *--d = char(separator);
         } else {
-          std::string Bytes;
-          AppendUtf8(Bytes, Separator);
-          for (size_t K = Bytes.size(); K-- > 0;) *--D = Bytes[K];
+          std::string bytes;
+          AppendUtf8(bytes, separator);
+          for (size_t k = bytes.size(); k-- > 0;) *--d = bytes[k];
         }
       }
-      *--D = char('0' + Digits % 10);
-      Digits /= 10;
+      *--d = char('0' + digits % 10);
+      digits /= 10;
     }
-    m_out->append(D, size_t(Right - D));
-    if (V.Tag == PercentTag) *m_out += '%';
-    else if (Money && m_signAfter) AppendUtf8(*m_out, V.Tag);
+    m_out->append(d, size_t(right - d));
+    if (v.Tag == PercentTag) *m_out += '%';
+    else if (money && m_signAfter) AppendUtf8(*m_out, v.Tag);
   }
 
  private:
@@ -347,213 +347,213 @@ class TFormula {
 
 }  // namespace
 
-bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::string* Formula) {
-  if (Size > size_t(std::numeric_limits<int32_t>::max())) return false;
-  const auto* P = reinterpret_cast<const unsigned char*>(Data);
-  const unsigned char* End = P + Size;
+bool EvaluateFlatText(const char* data, std::size_t size, TValue& result, std::string* formula) {
+  if (size > size_t(std::numeric_limits<int32_t>::max())) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + size;
   // The break at the very end only ends the last line.
-  if (End > P && End[-1] == '\n') {
-    --End;
-    if (End > P && End[-1] == '\r') --End;
-  } else if (End > P && End[-1] == '\r') {
-    --End;
-  } else if (End - P >= 3 && End[-3] == 0xE2 && End[-2] == 0x80 && (End[-1] == 0xA8 || End[-1] == 0xA9)) {
-    End -= 3;
+  if (end > p && end[-1] == '\n') {
+    --end;
+    if (end > p && end[-1] == '\r') --end;
+  } else if (end > p && end[-1] == '\r') {
+    --end;
+  } else if (end - p >= 3 && end[-3] == 0xE2 && end[-2] == 0x80 && (end[-1] == 0xA8 || end[-1] == 0xA9)) {
+    end -= 3;
   }
-  const TRules Rules;
-  const TValueReader Reader(Rules);
-  const bool DotSeparates = Reader.DotSeparates(), CommaSeparates = Reader.CommaSeparates();
+  const TRules rules;
+  const TValueReader reader(rules);
+  const bool dotSeparates = reader.DotSeparates(), commaSeparates = reader.CommaSeparates();
   // Where the rules let a currency sign stand.
-  const bool LeadSigns = !(Rules.StrictCurrency && Rules.SignAfter);
-  const bool TailSigns = Rules.SignAfter || !Rules.StrictCurrency;
-  Float Scale[19];
-  for (int K = 0; K < 19; ++K) Scale[K] = detail::Pow10(K);
-  TFormula Text(Formula, Rules.SignAfter);
-  if (Formula) {
-    Formula->clear();
-    Formula->reserve(Size + Size / 8 + 16);
+  const bool leadSigns = !(rules.StrictCurrency && rules.SignAfter);
+  const bool tailSigns = rules.SignAfter || !rules.StrictCurrency;
+  Float scale[19];
+  for (int k = 0; k < 19; ++k) scale[k] = detail::Pow10(k);
+  TFormula text(formula, rules.SignAfter);
+  if (formula) {
+    formula->clear();
+    formula->reserve(size + size / 8 + 16);
   }
 
   // A sum is a "+" chain of terms, each a value or "-" and a value, then "-" and a value any
   // number of times; a blank line is an empty term. The tree folds the terms from the left and
   // each term before it is added, as done here. A product is values joined by "*" and "/".
-  enum class TMode { Unknown, Sum, Product } Mode = TMode::Unknown;
-  enum class TMinus { None, Unary, Binary } Minus = TMinus::None;
-  size_t Tokens = 0;
-  bool Pending = false;  // a "*" or "/" of a product waits for its value
-  char16_t ProductOp = 0;
-  bool TermHasValue = false, AnyValue = false;
-  bool TermAdded = false;  // the term is in Total already: no "-" followed its last value
-  TScalar Total, Term;
+  enum class TMode { Unknown, Sum, Product } mode = TMode::Unknown;
+  enum class TMinus { None, Unary, Binary } minus = TMinus::None;
+  size_t tokens = 0;
+  bool pending = false;  // a "*" or "/" of a product waits for its value
+  char16_t productOp = 0;
+  bool termHasValue = false, anyValue = false;
+  bool termAdded = false;  // the term is in Total already: no "-" followed its last value
+  TScalar total, term;
   try {
     for (;;) {
-      while (P < End && Classes.Of[*P] == TByte::Skipped) ++P;
-      if (P == End) break;
-      TByte Class = Classes.Of[*P];
-      int Length = 1;
-      if (Class == TByte::Lead) {
-        const char16_t C = SequenceAt(P, End, Length);
-        if (!C) return false;
-        if (IsLineBreak(C)) Class = TByte::Break;
+      while (p < end && Classes.Of[*p] == TByte::Skipped) ++p;
+      if (p == end) break;
+      TByte kind = Classes.Of[*p];
+      int length = 1;
+      if (kind == TByte::Lead) {
+        const char16_t c = SequenceAt(p, end, length);
+        if (!c) return false;
+        if (IsLineBreak(c)) kind = TByte::Break;
       }
-      if (Class == TByte::Plus || Class == TByte::Break) {
-        if (Mode == TMode::Product || Minus != TMinus::None) return false;
-        Mode = TMode::Sum;
-        if (!TermHasValue) {
-          if (Rules.BothRequired) return false;  // an operand missing
-          if (Text.On()) Text.Operator('0');
-        } else if (!TermAdded) {
-          Fold<u'+'>(Total, Term, Rules, AddValues);
+      if (kind == TByte::Plus || kind == TByte::Break) {
+        if (mode == TMode::Product || minus != TMinus::None) return false;
+        mode = TMode::Sum;
+        if (!termHasValue) {
+          if (rules.BothRequired) return false;  // an operand missing
+          if (text.On()) text.Operator('0');
+        } else if (!termAdded) {
+          Fold<u'+'>(total, term, rules, AddValues);
         }
-        TermHasValue = false;
-        if (Text.On()) Text.Operator('+');
-        ++Tokens;
-        if (*P == '\r' && P + 1 < End && P[1] == '\n') ++P;  // the LF of a CR LF is skipped anyway
-        P += Length;
+        termHasValue = false;
+        if (text.On()) text.Operator('+');
+        ++tokens;
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;  // the LF of a CR LF is skipped anyway
+        p += length;
         continue;
       }
-      if (Class == TByte::Minus) {
-        if (Mode == TMode::Product || Minus != TMinus::None) return false;
-        Mode = TMode::Sum;
-        Minus = TermHasValue ? TMinus::Binary : TMinus::Unary;
-        if (Text.On()) Text.Operator('-');
-        ++Tokens;
-        ++P;
+      if (kind == TByte::Minus) {
+        if (mode == TMode::Product || minus != TMinus::None) return false;
+        mode = TMode::Sum;
+        minus = termHasValue ? TMinus::Binary : TMinus::Unary;
+        if (text.On()) text.Operator('-');
+        ++tokens;
+        ++p;
         continue;
       }
-      if (Class == TByte::Times) {
-        if (Mode == TMode::Sum || Pending || !AnyValue) return false;  // the running product is Total
-        Mode = TMode::Product;
-        Pending = true;
-        ProductOp = char16_t(*P);
-        if (Text.On()) Text.Operator(char(*P));
-        ++Tokens;
-        ++P;
+      if (kind == TByte::Times) {
+        if (mode == TMode::Sum || pending || !anyValue) return false;  // the running product is Total
+        mode = TMode::Product;
+        pending = true;
+        productOp = char16_t(*p);
+        if (text.On()) text.Operator(char(*p));
+        ++tokens;
+        ++p;
         continue;
       }
-      if (Class == TByte::Skipped || Class == TByte::Other) return false;  // brackets, or characters the reading leaves out
+      if (kind == TByte::Skipped || kind == TByte::Other) return false;  // brackets, or characters the reading leaves out
 
       // The common line, an amount and its break, is read and added in one go: digits with at
       // most one separator, a sign before or after them by the rules, "k" or "M", "%". Any
       // other shape goes the general way below from the same byte.
-      if (Mode != TMode::Product && (Minus == TMinus::Binary || !TermHasValue)) {
-        const unsigned char* Q = P;
-        char16_t Tag = NumberTag;
-        if (Class != TByte::Digit) {
-          int N = 1;
-          const char16_t Sign = *Q == '$' ? u'$' : Class == TByte::Lead ? SequenceAt(Q, End, N) : 0;
-          if (Sign && LeadSigns && detail::IsCurrency(Sign)) {
-            Tag = Sign;
-            Q += N;
+      if (mode != TMode::Product && (minus == TMinus::Binary || !termHasValue)) {
+        const unsigned char* q = p;
+        char16_t tag = NumberTag;
+        if (kind != TByte::Digit) {
+          int n = 1;
+          const char16_t sign = *q == '$' ? u'$' : kind == TByte::Lead ? SequenceAt(q, end, n) : 0;
+          if (sign && leadSigns && detail::IsCurrency(sign)) {
+            tag = sign;
+            q += n;
           }
         }
-        const unsigned char* const First = Q;
-        const unsigned char* Sep = nullptr;
-        uint64_t Digits = 0;
-        for (; Q < End; ++Q) {
-          const unsigned D = unsigned(*Q) - '0';
-          if (D < 10) {
-            Digits = Digits * 10 + D;
-          } else if (!Sep && ((*Q == '.' && DotSeparates) || (*Q == ',' && CommaSeparates))) {
-            Sep = Q;
+        const unsigned char* const first = q;
+        const unsigned char* sep = nullptr;
+        uint64_t digits = 0;
+        for (; q < end; ++q) {
+          const unsigned d = unsigned(*q) - '0';
+          if (d < 10) {
+            digits = digits * 10 + d;
+          } else if (!sep && ((*q == '.' && dotSeparates) || (*q == ',' && commaSeparates))) {
+            sep = q;
           } else {
             break;
           }
         }
-        const unsigned char* const Last = Q;
-        int Fraction = Sep ? int(Last - Sep - 1) : 0;
-        Float Factor = 1;
-        if (Q < End && (*Q == 'k' || *Q == 'M')) {
-          Factor = *Q++ == 'k' ? 1000 : 1000000;
-          Fraction = -1;  // the formula writes the product
+        const unsigned char* const last = q;
+        int fraction = sep ? int(last - sep - 1) : 0;
+        Float factor = 1;
+        if (q < end && (*q == 'k' || *q == 'M')) {
+          factor = *q++ == 'k' ? 1000 : 1000000;
+          fraction = -1;  // the formula writes the product
         }
-        if (Q < End && Tag == NumberTag) {
-          int N = 1;
-          const char16_t Sign = *Q == '%' ? u'%' : *Q == '$' ? u'$' : Classes.Of[*Q] == TByte::Lead ? SequenceAt(Q, End, N) : 0;
-          if (Sign == u'%' || (Sign && TailSigns && detail::IsCurrency(Sign))) {
-            Tag = Sign;
-            Q += N;
+        if (q < end && tag == NumberTag) {
+          int n = 1;
+          const char16_t sign = *q == '%' ? u'%' : *q == '$' ? u'$' : Classes.Of[*q] == TByte::Lead ? SequenceAt(q, end, n) : 0;
+          if (sign == u'%' || (sign && tailSigns && detail::IsCurrency(sign))) {
+            tag = sign;
+            q += n;
           }
         }
-        const bool Rated = !detail::IsCurrency(Tag) || Rules.Rates[detail::CurrencyIndex(Tag)] != 0;
-        const bool Fits = Q < End && Last > First && Last - First - (Sep ? 1 : 0) <= 18 && Rated;
-        const bool AtBreak = Fits && (*Q == '\n' || *Q == '\r');
-        if (AtBreak || (Fits && *Q == '-')) {
-          TScalar V;
-          V.Tag = Tag;
-          V.X = static_cast<Float>(Digits) / Scale[Sep ? Last - Sep - 1 : 0];
-          if (Fraction < 0) V.X *= Factor;
-          if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
-          AnyValue = true;
-          if (AtBreak && Minus != TMinus::Binary) {
+        const bool rated = !detail::IsCurrency(tag) || rules.Rates[detail::CurrencyIndex(tag)] != 0;
+        const bool fits = q < end && last > first && last - first - (sep ? 1 : 0) <= 18 && rated;
+        const bool atBreak = fits && (*q == '\n' || *q == '\r');
+        if (atBreak || (fits && *q == '-')) {
+          TScalar v;
+          v.Tag = tag;
+          v.X = static_cast<Float>(digits) / scale[sep ? last - sep - 1 : 0];
+          if (fraction < 0) v.X *= factor;
+          if (text.On()) text.Value(v, digits, fraction, rules.Separator);
+          anyValue = true;
+          if (atBreak && minus != TMinus::Binary) {
             // A line of its own: added, and its break taken, at once.
-            if (Text.On()) Text.Operator('+');
-            if (Minus == TMinus::Unary) V.X = -V.X;
-            Fold<u'+'>(Total, V, Rules, AddValues);
-            Minus = TMinus::None;
-            Mode = TMode::Sum;
-            Tokens += 2;
-            P = Q + ((*Q == '\r' && Q + 1 < End && Q[1] == '\n') ? 2 : 1);
+            if (text.On()) text.Operator('+');
+            if (minus == TMinus::Unary) v.X = -v.X;
+            Fold<u'+'>(total, v, rules, AddValues);
+            minus = TMinus::None;
+            mode = TMode::Sum;
+            tokens += 2;
+            p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
             continue;
           }
           // In a run of "-": the term goes on, or ends at the break.
-          ++Tokens;
-          P = Q;
-          if (Minus == TMinus::Binary) Fold<u'-'>(Term, V, Rules, SubtractValues);
-          else if (Minus == TMinus::Unary) Term.Tag = V.Tag, Term.X = -V.X;
-          else Term = V;
-          Minus = TMinus::None;
-          TermHasValue = true;
-          TermAdded = false;
+          ++tokens;
+          p = q;
+          if (minus == TMinus::Binary) Fold<u'-'>(term, v, rules, SubtractValues);
+          else if (minus == TMinus::Unary) term.Tag = v.Tag, term.X = -v.X;
+          else term = v;
+          minus = TMinus::None;
+          termHasValue = true;
+          termAdded = false;
           continue;  // the break, if it is one, adds the term
         }
       }
 
-      TScalar V;
-      uint64_t Digits = 0;
-      int Fraction = -1;
-      if (!Reader.Read(P, End, V, Digits, Fraction)) return false;
-      ++Tokens;
-      if (Text.On()) Text.Value(V, Digits, Fraction, Rules.Separator);
-      if (Mode == TMode::Product) {
-        if (!Pending) return false;
-        FoldProduct(Total, V, ProductOp);
-        Pending = false;
+      TScalar v;
+      uint64_t digits = 0;
+      int fraction = -1;
+      if (!reader.Read(p, end, v, digits, fraction)) return false;
+      ++tokens;
+      if (text.On()) text.Value(v, digits, fraction, rules.Separator);
+      if (mode == TMode::Product) {
+        if (!pending) return false;
+        FoldProduct(total, v, productOp);
+        pending = false;
         continue;
       }
       // A term ends at its last value unless a "-" follows: then it is added at once, and a
       // plain line costs one addition.
-      const unsigned char* Next = P;
-      while (Next < End && Classes.Of[*Next] == TByte::Skipped) ++Next;
-      const bool Ends = Next == End || *Next != '-';
-      if (Minus == TMinus::None) {
-        if (TermHasValue) return false;  // two values side by side
-        if (Ends) Fold<u'+'>(Total, V, Rules, AddValues);
-        else Term = V;
+      const unsigned char* next = p;
+      while (next < end && Classes.Of[*next] == TByte::Skipped) ++next;
+      const bool ends = next == end || *next != '-';
+      if (minus == TMinus::None) {
+        if (termHasValue) return false;  // two values side by side
+        if (ends) Fold<u'+'>(total, v, rules, AddValues);
+        else term = v;
       } else {
-        if (Minus == TMinus::Binary) {
-          Fold<u'-'>(Term, V, Rules, SubtractValues);
+        if (minus == TMinus::Binary) {
+          Fold<u'-'>(term, v, rules, SubtractValues);
         } else {
-          Term.Tag = V.Tag;
-          Term.X = -V.X;
+          term.Tag = v.Tag;
+          term.X = -v.X;
         }
-        if (Ends) Fold<u'+'>(Total, Term, Rules, AddValues);
+        if (ends) Fold<u'+'>(total, term, rules, AddValues);
       }
-      Minus = TMinus::None;
-      TermHasValue = true;
-      TermAdded = Ends;
-      AnyValue = true;
+      minus = TMinus::None;
+      termHasValue = true;
+      termAdded = ends;
+      anyValue = true;
     }
     // A shorter chain is evaluated as a tree; this fold gives what it gives, but need not.
-    if (Pending || Minus != TMinus::None || !AnyValue || Tokens < detail::FlatChainTokens) return false;
-    if (Mode != TMode::Product && !TermHasValue) {
-      if (Rules.BothRequired) return false;
-      if (Text.On()) Text.Operator('0');
+    if (pending || minus != TMinus::None || !anyValue || tokens < detail::FlatChainTokens) return false;
+    if (mode != TMode::Product && !termHasValue) {
+      if (rules.BothRequired) return false;
+      if (text.On()) text.Operator('0');
     }
   } catch (const ECalcError&) {
     return false;
   }
-  Result = detail::Value(Total.Tag, Total.X);
+  result = detail::Value(total.Tag, total.X);
   return true;
 }
 

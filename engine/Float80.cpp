@@ -31,376 +31,376 @@ struct TUnpacked {
   uint64_t Sig = 0;
 };
 
-TUnpacked Unpack(Float80 X) {
-  TUnpacked U;
-  U.Sign = X.SignBit();
-  const int E = X.SignExponent() & 0x7FFF;
-  const uint64_t M = X.Mantissa();
-  if (E == MaxExponent) {
-    if (!(M & IntegerBit)) U.Class = TClass::Unsupported;  // pseudo-infinity, pseudo-NaN
-    else U.Class = (M << 1) ? TClass::Nan : TClass::Inf;
-    return U;
+TUnpacked Unpack(Float80 x) {
+  TUnpacked u;
+  u.Sign = x.SignBit();
+  const int e = x.SignExponent() & 0x7FFF;
+  const uint64_t m = x.Mantissa();
+  if (e == MaxExponent) {
+    if (!(m & IntegerBit)) u.Class = TClass::Unsupported;  // pseudo-infinity, pseudo-NaN
+    else u.Class = (m << 1) ? TClass::Nan : TClass::Inf;
+    return u;
   }
-  if (E == 0) {
-    if (M == 0) return U;
+  if (e == 0) {
+    if (m == 0) return u;
     // Denormals and pseudo-denormals alike scale by 2^(1 - Bias - 63).
-    const int Z = LeadingZeros(M);
-    U.Class = TClass::Finite;
-    U.Sig = M << Z;
-    U.Exp = 1 - Z;
-    return U;
+    const int z = LeadingZeros(m);
+    u.Class = TClass::Finite;
+    u.Sig = m << z;
+    u.Exp = 1 - z;
+    return u;
   }
-  if (!(M & IntegerBit)) {
-    U.Class = TClass::Unsupported;  // an unnormal
-    return U;
+  if (!(m & IntegerBit)) {
+    u.Class = TClass::Unsupported;  // an unnormal
+    return u;
   }
-  U.Class = TClass::Finite;
-  U.Sig = M;
-  U.Exp = E;
-  return U;
+  u.Class = TClass::Finite;
+  u.Sig = m;
+  u.Exp = e;
+  return u;
 }
 
-Float80 Signed(bool Sign, uint16_t Exponent, uint64_t Mantissa) {
-  return Float80::FromBits(static_cast<uint16_t>((Sign ? 0x8000 : 0) | Exponent), Mantissa);
+Float80 Signed(bool sign, uint16_t exponent, uint64_t mantissa) {
+  return Float80::FromBits(static_cast<uint16_t>((sign ? 0x8000 : 0) | exponent), mantissa);
 }
-Float80 Zero(bool Sign) { return Signed(Sign, 0, 0); }
-Float80 Infinity(bool Sign) { return Signed(Sign, MaxExponent, IntegerBit); }
+Float80 Zero(bool sign) { return Signed(sign, 0, 0); }
+Float80 Infinity(bool sign) { return Signed(sign, MaxExponent, IntegerBit); }
 // What an invalid operation gives: the negative quiet NaN with the smallest payload.
 Float80 DefaultNan() { return Signed(true, MaxExponent, IntegerBit | QuietBit); }
 
 // Rounds Sig * 2^(Exp - Bias - 63) plus Rest / 2^64 of its last unit (and a little more when
 // Sticky) to the format.
-Float80 RoundPack(bool Sign, int Exp, uint64_t Sig, uint64_t Rest, bool Sticky) {
-  if (Exp >= MaxExponent) return Infinity(Sign);
-  if (Exp <= 0) {
-    const int Shift = 1 - Exp;
-    if (Shift >= 128) {
-      Sticky = Sticky || Sig || Rest;
-      Sig = Rest = 0;
-    } else if (Shift >= 64) {
-      Sticky = Sticky || Rest || (Shift > 64 && (Sig << (128 - Shift)));
-      Rest = Sig >> (Shift - 64);
-      Sig = 0;
+Float80 RoundPack(bool sign, int exp, uint64_t sig, uint64_t rest, bool sticky) {
+  if (exp >= MaxExponent) return Infinity(sign);
+  if (exp <= 0) {
+    const int shift = 1 - exp;
+    if (shift >= 128) {
+      sticky = sticky || sig || rest;
+      sig = rest = 0;
+    } else if (shift >= 64) {
+      sticky = sticky || rest || (shift > 64 && (sig << (128 - shift)));
+      rest = sig >> (shift - 64);
+      sig = 0;
     } else {
-      Sticky = Sticky || (Rest << (64 - Shift));
-      Rest = (Rest >> Shift) | (Sig << (64 - Shift));
-      Sig >>= Shift;
+      sticky = sticky || (rest << (64 - shift));
+      rest = (rest >> shift) | (sig << (64 - shift));
+      sig >>= shift;
     }
-    Exp = 0;
+    exp = 0;
   }
-  const uint64_t Half = IntegerBit;
-  if (Rest > Half || (Rest == Half && (Sticky || (Sig & 1)))) {
-    if (++Sig == 0) {
-      Sig = IntegerBit;
-      if (++Exp >= MaxExponent) return Infinity(Sign);
+  const uint64_t half = IntegerBit;
+  if (rest > half || (rest == half && (sticky || (sig & 1)))) {
+    if (++sig == 0) {
+      sig = IntegerBit;
+      if (++exp >= MaxExponent) return Infinity(sign);
     }
   }
-  if (Exp == 0 && (Sig & IntegerBit)) Exp = 1;  // a denormal rounded up to the smallest normal
-  return Signed(Sign, static_cast<uint16_t>(Exp), Sig);
+  if (exp == 0 && (sig & IntegerBit)) exp = 1;  // a denormal rounded up to the smallest normal
+  return Signed(sign, static_cast<uint16_t>(exp), sig);
 }
 
 // The NaN an operation with a NaN or refused operand gives, as the x87 chooses it.
-Float80 NanResult(Float80 A, const TUnpacked& UA, Float80 B, const TUnpacked& UB) {
-  if (UA.Class == TClass::Unsupported || UB.Class == TClass::Unsupported) return DefaultNan();
-  const bool NanA = UA.Class == TClass::Nan, NanB = UB.Class == TClass::Nan;
-  const bool QuietA = NanA && (A.Mantissa() & QuietBit), QuietB = NanB && (B.Mantissa() & QuietBit);
-  Float80 R;
-  if (NanA && NanB) {
-    if (QuietA != QuietB) {
-      R = QuietA ? A : B;
-    } else if (A.Mantissa() != B.Mantissa()) {
-      R = A.Mantissa() > B.Mantissa() ? A : B;
+Float80 NanResult(Float80 a, const TUnpacked& ua, Float80 b, const TUnpacked& ub) {
+  if (ua.Class == TClass::Unsupported || ub.Class == TClass::Unsupported) return DefaultNan();
+  const bool nanA = ua.Class == TClass::Nan, nanB = ub.Class == TClass::Nan;
+  const bool quietA = nanA && (a.Mantissa() & QuietBit), quietB = nanB && (b.Mantissa() & QuietBit);
+  Float80 r;
+  if (nanA && nanB) {
+    if (quietA != quietB) {
+      r = quietA ? a : b;
+    } else if (a.Mantissa() != b.Mantissa()) {
+      r = a.Mantissa() > b.Mantissa() ? a : b;
     } else {
-      R = A.SignBit() ? B : A;  // equal payloads: the positive one
+      r = a.SignBit() ? b : a;  // equal payloads: the positive one
     }
   } else {
-    R = NanA ? A : B;
+    r = nanA ? a : b;
   }
-  return Float80::FromBits(R.SignExponent(), R.Mantissa() | QuietBit);
+  return Float80::FromBits(r.SignExponent(), r.Mantissa() | QuietBit);
 }
 
-bool AnyNan(const TUnpacked& A, const TUnpacked& B) {
-  return A.Class == TClass::Nan || A.Class == TClass::Unsupported || B.Class == TClass::Nan ||
-         B.Class == TClass::Unsupported;
+bool AnyNan(const TUnpacked& a, const TUnpacked& b) {
+  return a.Class == TClass::Nan || a.Class == TClass::Unsupported || b.Class == TClass::Nan ||
+         b.Class == TClass::Unsupported;
 }
 
 // Sum of two finite non-zero values.
-Float80 AddFinite(TUnpacked A, TUnpacked B) {
-  if (A.Exp < B.Exp || (A.Exp == B.Exp && A.Sig < B.Sig)) std::swap(A, B);
-  const int D = A.Exp - B.Exp;
-  uint64_t BHi = 0, BLo = 0;
-  bool Sticky = false;
-  if (D == 0) {
-    BHi = B.Sig;
-  } else if (D < 64) {
-    BHi = B.Sig >> D;
-    BLo = B.Sig << (64 - D);
-  } else if (D < 128) {
-    BLo = B.Sig >> (D - 64);
-    Sticky = D > 64 && (B.Sig << (128 - D));
+Float80 AddFinite(TUnpacked a, TUnpacked b) {
+  if (a.Exp < b.Exp || (a.Exp == b.Exp && a.Sig < b.Sig)) std::swap(a, b);
+  const int d = a.Exp - b.Exp;
+  uint64_t bHi = 0, bLo = 0;
+  bool sticky = false;
+  if (d == 0) {
+    bHi = b.Sig;
+  } else if (d < 64) {
+    bHi = b.Sig >> d;
+    bLo = b.Sig << (64 - d);
+  } else if (d < 128) {
+    bLo = b.Sig >> (d - 64);
+    sticky = d > 64 && (b.Sig << (128 - d));
   } else {
-    Sticky = true;
+    sticky = true;
   }
-  uint64_t Hi, Lo;
-  int Exp = A.Exp;
-  if (A.Sign == B.Sign) {
-    Lo = BLo;
-    Hi = A.Sig + BHi;
-    if (Hi < A.Sig) {  // carried out: one more integer bit
-      Sticky = Sticky || (Lo & 1);
-      Lo = (Lo >> 1) | (Hi << 63);
-      Hi = (Hi >> 1) | IntegerBit;
-      ++Exp;
+  uint64_t hi, lo;
+  int exp = a.Exp;
+  if (a.Sign == b.Sign) {
+    lo = bLo;
+    hi = a.Sig + bHi;
+    if (hi < a.Sig) {  // carried out: one more integer bit
+      sticky = sticky || (lo & 1);
+      lo = (lo >> 1) | (hi << 63);
+      hi = (hi >> 1) | IntegerBit;
+      ++exp;
     }
-    return RoundPack(A.Sign, Exp, Hi, Lo, Sticky);
+    return RoundPack(a.Sign, exp, hi, lo, sticky);
   }
-  Lo = 0 - BLo;
-  Hi = A.Sig - BHi - (BLo != 0);
+  lo = 0 - bLo;
+  hi = a.Sig - bHi - (bLo != 0);
   // Bits of B below the 128 kept make the difference a little smaller than Hi:Lo.
-  if (Sticky) {
-    if (Lo == 0) --Hi;
-    --Lo;
+  if (sticky) {
+    if (lo == 0) --hi;
+    --lo;
   }
-  if (Hi == 0 && Lo == 0) return Zero(false);
-  int Z = Hi ? LeadingZeros(Hi) : 64 + LeadingZeros(Lo);
-  if (Z >= 64) {
-    Hi = Lo << (Z - 64);
-    Lo = 0;
-  } else if (Z > 0) {
-    Hi = (Hi << Z) | (Lo >> (64 - Z));
-    Lo <<= Z;
+  if (hi == 0 && lo == 0) return Zero(false);
+  int z = hi ? LeadingZeros(hi) : 64 + LeadingZeros(lo);
+  if (z >= 64) {
+    hi = lo << (z - 64);
+    lo = 0;
+  } else if (z > 0) {
+    hi = (hi << z) | (lo >> (64 - z));
+    lo <<= z;
   }
-  return RoundPack(A.Sign, Exp - Z, Hi, Lo, Sticky);
+  return RoundPack(a.Sign, exp - z, hi, lo, sticky);
 }
 
-Float80 AddSigned(Float80 A, TUnpacked UA, Float80 B, TUnpacked UB) {
-  if (AnyNan(UA, UB)) return NanResult(A, UA, B, UB);
-  if (UA.Class == TClass::Inf || UB.Class == TClass::Inf) {
-    if (UA.Class == TClass::Inf && UB.Class == TClass::Inf && UA.Sign != UB.Sign) return DefaultNan();
-    return Infinity(UA.Class == TClass::Inf ? UA.Sign : UB.Sign);
+Float80 AddSigned(Float80 a, TUnpacked ua, Float80 b, TUnpacked ub) {
+  if (AnyNan(ua, ub)) return NanResult(a, ua, b, ub);
+  if (ua.Class == TClass::Inf || ub.Class == TClass::Inf) {
+    if (ua.Class == TClass::Inf && ub.Class == TClass::Inf && ua.Sign != ub.Sign) return DefaultNan();
+    return Infinity(ua.Class == TClass::Inf ? ua.Sign : ub.Sign);
   }
-  if (UA.Class == TClass::Zero && UB.Class == TClass::Zero) return Zero(UA.Sign && UB.Sign);
-  if (UA.Class == TClass::Zero) return RoundPack(UB.Sign, UB.Exp, UB.Sig, 0, false);
-  if (UB.Class == TClass::Zero) return RoundPack(UA.Sign, UA.Exp, UA.Sig, 0, false);
-  return AddFinite(UA, UB);
+  if (ua.Class == TClass::Zero && ub.Class == TClass::Zero) return Zero(ua.Sign && ub.Sign);
+  if (ua.Class == TClass::Zero) return RoundPack(ub.Sign, ub.Exp, ub.Sig, 0, false);
+  if (ub.Class == TClass::Zero) return RoundPack(ua.Sign, ua.Exp, ua.Sig, 0, false);
+  return AddFinite(ua, ub);
 }
 
 }  // namespace
 
-Float80 Float80::FromUnsigned(uint64_t V, bool Negative) {
-  if (V == 0) return Zero(false);
-  const int Z = LeadingZeros(V);
-  return Signed(Negative, static_cast<uint16_t>(Bias + 63 - Z), V << Z);
+Float80 Float80::FromUnsigned(uint64_t v, bool negative) {
+  if (v == 0) return Zero(false);
+  const int z = LeadingZeros(v);
+  return Signed(negative, static_cast<uint16_t>(Bias + 63 - z), v << z);
 }
 
-Float80::Float80(double V) {
+Float80::Float80(double v) {
   static_assert(std::numeric_limits<double>::is_iec559, "IEEE double expected");
-  uint64_t Bits;
-  std::memcpy(&Bits, &V, sizeof Bits);
-  const bool Sign = Bits >> 63;
-  const int E = static_cast<int>((Bits >> 52) & 0x7FF);
-  const uint64_t F = Bits & ((uint64_t{1} << 52) - 1);
-  if (E == 0x7FF) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const bool sign = bits >> 63;
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t f = bits & ((uint64_t{1} << 52) - 1);
+  if (e == 0x7FF) {
     // Loading a signalling NaN quiets it.
-    *this = F ? Signed(Sign, MaxExponent, IntegerBit | QuietBit | (F << 11)) : Infinity(Sign);
-  } else if (E == 0) {
-    *this = F ? RoundPack(Sign, Bias - 1022 - 52 + 63 - LeadingZeros(F), F << LeadingZeros(F), 0, false)
-              : Zero(Sign);
+    *this = f ? Signed(sign, MaxExponent, IntegerBit | QuietBit | (f << 11)) : Infinity(sign);
+  } else if (e == 0) {
+    *this = f ? RoundPack(sign, Bias - 1022 - 52 + 63 - LeadingZeros(f), f << LeadingZeros(f), 0, false)
+              : Zero(sign);
   } else {
-    *this = Signed(Sign, static_cast<uint16_t>(E - 1023 + Bias), IntegerBit | (F << 11));
+    *this = Signed(sign, static_cast<uint16_t>(e - 1023 + Bias), IntegerBit | (f << 11));
   }
 }
 
-Float80::Float80(long double V) {
+Float80::Float80(long double v) {
   if constexpr (HostIsX87) {
-    std::memcpy(&m_mantissa, &V, 8);
-    std::memcpy(&m_signExponent, reinterpret_cast<const unsigned char*>(&V) + 8, 2);
+    std::memcpy(&m_mantissa, &v, 8);
+    std::memcpy(&m_signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
   } else {
-    const bool Sign = std::signbit(V);
-    if (std::isnan(V)) {
-      *this = Signed(Sign, MaxExponent, IntegerBit | QuietBit);
-    } else if (std::isinf(V)) {
-      *this = Infinity(Sign);
-    } else if (V == 0) {
-      *this = Zero(Sign);
+    const bool sign = std::signbit(v);
+    if (std::isnan(v)) {
+      *this = Signed(sign, MaxExponent, IntegerBit | QuietBit);
+    } else if (std::isinf(v)) {
+      *this = Infinity(sign);
+    } else if (v == 0) {
+      *this = Zero(sign);
     } else {
       // The 64 leading bits of a wider mantissa, the next 64, and whether any remain.
-      int E = 0;
-      const long double F = std::ldexp(std::frexp(std::fabs(V), &E), 64);
-      const uint64_t Hi = static_cast<uint64_t>(F);
-      const long double R = std::ldexp(F - static_cast<long double>(Hi), 64);
-      const uint64_t Lo = static_cast<uint64_t>(R);
-      *this = RoundPack(Sign, E + Bias - 1, Hi, Lo, R != static_cast<long double>(Lo));
+      int e = 0;
+      const long double f = std::ldexp(std::frexp(std::fabs(v), &e), 64);
+      const uint64_t hi = static_cast<uint64_t>(f);
+      const long double r = std::ldexp(f - static_cast<long double>(hi), 64);
+      const uint64_t lo = static_cast<uint64_t>(r);
+      *this = RoundPack(sign, e + Bias - 1, hi, lo, r != static_cast<long double>(lo));
     }
   }
 }
 
 Float80::operator long double() const {
   if constexpr (HostIsX87) {
-    long double V = 0;
-    std::memcpy(&V, &m_mantissa, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&V) + 8, &m_signExponent, 2);
-    return V;
+    long double v = 0;
+    std::memcpy(&v, &m_mantissa, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &m_signExponent, 2);
+    return v;
   } else {
-    const TUnpacked U = Unpack(*this);
-    long double V = 0;
-    switch (U.Class) {
-      case TClass::Zero: V = 0; break;
-      case TClass::Inf: V = std::numeric_limits<long double>::infinity(); break;
+    const TUnpacked u = Unpack(*this);
+    long double v = 0;
+    switch (u.Class) {
+      case TClass::Zero: v = 0; break;
+      case TClass::Inf: v = std::numeric_limits<long double>::infinity(); break;
       case TClass::Nan:
-      case TClass::Unsupported: V = std::numeric_limits<long double>::quiet_NaN(); break;
-      case TClass::Finite: V = std::ldexp(static_cast<long double>(U.Sig), U.Exp - Bias - 63); break;
+      case TClass::Unsupported: v = std::numeric_limits<long double>::quiet_NaN(); break;
+      case TClass::Finite: v = std::ldexp(static_cast<long double>(u.Sig), u.Exp - Bias - 63); break;
     }
-    return U.Sign ? -V : V;
+    return u.Sign ? -v : v;
   }
 }
 
 Float80::operator double() const {
-  const TUnpacked U = Unpack(*this);
-  double V = 0;
-  switch (U.Class) {
+  const TUnpacked u = Unpack(*this);
+  double v = 0;
+  switch (u.Class) {
     case TClass::Zero: break;
-    case TClass::Inf: V = std::numeric_limits<double>::infinity(); break;
-    case TClass::Nan: V = std::numeric_limits<double>::quiet_NaN(); break;
+    case TClass::Inf: v = std::numeric_limits<double>::infinity(); break;
+    case TClass::Nan: v = std::numeric_limits<double>::quiet_NaN(); break;
     case TClass::Unsupported: return -std::numeric_limits<double>::quiet_NaN();
     case TClass::Finite: {
-      const int Unbiased = U.Exp - Bias;
-      if (Unbiased > 1023) {
-        V = std::numeric_limits<double>::infinity();
+      const int unbiased = u.Exp - Bias;
+      if (unbiased > 1023) {
+        v = std::numeric_limits<double>::infinity();
         break;
       }
       // 53 bits, fewer where the double is denormal.
-      const int Precision = Unbiased < -1022 ? 53 - (-1022 - Unbiased) : 53;
-      if (Precision < 0) break;
-      const int Shift = 64 - Precision;
-      uint64_t Q = Shift >= 64 ? 0 : U.Sig >> Shift;
-      const uint64_t Rem = Shift >= 64 ? U.Sig : U.Sig & ((uint64_t{1} << Shift) - 1);
-      const uint64_t Half = uint64_t{1} << (Shift - 1);
-      if (Rem > Half || (Rem == Half && (Q & 1))) ++Q;
-      V = std::ldexp(static_cast<double>(Q), Unbiased - 63 + Shift);
+      const int precision = unbiased < -1022 ? 53 - (-1022 - unbiased) : 53;
+      if (precision < 0) break;
+      const int shift = 64 - precision;
+      uint64_t q = shift >= 64 ? 0 : u.Sig >> shift;
+      const uint64_t rem = shift >= 64 ? u.Sig : u.Sig & ((uint64_t{1} << shift) - 1);
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      if (rem > half || (rem == half && (q & 1))) ++q;
+      v = std::ldexp(static_cast<double>(q), unbiased - 63 + shift);
       break;
     }
   }
-  return U.Sign ? -V : V;
+  return u.Sign ? -v : v;
 }
 
-Float80 operator+(Float80 A, Float80 B) { return AddSigned(A, Unpack(A), B, Unpack(B)); }
+Float80 operator+(Float80 a, Float80 b) { return AddSigned(a, Unpack(a), b, Unpack(b)); }
 
-Float80 operator-(Float80 A, Float80 B) {
-  const TUnpacked UA = Unpack(A);
-  TUnpacked UB = Unpack(B);
-  if (AnyNan(UA, UB)) return NanResult(A, UA, B, UB);  // the NaN as it was, not negated
-  UB.Sign = !UB.Sign;
-  return AddSigned(A, UA, -B, UB);
+Float80 operator-(Float80 a, Float80 b) {
+  const TUnpacked ua = Unpack(a);
+  TUnpacked ub = Unpack(b);
+  if (AnyNan(ua, ub)) return NanResult(a, ua, b, ub);  // the NaN as it was, not negated
+  ub.Sign = !ub.Sign;
+  return AddSigned(a, ua, -b, ub);
 }
 
-Float80 operator*(Float80 A, Float80 B) {
-  const TUnpacked UA = Unpack(A), UB = Unpack(B);
-  if (AnyNan(UA, UB)) return NanResult(A, UA, B, UB);
-  const bool Sign = UA.Sign != UB.Sign;
-  if (UA.Class == TClass::Inf || UB.Class == TClass::Inf) {
-    if (UA.Class == TClass::Zero || UB.Class == TClass::Zero) return DefaultNan();
-    return Infinity(Sign);
+Float80 operator*(Float80 a, Float80 b) {
+  const TUnpacked ua = Unpack(a), ub = Unpack(b);
+  if (AnyNan(ua, ub)) return NanResult(a, ua, b, ub);
+  const bool sign = ua.Sign != ub.Sign;
+  if (ua.Class == TClass::Inf || ub.Class == TClass::Inf) {
+    if (ua.Class == TClass::Zero || ub.Class == TClass::Zero) return DefaultNan();
+    return Infinity(sign);
   }
-  if (UA.Class == TClass::Zero || UB.Class == TClass::Zero) return Zero(Sign);
-  uint64_t Hi, Lo;
-  detail::MulWide(UA.Sig, UB.Sig, Hi, Lo);
-  int Exp = UA.Exp + UB.Exp - Bias + 1;
-  if (!(Hi & IntegerBit)) {
-    Hi = (Hi << 1) | (Lo >> 63);
-    Lo <<= 1;
-    --Exp;
+  if (ua.Class == TClass::Zero || ub.Class == TClass::Zero) return Zero(sign);
+  uint64_t hi, lo;
+  detail::MulWide(ua.Sig, ub.Sig, hi, lo);
+  int exp = ua.Exp + ub.Exp - Bias + 1;
+  if (!(hi & IntegerBit)) {
+    hi = (hi << 1) | (lo >> 63);
+    lo <<= 1;
+    --exp;
   }
-  return RoundPack(Sign, Exp, Hi, Lo, false);
+  return RoundPack(sign, exp, hi, lo, false);
 }
 
-Float80 operator/(Float80 A, Float80 B) {
-  const TUnpacked UA = Unpack(A), UB = Unpack(B);
-  if (AnyNan(UA, UB)) return NanResult(A, UA, B, UB);
-  const bool Sign = UA.Sign != UB.Sign;
-  if (UA.Class == TClass::Inf) return UB.Class == TClass::Inf ? DefaultNan() : Infinity(Sign);
-  if (UB.Class == TClass::Inf) return Zero(Sign);
-  if (UB.Class == TClass::Zero) return UA.Class == TClass::Zero ? DefaultNan() : Infinity(Sign);
-  if (UA.Class == TClass::Zero) return Zero(Sign);
-  uint64_t R = 0, Sig, Rest;
-  int Exp = UA.Exp - UB.Exp + Bias;
-  if (UA.Sig >= UB.Sig) {
+Float80 operator/(Float80 a, Float80 b) {
+  const TUnpacked ua = Unpack(a), ub = Unpack(b);
+  if (AnyNan(ua, ub)) return NanResult(a, ua, b, ub);
+  const bool sign = ua.Sign != ub.Sign;
+  if (ua.Class == TClass::Inf) return ub.Class == TClass::Inf ? DefaultNan() : Infinity(sign);
+  if (ub.Class == TClass::Inf) return Zero(sign);
+  if (ub.Class == TClass::Zero) return ua.Class == TClass::Zero ? DefaultNan() : Infinity(sign);
+  if (ua.Class == TClass::Zero) return Zero(sign);
+  uint64_t r = 0, sig, rest;
+  int exp = ua.Exp - ub.Exp + Bias;
+  if (ua.Sig >= ub.Sig) {
     // 1.Q: the integer bit, 64 fraction bits, and whether anything is left.
-    const uint64_t Q = detail::DivWide(UA.Sig - UB.Sig, 0, UB.Sig, R);
-    Sig = IntegerBit | (Q >> 1);
-    Rest = Q << 63;
+    const uint64_t q = detail::DivWide(ua.Sig - ub.Sig, 0, ub.Sig, r);
+    sig = IntegerBit | (q >> 1);
+    rest = q << 63;
   } else {
-    Sig = detail::DivWide(UA.Sig, 0, UB.Sig, R);
-    Rest = detail::DivWide(R, 0, UB.Sig, R);
-    --Exp;
+    sig = detail::DivWide(ua.Sig, 0, ub.Sig, r);
+    rest = detail::DivWide(r, 0, ub.Sig, r);
+    --exp;
   }
-  return RoundPack(Sign, Exp, Sig, Rest, R != 0);
+  return RoundPack(sign, exp, sig, rest, r != 0);
 }
 
-Float80 Float80::Round(bool Negative, int Exp, uint64_t Sig, uint64_t Rest, bool Sticky) {
-  if (Sig == 0 && Rest == 0) return RoundPack(Negative, 0, 0, 0, Sticky);
-  return RoundPack(Negative, Exp, Sig, Rest, Sticky);
+Float80 Float80::Round(bool negative, int exp, uint64_t sig, uint64_t rest, bool sticky) {
+  if (sig == 0 && rest == 0) return RoundPack(negative, 0, 0, 0, sticky);
+  return RoundPack(negative, exp, sig, rest, sticky);
 }
 
-int Float80::Compare(Float80 A, Float80 B) {
-  const TUnpacked UA = Unpack(A), UB = Unpack(B);
-  if (AnyNan(UA, UB)) return 2;
-  if (UA.Class == TClass::Zero && UB.Class == TClass::Zero) return 0;
+int Float80::Compare(Float80 a, Float80 b) {
+  const TUnpacked ua = Unpack(a), ub = Unpack(b);
+  if (AnyNan(ua, ub)) return 2;
+  if (ua.Class == TClass::Zero && ub.Class == TClass::Zero) return 0;
   // Magnitudes by class, exponent and mantissa; then the signs decide.
-  auto Key = [](const TUnpacked& U, int& Exp, uint64_t& Sig) {
-    Exp = U.Class == TClass::Zero ? -1000 : U.Class == TClass::Inf ? 1 << 20 : U.Exp;
-    Sig = U.Sig;
+  auto key = [](const TUnpacked& u, int& exp, uint64_t& sig) {
+    exp = u.Class == TClass::Zero ? -1000 : u.Class == TClass::Inf ? 1 << 20 : u.Exp;
+    sig = u.Sig;
   };
-  int EA, EB;
-  uint64_t SA, SB;
-  Key(UA, EA, SA);
-  Key(UB, EB, SB);
-  const bool NegA = UA.Sign && UA.Class != TClass::Zero, NegB = UB.Sign && UB.Class != TClass::Zero;
-  if (NegA != NegB) return NegA ? -1 : 1;
-  int C = EA != EB ? (EA < EB ? -1 : 1) : SA != SB ? (SA < SB ? -1 : 1) : 0;
-  return NegA ? -C : C;
+  int ea, eb;
+  uint64_t sa, sb;
+  key(ua, ea, sa);
+  key(ub, eb, sb);
+  const bool negA = ua.Sign && ua.Class != TClass::Zero, negB = ub.Sign && ub.Class != TClass::Zero;
+  if (negA != negB) return negA ? -1 : 1;
+  int c = ea != eb ? (ea < eb ? -1 : 1) : sa != sb ? (sa < sb ? -1 : 1) : 0;
+  return negA ? -c : c;
 }
 
 bool Float80::IsSupported() const {
-  const int E = m_signExponent & 0x7FFF;
-  return E == 0 || (m_mantissa & IntegerBit);
+  const int e = m_signExponent & 0x7FFF;
+  return e == 0 || (m_mantissa & IntegerBit);
 }
 
 bool Float80::IsNan() const {
   return !IsSupported() || ((m_signExponent & 0x7FFF) == MaxExponent && (m_mantissa << 1));
 }
 
-Float80 Float80::Ldexp(Float80 X, int N) {
-  const TUnpacked U = Unpack(X);
-  if (U.Class == TClass::Unsupported) return DefaultNan();
-  if (U.Class == TClass::Nan) return FromBits(X.m_signExponent, X.m_mantissa | QuietBit);
-  if (U.Class != TClass::Finite) return X;
-  if (N > 100000) N = 100000;
-  if (N < -100000) N = -100000;
-  return RoundPack(U.Sign, U.Exp + N, U.Sig, 0, false);
+Float80 Float80::Ldexp(Float80 x, int n) {
+  const TUnpacked u = Unpack(x);
+  if (u.Class == TClass::Unsupported) return DefaultNan();
+  if (u.Class == TClass::Nan) return FromBits(x.m_signExponent, x.m_mantissa | QuietBit);
+  if (u.Class != TClass::Finite) return x;
+  if (n > 100000) n = 100000;
+  if (n < -100000) n = -100000;
+  return RoundPack(u.Sign, u.Exp + n, u.Sig, 0, false);
 }
 
-Float80 Float80::Floor(Float80 X) {
-  const TUnpacked U = Unpack(X);
-  if (U.Class == TClass::Unsupported) return DefaultNan();
-  if (U.Class == TClass::Nan) return FromBits(X.m_signExponent, X.m_mantissa | QuietBit);
-  if (U.Class != TClass::Finite) return X;
-  const int Unbiased = U.Exp - Bias;
-  if (Unbiased >= 63) return RoundPack(U.Sign, U.Exp, U.Sig, 0, false);
-  if (Unbiased < 0) return U.Sign ? Float80(-1) : Zero(false);
-  const int FracBits = 63 - Unbiased;
-  const uint64_t Mask = (uint64_t{1} << FracBits) - 1;
-  if (!(U.Sig & Mask)) return RoundPack(U.Sign, U.Exp, U.Sig, 0, false);
-  uint64_t Int = U.Sig & ~Mask;
-  int Exp = U.Exp;
-  if (U.Sign) {
-    Int += uint64_t{1} << FracBits;
-    if (Int == 0) {
-      Int = IntegerBit;
-      ++Exp;
+Float80 Float80::Floor(Float80 x) {
+  const TUnpacked u = Unpack(x);
+  if (u.Class == TClass::Unsupported) return DefaultNan();
+  if (u.Class == TClass::Nan) return FromBits(x.m_signExponent, x.m_mantissa | QuietBit);
+  if (u.Class != TClass::Finite) return x;
+  const int unbiased = u.Exp - Bias;
+  if (unbiased >= 63) return RoundPack(u.Sign, u.Exp, u.Sig, 0, false);
+  if (unbiased < 0) return u.Sign ? Float80(-1) : Zero(false);
+  const int fracBits = 63 - unbiased;
+  const uint64_t mask = (uint64_t{1} << fracBits) - 1;
+  if (!(u.Sig & mask)) return RoundPack(u.Sign, u.Exp, u.Sig, 0, false);
+  uint64_t intPart = u.Sig & ~mask;
+  int exp = u.Exp;
+  if (u.Sign) {
+    intPart += uint64_t{1} << fracBits;
+    if (intPart == 0) {
+      intPart = IntegerBit;
+      ++exp;
     }
   }
-  return Signed(U.Sign, static_cast<uint16_t>(Exp), Int);
+  return Signed(u.Sign, static_cast<uint16_t>(exp), intPart);
 }
 
 }  // namespace Parser

@@ -30,130 +30,130 @@ const uint64_t HalfPowers[36][2] = {
 
 }  // namespace
 
-int detail::RoundedLog10(Float X) {
-  int M = -18;
-  for (const auto& T : HalfPowers) {
-    if (X < FloatFromBits(static_cast<uint16_t>(T[0]), T[1])) break;
-    ++M;
+int detail::RoundedLog10(Float x) {
+  int m = -18;
+  for (const auto& t : HalfPowers) {
+    if (x < FloatFromBits(static_cast<uint16_t>(t[0]), t[1])) break;
+    ++m;
   }
-  return M;
+  return m;
 }
 
 namespace {
 
-int AutomaticDecimals(Float X, bool PlainNumber, char16_t Prefix) {
-  if (X == 0) return 0;
-  if (!PlainNumber) return Prefix == u'M' ? 8 : Prefix == u'k' ? 5 : 2;
-  const int N = detail::RoundedLog10(X) + 1;
-  if (N >= 10) return 0;
-  if (N >= 1) return static_cast<int>(10 - N);
-  if (N >= -3) return 9;
-  return static_cast<int>(6 - N);
+int AutomaticDecimals(Float x, bool plainNumber, char16_t prefix) {
+  if (x == 0) return 0;
+  if (!plainNumber) return prefix == u'M' ? 8 : prefix == u'k' ? 5 : 2;
+  const int n = detail::RoundedLog10(x) + 1;
+  if (n >= 10) return 0;
+  if (n >= 1) return static_cast<int>(10 - n);
+  if (n >= -3) return 9;
+  return static_cast<int>(6 - n);
 }
 
-bool IsWhole(Float X) { return X == Floor(X); }
+bool IsWhole(Float x) { return x == Floor(x); }
 
 }  // namespace
 
-String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric) {
-  if (Value.Tag == EmptyTag) return String();
-  Float X = Value.Float > 0 ? Value.Float : -Value.Float;
-  bool Negative = Value.Float < 0;
+String FormatValue(const TValue& value, int decimals, char16_t currency, char16_t metric) {
+  if (value.Tag == EmptyTag) return String();
+  Float x = value.Float > 0 ? value.Float : -value.Float;
+  bool negative = value.Float < 0;
 
-  char16_t Prefix = Metric;
-  if (Metric == u'A') {
-    if (X >= 1000000 && IsWhole(X / 1000000))
-      Prefix = u'M';
-    else if (X >= 1000 && IsWhole(X / 1000))
-      Prefix = u'k';
+  char16_t prefix = metric;
+  if (metric == u'A') {
+    if (x >= 1000000 && IsWhole(x / 1000000))
+      prefix = u'M';
+    else if (x >= 1000 && IsWhole(x / 1000))
+      prefix = u'k';
     else
-      Prefix = u'N';
+      prefix = u'N';
   }
-  if (Prefix == u'M')
-    X /= 1000000;
-  else if (Prefix == u'k')
-    X /= 1000;
+  if (prefix == u'M')
+    x /= 1000000;
+  else if (prefix == u'k')
+    x /= 1000;
   // The extended real nearest to 1e-18.
-  if (X < FloatFromBits(0x3FC3, 0x9392EE8E921D5D07ULL)) X = 0;
-  if (!(X <= Float(999999999999999999ull))) detail::Fail("Result value is too large");
+  if (x < FloatFromBits(0x3FC3, 0x9392EE8E921D5D07ULL)) x = 0;
+  if (!(x <= Float(999999999999999999ull))) detail::Fail("Result value is too large");
 
-  const bool Money = detail::IsCurrency(Value.Tag);
-  const bool Percent = Value.Tag == PercentTag;
-  if (Decimals == -1) Decimals = AutomaticDecimals(X, !Money && !Percent, Prefix);
+  const bool money = detail::IsCurrency(value.Tag);
+  const bool percent = value.Tag == PercentTag;
+  if (decimals == -1) decimals = AutomaticDecimals(x, !money && !percent, prefix);
 
-  char16_t Target = Value.Tag;
-  if (Money) {
-    if (detail::IsCurrency(Currency)) Target = Currency;
-    if (Target != Value.Tag) {
-      Float TargetRate = GetRate(Target);
-      if (TargetRate == 0) detail::Fail("Target currency rate is not available");
-      X = (GetRate(Value.Tag) * X) / TargetRate;
+  char16_t target = value.Tag;
+  if (money) {
+    if (detail::IsCurrency(currency)) target = currency;
+    if (target != value.Tag) {
+      Float targetRate = GetRate(target);
+      if (targetRate == 0) detail::Fail("Target currency rate is not available");
+      x = (GetRate(value.Tag) * x) / targetRate;
       // A negative rate flips the sign; the true minus sign shows it rather than a hyphen.
-      if (X < 0) {
-        X = -X;
-        Negative = !Negative;
+      if (x < 0) {
+        x = -x;
+        negative = !negative;
       }
-      if (!IsFinite(X)) detail::Fail("Result value is too large");
+      if (!IsFinite(x)) detail::Fail("Result value is too large");
     }
   }
-  const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
+  const bool signAfter = (FormatSettings.CurrencyFormat & 1) != 0;
 
-  String Out;
-  if (X > 0 && Negative) {
-    Out += MinusSign;
-    Out += HairSpace;
+  String out;
+  if (x > 0 && negative) {
+    out += MinusSign;
+    out += HairSpace;
   }
-  if (Money && !SignAfter) {
-    Out += Target;
-    Out += HairSpace;
+  if (money && !signAfter) {
+    out += target;
+    out += HairSpace;
   }
-  detail::AppendFixed(Out, X, Decimals, FormatSettings.ThousandSeparator);
-  if (Prefix != u'N') {
-    Out += HairSpace;
-    Out += Prefix;
+  detail::AppendFixed(out, x, decimals, FormatSettings.ThousandSeparator);
+  if (prefix != u'N') {
+    out += HairSpace;
+    out += prefix;
   }
-  if (Percent) {
-    Out += HairSpace;
-    Out += u'%';
-  } else if (Money && SignAfter) {
-    Out += HairSpace;
-    Out += Target;
+  if (percent) {
+    out += HairSpace;
+    out += u'%';
+  } else if (money && signAfter) {
+    out += HairSpace;
+    out += target;
   }
-  return Out;
+  return out;
 }
 
-void detail::AppendTokenText(String& Out, const TValue& Value) {
-  if (Value.Tag == EmptyTag) return;
-  if (detail::IsOperator(Value.Tag)) {
-    Out += Value.Tag;
+void detail::AppendTokenText(String& out, const TValue& value) {
+  if (value.Tag == EmptyTag) return;
+  if (detail::IsOperator(value.Tag)) {
+    out += value.Tag;
     return;
   }
-  const bool Money = detail::IsCurrency(Value.Tag);
-  const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
-  if (Money && !SignAfter) Out += Value.Tag;
-  Float X = Value.Float;
-  if (IsNan(X)) {
-    Out += u"NAN";
+  const bool money = detail::IsCurrency(value.Tag);
+  const bool signAfter = (FormatSettings.CurrencyFormat & 1) != 0;
+  if (money && !signAfter) out += value.Tag;
+  Float x = value.Float;
+  if (IsNan(x)) {
+    out += u"NAN";
   } else {
-    if (X < 0) {
-      Out += u'-';
-      X = -X;
+    if (x < 0) {
+      out += u'-';
+      x = -x;
     }
-    if (IsInf(X))
-      Out += u"INF";
+    if (IsInf(x))
+      out += u"INF";
     else
-      AppendFixed(Out, X, 18, 0);
+      AppendFixed(out, x, 18, 0);
   }
-  if (Value.Tag == PercentTag)
-    Out += u'%';
-  else if (Money && SignAfter)
-    Out += Value.Tag;
+  if (value.Tag == PercentTag)
+    out += u'%';
+  else if (money && signAfter)
+    out += value.Tag;
 }
 
-String TokenText(const TValue& Value) {
-  String Out;
-  detail::AppendTokenText(Out, Value);
-  return Out;
+String TokenText(const TValue& value) {
+  String out;
+  detail::AppendTokenText(out, value);
+  return out;
 }
 
 namespace {
@@ -162,22 +162,22 @@ namespace {
 // entry per pending node, the step packed into the low bits of the node's address.
 class TFormulaWriter {
  public:
-  TFormulaWriter(String& Out, bool ShowImplied, size_t Limit)
-      : m_out(Out),
+  TFormulaWriter(String& out, bool ShowImplied, size_t limit)
+      : m_out(out),
         m_showImplied(ShowImplied),
-        m_limit(Limit),
+        m_limit(limit),
         m_stack(detail::Reuse(detail::Scratch().FormulaPending)) {}
 
   // Writes the text in order, so it can stop once Limit characters are there.
-  void Write(const TNode* Root) {
-    Push(Root, Begin);
+  void Write(const TNode* root) {
+    Push(root, Begin);
     while (!m_stack.empty() && m_out.size() < m_limit) {
-      const uintptr_t Entry = m_stack.back();
+      const uintptr_t entry = m_stack.back();
       m_stack.pop_back();
-      const TNode* N = reinterpret_cast<const TNode*>(Entry & ~uintptr_t{3});
-      switch (Entry & 3) {
-        case Begin: DescendLeft(N); break;
-        case AfterLeft: WriteRest(N); break;
+      const TNode* n = reinterpret_cast<const TNode*>(entry & ~uintptr_t{3});
+      switch (entry & 3) {
+        case Begin: DescendLeft(n); break;
+        case AfterLeft: WriteRest(n); break;
         default: m_out += u')'; break;
       }
     }
@@ -186,49 +186,49 @@ class TFormulaWriter {
  private:
   enum : uintptr_t { Begin = 0, AfterLeft = 1, CloseBracket = 2 };
 
-  void Push(const TNode* N, uintptr_t Step) {
-    m_stack.push_back(reinterpret_cast<uintptr_t>(N) | Step);
+  void Push(const TNode* n, uintptr_t step) {
+    m_stack.push_back(reinterpret_cast<uintptr_t>(n) | step);
   }
 
-  static bool IsMulDiv(char16_t Op) { return Op == u'*' || Op == u'/'; }
+  static bool IsMulDiv(char16_t op) { return op == u'*' || op == u'/'; }
 
-  static bool BracketsLeft(const TNode* N) {
-    return detail::Rank(N->Left->Token->Value.Tag) < detail::Rank(N->Token->Value.Tag);
+  static bool BracketsLeft(const TNode* n) {
+    return detail::Rank(n->Left->Token->Value.Tag) < detail::Rank(n->Token->Value.Tag);
   }
 
   // A left subtree's text comes first, so the whole left spine is opened at once.
-  void DescendLeft(const TNode* N) {
+  void DescendLeft(const TNode* n) {
     for (;;) {
-      Push(N, AfterLeft);
-      if (!N->Left) {
-        const char16_t Op = N->Token->Value.Tag;
-        if (m_showImplied && (IsMulDiv(Op) || Op == u'+')) m_out += IsMulDiv(Op) ? u'1' : u'0';
+      Push(n, AfterLeft);
+      if (!n->Left) {
+        const char16_t op = n->Token->Value.Tag;
+        if (m_showImplied && (IsMulDiv(op) || op == u'+')) m_out += IsMulDiv(op) ? u'1' : u'0';
         return;
       }
-      if (BracketsLeft(N)) m_out += u'(';
-      N = N->Left;
+      if (BracketsLeft(n)) m_out += u'(';
+      n = n->Left;
     }
   }
 
-  void WriteRest(const TNode* N) {
-    if (N->Left && BracketsLeft(N)) m_out += u')';
-    detail::AppendTokenText(m_out, N->Token->Value);
-    const TNode* R = N->Right;
-    if (!R) {
-      const char16_t Op = N->Token->Value.Tag;
-      if (m_showImplied && (IsMulDiv(Op) || Op == u'+' || Op == u'-'))
-        m_out += IsMulDiv(Op) ? u'1' : u'0';
+  void WriteRest(const TNode* n) {
+    if (n->Left && BracketsLeft(n)) m_out += u')';
+    detail::AppendTokenText(m_out, n->Token->Value);
+    const TNode* r = n->Right;
+    if (!r) {
+      const char16_t op = n->Token->Value.Tag;
+      if (m_showImplied && (IsMulDiv(op) || op == u'+' || op == u'-'))
+        m_out += IsMulDiv(op) ? u'1' : u'0';
       return;
     }
-    const bool Bracketed = !(detail::Rank(R->Token->Value.Tag) > detail::Rank(N->Token->Value.Tag));
-    if (Bracketed) m_out += u'(';
-    if (!R->Left && !R->Right && !detail::IsOperator(R->Token->Value.Tag)) {
-      detail::AppendTokenText(m_out, R->Token->Value);  // a leaf value: no need to stack it
-      if (Bracketed) m_out += u')';
+    const bool bracketed = !(detail::Rank(r->Token->Value.Tag) > detail::Rank(n->Token->Value.Tag));
+    if (bracketed) m_out += u'(';
+    if (!r->Left && !r->Right && !detail::IsOperator(r->Token->Value.Tag)) {
+      detail::AppendTokenText(m_out, r->Token->Value);  // a leaf value: no need to stack it
+      if (bracketed) m_out += u')';
       return;
     }
-    if (Bracketed) Push(nullptr, CloseBracket);
-    Push(R, Begin);
+    if (bracketed) Push(nullptr, CloseBracket);
+    Push(r, Begin);
   }
 
   String& m_out;
@@ -238,36 +238,36 @@ class TFormulaWriter {
 };
 
 // A flat chain needs no brackets and implies nothing: its formula is its tokens in order.
-void WriteFlatChain(String& Out, const std::vector<TToken>& Tokens, size_t Limit) {
-  for (size_t I = 0; I < Tokens.size() && Out.size() < Limit; ++I)
-    detail::AppendTokenText(Out, Tokens[I].Value);
+void WriteFlatChain(String& out, const std::vector<TToken>& tokens, size_t limit) {
+  for (size_t i = 0; i < tokens.size() && out.size() < limit; ++i)
+    detail::AppendTokenText(out, tokens[i].Value);
 }
 
 }  // namespace
 
 // Each term is written as the right operand of its "+" (the first as the left one of the first
 // "+"), so brackets and implied zeros come out as the tree of the whole would write them.
-void detail::WriteTermChain(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
-  const std::vector<TToken>& Tokens = *State.Tokens;
-  const std::vector<TTerm>& Terms = State.Chain->Terms;
-  const size_t M = Terms.size();
-  for (size_t I = 0; I < M && Out.size() < Limit; ++I) {
-    if (I > 0) Out += u'+';
-    const size_t First = static_cast<size_t>(Terms[I].First);
-    const size_t End = detail::TermEnd(Terms.data(), M, I, Tokens.size() - static_cast<size_t>(State.Chain->Wrap));
-    if (detail::IsLoneValue(Tokens, First, End)) {
-      detail::AppendTokenText(Out, Tokens[First].Value);
+void detail::WriteTermChain(String& out, const TParserState& State, bool ShowImplied, size_t limit) {
+  const std::vector<TToken>& tokens = *State.Tokens;
+  const std::vector<TTerm>& terms = State.Chain->Terms;
+  const size_t m = terms.size();
+  for (size_t i = 0; i < m && out.size() < limit; ++i) {
+    if (i > 0) out += u'+';
+    const size_t first = static_cast<size_t>(terms[i].First);
+    const size_t end = detail::TermEnd(terms.data(), m, i, tokens.size() - static_cast<size_t>(State.Chain->Wrap));
+    if (detail::IsLoneValue(tokens, first, end)) {
+      detail::AppendTokenText(out, tokens[first].Value);
       continue;
     }
-    std::unique_ptr<TNode> Tree(detail::TermTree(Tokens, First, End));
-    if (!Tree) {
-      if (ShowImplied && M > 1) Out += u'0';
+    std::unique_ptr<TNode> tree(detail::TermTree(tokens, first, end));
+    if (!tree) {
+      if (ShowImplied && m > 1) out += u'0';
       continue;
     }
-    const bool Bracketed = I > 0 && detail::Rank(Tree->Token->Value.Tag) == 0;
-    if (Bracketed) Out += u'(';
-    TFormulaWriter(Out, ShowImplied, Limit).Write(Tree.get());
-    if (Bracketed) Out += u')';
+    const bool bracketed = i > 0 && detail::Rank(tree->Token->Value.Tag) == 0;
+    if (bracketed) out += u'(';
+    TFormulaWriter(out, ShowImplied, limit).Write(tree.get());
+    if (bracketed) out += u')';
   }
 }
 
@@ -277,33 +277,33 @@ bool HasFormula(const TParserState& State) {
   return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active &&
                                                              State.Chain->Bad.empty())));
 }
-void WriteFormula(String& Out, const TParserState& State, bool ShowImplied, size_t Limit) {
-  if (State.Root) TFormulaWriter(Out, ShowImplied, Limit).Write(State.Root);
-  else if (State.FlatChain) WriteFlatChain(Out, *State.Tokens, Limit);
-  else detail::WriteTermChain(Out, State, ShowImplied, Limit);
+void WriteFormula(String& out, const TParserState& State, bool ShowImplied, size_t limit) {
+  if (State.Root) TFormulaWriter(out, ShowImplied, limit).Write(State.Root);
+  else if (State.FlatChain) WriteFlatChain(out, *State.Tokens, limit);
+  else detail::WriteTermChain(out, State, ShowImplied, limit);
 }
 }  // namespace
 
 String FormulaText(const TParserState& State, bool ShowImplied) {
-  String Out;
-  if (!HasFormula(State)) return Out;
+  String out;
+  if (!HasFormula(State)) return out;
   if (State.Tokens) {
     // Roughly the text's own length; reserved room that stays unused costs nothing.
-    size_t Estimate = 16;
-    for (const TToken& T : *State.Tokens) Estimate += static_cast<size_t>(T.Len) + 2;
-    Out.reserve(Estimate);
+    size_t estimate = 16;
+    for (const TToken& t : *State.Tokens) estimate += static_cast<size_t>(t.Len) + 2;
+    out.reserve(estimate);
   }
-  WriteFormula(Out, State, ShowImplied, Out.max_size());
-  return Out;
+  WriteFormula(out, State, ShowImplied, out.max_size());
+  return out;
 }
 
-String FormulaText(const TParserState& State, bool ShowImplied, size_t MaxLength) {
-  String Out;
-  if (!HasFormula(State) || MaxLength == 0) return Out;
-  Out.reserve(MaxLength + 64);  // the last token may run past the limit before it is cut
-  WriteFormula(Out, State, ShowImplied, MaxLength);
-  if (Out.size() > MaxLength) Out.resize(MaxLength);
-  return Out;
+String FormulaText(const TParserState& State, bool ShowImplied, size_t maxLength) {
+  String out;
+  if (!HasFormula(State) || maxLength == 0) return out;
+  out.reserve(maxLength + 64);  // the last token may run past the limit before it is cut
+  WriteFormula(out, State, ShowImplied, maxLength);
+  if (out.size() > maxLength) out.resize(maxLength);
+  return out;
 }
 
 }  // namespace Parser

@@ -3,24 +3,24 @@
 
 namespace Parser {
 
-size_t LineBreakLength(const char16_t* S, size_t N, size_t I) {
-  if (I >= N || !IsLineBreak(S[I])) return 0;
-  return (S[I] == u'\r' && I + 1 < N && S[I + 1] == u'\n') ? 2 : 1;
+size_t LineBreakLength(const char16_t* S, size_t n, size_t i) {
+  if (i >= n || !IsLineBreak(S[i])) return 0;
+  return (S[i] == u'\r' && i + 1 < n && S[i + 1] == u'\n') ? 2 : 1;
 }
 
 String NormalizeLineBreaks(const String& Text) {
-  String Out;
-  Out.reserve(Text.size());
-  const size_t N = Text.size();
-  for (size_t I = 0; I < N;) {
-    if (const size_t Len = LineBreakLength(Text.data(), N, I)) {
-      Out += u'\n';
-      I += Len;
+  String out;
+  out.reserve(Text.size());
+  const size_t n = Text.size();
+  for (size_t i = 0; i < n;) {
+    if (const size_t len = LineBreakLength(Text.data(), n, i)) {
+      out += u'\n';
+      i += len;
     } else {
-      Out += Text[I++];
+      out += Text[i++];
     }
   }
-  return Out;
+  return out;
 }
 
 }  // namespace Parser

@@ -251,14 +251,14 @@ struct TTextEdit {
 
 // Public operations.
 TValue Evaluate(TParserState& State, const String& Text);
-// The same over a host's own text, in which each Plus code unit (its line break) acts as "+":
+// The same over a host's own text, in which each lineBreak code unit (its line break) acts as "+":
 // positions are the host's, and the text is not copied.
-TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus);
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t LineBreak);
 // The same after an edit: when State still holds the evaluation Edit.Since of this text under
 // the same settings, only the lines the edit touched are read again and the sum is taken
 // again from the first term that changed. Every result, error, token and formula is the one
-// the evaluation above gives. Plus must not be a token character.
-TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t Plus, const TTextEdit& Edit);
+// the evaluation above gives. lineBreak must not be a token character.
+TValue Evaluate(TParserState& State, std::u16string_view Text, char16_t LineBreak, const TTextEdit& Edit);
 String FormatValue(const TValue& Value, int Decimals, char16_t Currency, char16_t Metric);
 String FormulaText(const TParserState& State, bool ShowImplied);
 // The first MaxLength characters of the formula, or all of it when it is shorter; costs what

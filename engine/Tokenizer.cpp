@@ -10,93 +10,93 @@ namespace {
 
 // The reading of one value token's characters.
 template <typename TChar>
-const char* ParseValueChars(const TChar* S, int32_t N, TValue& Result) {
-  int32_t B = 0, E = N;
-  const bool SignAfter = (FormatSettings.CurrencyFormat & 1) != 0;
-  char16_t Tag = NumberTag;
-  if (E > B && S[E - 1] == u'%') {
-    Tag = PercentTag;
-    --E;
-  } else if (E > B && IsCurrency(S[B]) && !(StrictCurrencyFormat && SignAfter)) {
-    Tag = S[B];
-    ++B;
-  } else if (E > B && IsCurrency(S[E - 1]) && (SignAfter || !StrictCurrencyFormat)) {
-    Tag = S[E - 1];
-    --E;
+const char* ParseValueChars(const TChar* S, int32_t n, TValue& result) {
+  int32_t b = 0, e = n;
+  const bool signAfter = (FormatSettings.CurrencyFormat & 1) != 0;
+  char16_t tag = NumberTag;
+  if (e > b && S[e - 1] == u'%') {
+    tag = PercentTag;
+    --e;
+  } else if (e > b && IsCurrency(S[b]) && !(StrictCurrencyFormat && signAfter)) {
+    tag = S[b];
+    ++b;
+  } else if (e > b && IsCurrency(S[e - 1]) && (signAfter || !StrictCurrencyFormat)) {
+    tag = S[e - 1];
+    --e;
   }
-  char16_t Suffix = 0;
-  if (E > B && (S[E - 1] == u'k' || S[E - 1] == u'M')) {
-    Suffix = S[E - 1];
-    --E;
+  char16_t suffix = 0;
+  if (e > b && (S[e - 1] == u'k' || S[e - 1] == u'M')) {
+    suffix = S[e - 1];
+    --e;
   }
-  static const TChar One = TChar('1');
-  if (E == B && !MandatoryNumber) {
-    S = &One;
-    B = 0;
-    E = 1;
+  static const TChar one = TChar('1');
+  if (e == b && !MandatoryNumber) {
+    S = &one;
+    b = 0;
+    e = 1;
   }
-  int32_t Dot = -1;
-  for (int32_t I = B; I < E; ++I)
-    if (S[I] == u'.') {
-      Dot = I;
+  int32_t dot = -1;
+  for (int32_t i = b; i < e; ++i)
+    if (S[i] == u'.') {
+      dot = i;
       break;
     }
-  if (Dot < 0)
-    for (int32_t I = B; I < E; ++I)
-      if (S[I] == u',') {
-        Dot = I;
+  if (dot < 0)
+    for (int32_t i = b; i < e; ++i)
+      if (S[i] == u',') {
+        dot = i;
         break;
       }
-  if (E - B - (Dot >= 0 ? 1 : 0) > 18) return "Argument is too long";
+  if (e - b - (dot >= 0 ? 1 : 0) > 18) return "Argument is too long";
 
   // At most 18 digits: they fit a uint64 exactly and 10^k is exact, so one division rounds
   // correctly.
-  const char16_t Separator = FormatSettings.DecimalSeparator;
-  uint64_t Digits = 0;
-  int FracDigits = 0;
-  bool SeenSeparator = false;
-  if (E == B) return "Invalid argument";
-  for (int32_t I = B; I < E; ++I) {
-    char16_t C = (I == Dot && !StrictDecimalSeparator) ? Separator : S[I];
-    if (IsDigit(C)) {
-      Digits = Digits * 10 + static_cast<uint64_t>(C - u'0');
-      if (SeenSeparator) ++FracDigits;
-    } else if (C == Separator && !SeenSeparator) {
-      SeenSeparator = true;
+  const char16_t separator = FormatSettings.DecimalSeparator;
+  uint64_t digits = 0;
+  int fracDigits = 0;
+  bool seenSeparator = false;
+  if (e == b) return "Invalid argument";
+  for (int32_t i = b; i < e; ++i) {
+    char16_t c = (i == dot && !StrictDecimalSeparator) ? separator : S[i];
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+      if (seenSeparator) ++fracDigits;
+    } else if (c == separator && !seenSeparator) {
+      seenSeparator = true;
     } else {
       return "Invalid argument";
     }
   }
-  Float X = static_cast<Float>(Digits) / Pow10(FracDigits);
-  if (Suffix == u'M')
-    X *= 1000000;
-  else if (Suffix == u'k')
-    X *= 1000;
-  Result = Value(Tag, X);
+  Float x = static_cast<Float>(digits) / Pow10(fracDigits);
+  if (suffix == u'M')
+    x *= 1000000;
+  else if (suffix == u'k')
+    x *= 1000;
+  result = Value(tag, x);
   return nullptr;
 }
 
 }  // namespace
 
-const char* ParseValueInto(const char16_t* S, int32_t N, TValue& Result) {
-  return ParseValueChars(S, N, Result);
+const char* ParseValueInto(const char16_t* S, int32_t n, TValue& result) {
+  return ParseValueChars(S, n, result);
 }
 
 namespace {
 
-TToken MakeToken(char16_t Tag, int32_t Pos, int32_t Len) {
-  TToken T;
-  T.Pos = Pos;
-  T.Len = Len;
-  T.Value = Value(Tag, 0);
-  return T;
+TToken MakeToken(char16_t tag, int32_t Pos, int32_t Len) {
+  TToken t;
+  t.Pos = Pos;
+  t.Len = Len;
+  t.Value = Value(tag, 0);
+  return t;
 }
 
 // A "*" is implied between A and B: a value or ")" before "(", or ")" before a value.
-int ImpliedPair(const TToken& A, const TToken& B) {
-  char16_t TA = A.Value.Tag, TB = B.Value.Tag;
-  if (TB == u'(' && (TA == u')' || IsValueTag(TA))) return 1;
-  if (TA == u')' && IsValueTag(TB)) return 2;
+int ImpliedPair(const TToken& a, const TToken& b) {
+  char16_t ta = a.Value.Tag, tb = b.Value.Tag;
+  if (tb == u'(' && (ta == u')' || IsValueTag(ta))) return 1;
+  if (ta == u')' && IsValueTag(tb)) return 2;
   return 0;
 }
 
@@ -108,46 +108,46 @@ struct TShape {
   int64_t Implied = 0;      // places for an implied "*"
 };
 
-TShape ShapeOf(const char16_t* S, int32_t N, char16_t Plus) {
-  TShape Shape;
-  int64_t Depth = 0;
-  char16_t Prev = 0;  // tag class of the previous token: 'v' value, or the operator itself
-  for (int32_t P = 0; P < N;) {
-    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
-    char16_t Kind;
-    if (IsOperator(C)) {
-      Kind = C;
-      ++P;
-      if (C == u'(') {
-        ++Depth;
-      } else if (C == u')' && --Depth < 0) {
-        ++Shape.MissingOpen;
-        Depth = 0;
+TShape ShapeOf(const char16_t* S, int32_t n, char16_t lineBreak) {
+  TShape shape;
+  int64_t depth = 0;
+  char16_t prev = 0;  // tag class of the previous token: 'v' value, or the operator itself
+  for (int32_t p = 0; p < n;) {
+    char16_t c = lineBreak && S[p] == lineBreak ? u'+' : S[p];
+    char16_t kind;
+    if (IsOperator(c)) {
+      kind = c;
+      ++p;
+      if (c == u'(') {
+        ++depth;
+      } else if (c == u')' && --depth < 0) {
+        ++shape.MissingOpen;
+        depth = 0;
       }
-    } else if (IsValue(C)) {
-      Kind = u'v';
-      while (P < N && IsValue(S[P])) ++P;
+    } else if (IsValue(c)) {
+      kind = u'v';
+      while (p < n && IsValue(S[p])) ++p;
     } else {
-      ++P;
+      ++p;
       continue;
     }
-    ++Shape.Cut;
-    if ((Kind == u'(' && (Prev == u')' || Prev == u'v')) || (Prev == u')' && Kind == u'v'))
-      ++Shape.Implied;
-    Prev = Kind;
+    ++shape.Cut;
+    if ((kind == u'(' && (prev == u')' || prev == u'v')) || (prev == u')' && kind == u'v'))
+      ++shape.Implied;
+    prev = kind;
   }
-  Shape.MissingClose = Depth;
-  return Shape;
+  shape.MissingClose = depth;
+  return shape;
 }
 
 // After a fault the list holds what the step-by-step algorithm had made by then: the cut
 // tokens that Keep accepts, none of the inserted ones (the only tokens of length 0).
 template <typename TKeep>
-void Trim(std::vector<TToken>& List, TKeep Keep) {
-  size_t Out = 0;
-  for (size_t I = 0; I < List.size(); ++I)
-    if (List[I].Len != 0 && Keep(I)) List[Out++] = List[I];
-  List.resize(Out);
+void Trim(std::vector<TToken>& list, TKeep keep) {
+  size_t out = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].Len != 0 && keep(i)) list[out++] = list[i];
+  list.resize(out);
 }
 
 // Cuts S into List after what it holds, without inserting brackets, and tells Found what the
@@ -155,87 +155,87 @@ void Trim(std::vector<TToken>& List, TKeep Keep) {
 // a rate, each unmatched ")", each implied "*" (by the index of the token after it). Returns
 // the brackets left open. Positions are moved by Offset.
 template <typename TFound>
-int64_t CutInto(std::vector<TToken>& List, const char16_t* S, int32_t N, char16_t Plus, int32_t Offset,
-                bool InsertStars, TFound& Found) {
-  int64_t Depth = 0;
-  for (int32_t P = 0; P < N;) {
-    char16_t C = Plus && S[P] == Plus ? u'+' : S[P];
-    TToken T;
-    const char* Refused = nullptr;
-    bool Unrated = false;
-    if (IsOperator(C)) {
-      T = MakeToken(C, P + Offset, 1);
-      if (C == u'(') {
-        ++Depth;
-      } else if (C == u')' && --Depth < 0) {
-        Found.UnmatchedClose(List.size());
-        Depth = 0;
+int64_t CutInto(std::vector<TToken>& list, const char16_t* S, int32_t n, char16_t lineBreak, int32_t offset,
+                bool insertStars, TFound& found) {
+  int64_t depth = 0;
+  for (int32_t p = 0; p < n;) {
+    char16_t c = lineBreak && S[p] == lineBreak ? u'+' : S[p];
+    TToken t;
+    const char* refused = nullptr;
+    bool unrated = false;
+    if (IsOperator(c)) {
+      t = MakeToken(c, p + offset, 1);
+      if (c == u'(') {
+        ++depth;
+      } else if (c == u')' && --depth < 0) {
+        found.UnmatchedClose(list.size());
+        depth = 0;
       }
-      ++P;
-    } else if (IsValue(C)) {
-      int32_t Start = P;
-      while (P < N && IsValue(S[P])) ++P;
-      T.Pos = Start + Offset;
-      T.Len = P - Start;
-      TValue V;
-      if ((Refused = ParseValueInto(S + Start, P - Start, V)))
-        V = Value(NumberTag, 0);
+      ++p;
+    } else if (IsValue(c)) {
+      int32_t start = p;
+      while (p < n && IsValue(S[p])) ++p;
+      t.Pos = start + offset;
+      t.Len = p - start;
+      TValue v;
+      if ((refused = ParseValueInto(S + start, p - start, v)))
+        v = Value(NumberTag, 0);
       else
-        Unrated = IsCurrency(V.Tag) && GetRate(V.Tag) == 0;
-      T.Value = V;
+        unrated = IsCurrency(v.Tag) && GetRate(v.Tag) == 0;
+      t.Value = v;
     } else {
-      ++P;
+      ++p;
       continue;
     }
-    if (!List.empty()) {
-      if (int Kind = ImpliedPair(List.back(), T)) {
-        if (InsertStars) List.push_back(MakeToken(u'*', T.Pos, 0));
-        Found.Implied(List.size(), Kind);
+    if (!list.empty()) {
+      if (int kind = ImpliedPair(list.back(), t)) {
+        if (insertStars) list.push_back(MakeToken(u'*', t.Pos, 0));
+        found.Implied(list.size(), kind);
       }
     }
-    List.push_back(T);
-    if (Refused) Found.Bad(List.size() - 1, Refused);
-    else if (Unrated) Found.Unrated(List.size() - 1);
+    list.push_back(t);
+    if (refused) found.Bad(list.size() - 1, refused);
+    else if (unrated) found.Unrated(list.size() - 1);
   }
-  return Depth;
+  return depth;
 }
 
 }  // namespace
 
-void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t Plus) {
-  TScratch& Kept = Scratch();
-  Kept.Expected = 0;
+void TokenizeInto(TParserState& State, std::u16string_view Text, char16_t lineBreak) {
+  TScratch& kept = Scratch();
+  kept.Expected = 0;
   if (Text.empty()) return;
   // The list of the evaluation before, emptied: its memory is already faulted in.
-  State.Tokens = std::make_unique<std::vector<TToken>>(std::move(Kept.SpareTokens));
-  Kept.SpareTokens = std::vector<TToken>();
-  std::vector<TToken>& List = *State.Tokens;
-  List.clear();
+  State.Tokens = std::make_unique<std::vector<TToken>>(std::move(kept.SpareTokens));
+  kept.SpareTokens = std::vector<TToken>();
+  std::vector<TToken>& list = *State.Tokens;
+  list.clear();
   if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw ECalcError("Argument is too long", 0, 0);
-  TokenizeList(List, Text, Plus, true);
+  TokenizeList(list, Text, lineBreak, true);
 }
 
-void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, bool Whole) {
-  const char16_t* S = Text.data();
-  const int32_t N = static_cast<int32_t>(Text.size());
+void TokenizeList(std::vector<TToken>& list, std::u16string_view Text, char16_t lineBreak, bool whole) {
+  const char16_t* s = Text.data();
+  const int32_t n = static_cast<int32_t>(Text.size());
 
-  const TShape Shape = ShapeOf(S, N, Plus);
-  const bool InsertBrackets = !DisableUnmatchedBrackets;
-  const bool InsertStars = !DisableImplicitMultiplication;
-  const size_t Expected = static_cast<size_t>(Shape.Cut + Shape.MissingOpen + Shape.MissingClose +
-                                              (InsertStars ? Shape.Implied : 0));
-  if (Whole) {
-    Scratch().Expected = Expected;
-    Reuse(List);
+  const TShape shape = ShapeOf(s, n, lineBreak);
+  const bool insertBrackets = !DisableUnmatchedBrackets;
+  const bool insertStars = !DisableImplicitMultiplication;
+  const size_t expected = static_cast<size_t>(shape.Cut + shape.MissingOpen + shape.MissingClose +
+                                              (insertStars ? shape.Implied : 0));
+  if (whole) {
+    Scratch().Expected = expected;
+    Reuse(list);
   } else {
-    List.clear();
+    list.clear();
   }
   // Room for the keys that follow a whole evaluation: growing a list of millions of tokens
   // on the first of them would copy it all. Pages of the room not yet used cost no memory.
-  List.reserve(Whole ? Expected + Expected / 16 + 64 : Expected);
-  if (InsertBrackets)
-    for (int64_t I = 0; I < Shape.MissingOpen; ++I) List.push_back(MakeToken(u'(', 0, 0));
+  list.reserve(whole ? expected + expected / 16 + 64 : expected);
+  if (insertBrackets)
+    for (int64_t i = 0; i < shape.MissingOpen; ++i) list.push_back(MakeToken(u'(', 0, 0));
 
   // One pass from the left. The text is conceptually cut from its end, so of several invalid
   // values the rightmost is reported and only the tokens right of it were made.
@@ -246,95 +246,95 @@ void TokenizeList(std::vector<TToken>& List, std::u16string_view Text, char16_t 
     int64_t FirstUnmatchedClose = -1;
     int64_t LastImplied = -1;
     int LastImpliedKind = 0;
-    void Bad(size_t I, const char* Message) {
-      BadIndex = static_cast<int64_t>(I);
-      BadMessage = Message;
+    void Bad(size_t i, const char* message) {
+      BadIndex = static_cast<int64_t>(i);
+      BadMessage = message;
     }
-    void Unrated(size_t I) {
-      if (NoRate < 0) NoRate = static_cast<int64_t>(I);
+    void Unrated(size_t i) {
+      if (NoRate < 0) NoRate = static_cast<int64_t>(i);
     }
-    void UnmatchedClose(size_t I) {
-      if (FirstUnmatchedClose < 0) FirstUnmatchedClose = static_cast<int64_t>(I);
+    void UnmatchedClose(size_t i) {
+      if (FirstUnmatchedClose < 0) FirstUnmatchedClose = static_cast<int64_t>(i);
     }
-    void Implied(size_t I, int Kind) {
-      LastImplied = static_cast<int64_t>(I);
-      LastImpliedKind = Kind;
+    void Implied(size_t i, int kind) {
+      LastImplied = static_cast<int64_t>(i);
+      LastImpliedKind = kind;
     }
-  } Found;
-  const int64_t Depth = CutInto(List, S, N, Plus, 0, InsertStars, Found);
-  const int64_t BadIndex = Found.BadIndex, NoRate = Found.NoRate, FirstUnmatchedClose = Found.FirstUnmatchedClose;
-  const int64_t LastImplied = Found.LastImplied;
-  const char* const BadMessage = Found.BadMessage;
-  const int LastImpliedKind = Found.LastImpliedKind;
-  if (InsertBrackets)
-    for (int64_t I = 0; I < Shape.MissingClose; ++I) List.push_back(MakeToken(u')', N, 0));
+  } found;
+  const int64_t depth = CutInto(list, s, n, lineBreak, 0, insertStars, found);
+  const int64_t badIndex = found.BadIndex, noRate = found.NoRate, firstUnmatchedClose = found.FirstUnmatchedClose;
+  const int64_t lastImplied = found.LastImplied;
+  const char* const badMessage = found.BadMessage;
+  const int lastImpliedKind = found.LastImpliedKind;
+  if (insertBrackets)
+    for (int64_t i = 0; i < shape.MissingClose; ++i) list.push_back(MakeToken(u')', n, 0));
 
-  if (BadIndex >= 0) {
-    const TToken Bad = List[static_cast<size_t>(BadIndex)];
-    Trim(List, [&](size_t I) { return static_cast<int64_t>(I) > BadIndex; });
-    Bad.Error(BadMessage);
+  if (badIndex >= 0) {
+    const TToken bad = list[static_cast<size_t>(badIndex)];
+    Trim(list, [&](size_t i) { return static_cast<int64_t>(i) > badIndex; });
+    bad.Error(badMessage);
   }
-  if (NoRate >= 0) {
-    const TToken Bad = List[static_cast<size_t>(NoRate)];
-    Trim(List, [](size_t) { return true; });
-    Bad.Error("Currency rate is not available");
+  if (noRate >= 0) {
+    const TToken bad = list[static_cast<size_t>(noRate)];
+    Trim(list, [](size_t) { return true; });
+    bad.Error("Currency rate is not available");
   }
-  if (!InsertBrackets) {
-    if (FirstUnmatchedClose >= 0) {
-      const TToken Bad = List[static_cast<size_t>(FirstUnmatchedClose)];
-      Trim(List, [](size_t) { return true; });
-      Bad.Error("Unmatched closing bracket");
+  if (!insertBrackets) {
+    if (firstUnmatchedClose >= 0) {
+      const TToken bad = list[static_cast<size_t>(firstUnmatchedClose)];
+      Trim(list, [](size_t) { return true; });
+      bad.Error("Unmatched closing bracket");
     }
-    if (Depth > 0) {
-      int64_t D = 0;
-      for (size_t I = List.size(); I-- > 0;) {
-        char16_t Tag = List[I].Value.Tag;
-        if (Tag == u')') {
-          --D;
-        } else if (Tag == u'(' && ++D > 0) {
-          const TToken Bad = List[I];
-          Trim(List, [](size_t) { return true; });
-          Bad.Error("Unmatched opening bracket");
+    if (depth > 0) {
+      int64_t d = 0;
+      for (size_t i = list.size(); i-- > 0;) {
+        char16_t tag = list[i].Value.Tag;
+        if (tag == u')') {
+          --d;
+        } else if (tag == u'(' && ++d > 0) {
+          const TToken bad = list[i];
+          Trim(list, [](size_t) { return true; });
+          bad.Error("Unmatched opening bracket");
         }
       }
     }
   }
-  if (!InsertStars && LastImplied >= 0)
-    List[static_cast<size_t>(LastImplied)].Error(
-        LastImpliedKind == 1 ? "No operator before bracket" : "No operator after bracket");
+  if (!insertStars && lastImplied >= 0)
+    list[static_cast<size_t>(lastImplied)].Error(
+        lastImpliedKind == 1 ? "No operator before bracket" : "No operator after bracket");
 }
 
-bool CutTokens(std::vector<TToken>& List, std::u16string_view Text, char16_t Plus, int32_t Offset,
-               std::vector<TBadValue>& Bad) {
+bool CutTokens(std::vector<TToken>& list, std::u16string_view Text, char16_t lineBreak, int32_t offset,
+               std::vector<TBadValue>& bad) {
   struct {
     std::vector<TToken>& List;
     std::vector<TBadValue>& Refused;
     bool Other = false;
-    void Bad(size_t I, const char* Message) {
-      Refused.push_back(TBadValue{List[I].Pos, List[I].Len, Message});
+    void Bad(size_t i, const char* message) {
+      Refused.push_back(TBadValue{List[i].Pos, List[i].Len, message});
     }
     void Unrated(size_t) { Other = true; }
     void UnmatchedClose(size_t) {}
     void Implied(size_t, int) { Other = Other || DisableImplicitMultiplication; }
-  } Found{List, Bad};
-  List.clear();
-  CutInto(List, Text.data(), static_cast<int32_t>(Text.size()), Plus, Offset, !DisableImplicitMultiplication, Found);
-  return !Found.Other;
+  } found{list, bad};
+  list.clear();
+  CutInto(list, Text.data(), static_cast<int32_t>(Text.size()), lineBreak, offset, !DisableImplicitMultiplication, found);
+  return !found.Other;
 }
 
 TScratch& Scratch() {
-  static TScratch* Kept = new TScratch;  // never destroyed: see TScratch
-  return *Kept;
+  static TScratch* kept = new TScratch;  // never destroyed: see TScratch
+  return *kept;
 }
 
 }  // namespace detail
 
 TValue ParseValue(const String& S) {
-  TValue V;
-  if (const char* Message =
-          detail::ParseValueInto(S.data(), static_cast<int32_t>(S.size()), V))
-    detail::Fail(Message);
-  return V;
+  TValue v;
+  if (const char* message =
+          detail::ParseValueInto(S.data(), static_cast<int32_t>(S.size()), v))
+    detail::Fail(message);
+  return v;
 }
 
 void Tokenize(const String& Text) { detail::TokenizeInto(ParserState, Text); }

@@ -6,8 +6,8 @@
 
 namespace Parser {
 
-TNode::TNode(const TToken* AToken, TNode* ALeft, TNode* ARight)
-    : Token(AToken), Left(ALeft), Right(ARight) {}
+TNode::TNode(const TToken* aToken, TNode* aLeft, TNode* aRight)
+    : Token(aToken), Left(aLeft), Right(aRight) {}
 
 namespace {
 
@@ -30,9 +30,9 @@ struct TNodePool {
   void* Take() {
     ++Live;
     if (Free) {
-      TSlot* S = Free;
-      Free = S->Next;
-      return S;
+      TSlot* s = Free;
+      Free = s->Next;
+      return s;
     }
     if (Fresh == FreshEnd) {
       Blocks.emplace_back(new TSlot[NextBlockSize]);
@@ -43,15 +43,15 @@ struct TNodePool {
     }
     return Fresh++;
   }
-  void Give(void* P) {
+  void Give(void* p) {
     --Live;
-    TSlot* S = static_cast<TSlot*>(P);
-    S->Next = Free;
-    Free = S;
+    TSlot* s = static_cast<TSlot*>(p);
+    s->Next = Free;
+    Free = s;
   }
   // Gives the blocks back when no node is alive and they hold far more than Needed.
-  void Trim(size_t Needed) {
-    if (Live != 0 || Slots <= 4 * Needed + 65536) return;
+  void Trim(size_t needed) {
+    if (Live != 0 || Slots <= 4 * needed + 65536) return;
     Blocks.clear();
     Free = Fresh = FreshEnd = nullptr;
     NextBlockSize = 256;
@@ -66,163 +66,163 @@ constexpr bool UsePool = true;
 #endif
 
 TNodePool& Pool() {
-  static TNodePool* P = new TNodePool;  // never destroyed: nodes may outlive static destructors
-  return *P;
+  static TNodePool* p = new TNodePool;  // never destroyed: nodes may outlive static destructors
+  return *p;
 }
 
 }  // namespace
 
-void* TNode::operator new(std::size_t Size) {
-  if (!UsePool) return ::operator new(Size);
+void* TNode::operator new(std::size_t size) {
+  if (!UsePool) return ::operator new(size);
   return Pool().Take();
 }
 
-void TNode::operator delete(void* P) noexcept {
-  if (!P) return;
+void TNode::operator delete(void* p) noexcept {
+  if (!p) return;
   if (!UsePool) {
-    ::operator delete(P);
+    ::operator delete(p);
     return;
   }
-  Pool().Give(P);
+  Pool().Give(p);
 }
 
 TNode::~TNode() {
   // The nodes freed below have no children left, so they return here and leave the stack be.
   if (!Left && !Right) return;
   // A Calc of n lines is a tree n levels deep: free it with an explicit stack.
-  std::vector<TNode*>& Pending = detail::Reuse(detail::Scratch().FreePending);
-  if (Left) Pending.push_back(Left);
-  if (Right) Pending.push_back(Right);
-  while (!Pending.empty()) {
-    TNode* N = Pending.back();
-    Pending.pop_back();
-    if (N->Left) Pending.push_back(N->Left);
-    if (N->Right) Pending.push_back(N->Right);
-    N->Left = N->Right = nullptr;
-    delete N;
+  std::vector<TNode*>& pending = detail::Reuse(detail::Scratch().FreePending);
+  if (Left) pending.push_back(Left);
+  if (Right) pending.push_back(Right);
+  while (!pending.empty()) {
+    TNode* n = pending.back();
+    pending.pop_back();
+    if (n->Left) pending.push_back(n->Left);
+    if (n->Right) pending.push_back(n->Right);
+    n->Left = n->Right = nullptr;
+    delete n;
   }
 }
 
 namespace detail {
 
-void TrimNodePool(size_t Needed) {
-  if (UsePool) Pool().Trim(Needed);
+void TrimNodePool(size_t needed) {
+  if (UsePool) Pool().Trim(needed);
 }
 
 namespace {
 
 // The fast build below relies on what Tokenize guarantees: the range is balanced and no "("
 // directly follows a value or ")".
-bool IsTokenizeShaped(const std::vector<TToken>& Tokens, int First, int Last) {
-  int64_t Depth = 0;
-  for (int I = First; I <= Last; ++I) {
-    char16_t T = Tokens[static_cast<size_t>(I)].Value.Tag;
-    if (T == u'(') {
-      ++Depth;
-      if (I > First) {
-        char16_t Prev = Tokens[static_cast<size_t>(I - 1)].Value.Tag;
-        if (Prev == u')' || IsValueTag(Prev)) return false;
+bool IsTokenizeShaped(const std::vector<TToken>& tokens, int first, int last) {
+  int64_t depth = 0;
+  for (int i = first; i <= last; ++i) {
+    char16_t t = tokens[static_cast<size_t>(i)].Value.Tag;
+    if (t == u'(') {
+      ++depth;
+      if (i > first) {
+        char16_t prev = tokens[static_cast<size_t>(i - 1)].Value.Tag;
+        if (prev == u')' || IsValueTag(prev)) return false;
       }
-    } else if (T == u')' && --Depth < 0) {
+    } else if (t == u')' && --depth < 0) {
       return false;
     }
   }
-  return Depth == 0;
+  return depth == 0;
 }
 
 // Splitting at the rightmost lowest-ranked operator at depth 0, recursively, gives the
 // Cartesian tree of each bracket level's elements keyed by (rank, -index), with every
 // bracket group standing in for the tree of its contents. A stack builds it in one pass.
-TNode* BuildFast(const std::vector<TToken>& Tokens, int First, int Last) {
+TNode* BuildFast(const std::vector<TToken>& tokens, int first, int last) {
   // (node, rank) pairs of the open right spine of each bracket level
-  std::vector<std::pair<TNode*, int>>& Stack = Reuse(Scratch().TreeStack);
-  std::vector<size_t>& LevelBase = Reuse(Scratch().TreeLevels);
-  LevelBase.push_back(0);
-  auto Push = [&](TNode* Node, int R, bool Group) {
-    size_t Base = LevelBase.back();
-    TNode* Last = nullptr;
-    while (Stack.size() > Base && Stack.back().second >= R) {
-      Last = Stack.back().first;
-      Stack.pop_back();
+  std::vector<std::pair<TNode*, int>>& stack = Reuse(Scratch().TreeStack);
+  std::vector<size_t>& levelBase = Reuse(Scratch().TreeLevels);
+  levelBase.push_back(0);
+  auto push = [&](TNode* Node, int r, bool group) {
+    size_t base = levelBase.back();
+    TNode* last = nullptr;
+    while (stack.size() > base && stack.back().second >= r) {
+      last = stack.back().first;
+      stack.pop_back();
     }
-    if (!Group) Node->Left = Last;  // a group never pops anything on shaped input
-    if (Stack.size() > Base) Stack.back().first->Right = Node;
-    Stack.emplace_back(Node, R);
+    if (!group) Node->Left = last;  // a group never pops anything on shaped input
+    if (stack.size() > base) stack.back().first->Right = Node;
+    stack.emplace_back(Node, r);
   };
-  for (int I = First; I <= Last; ++I) {
-    const TToken& T = Tokens[static_cast<size_t>(I)];
-    char16_t Tag = T.Value.Tag;
-    if (Tag == u'(') {
-      LevelBase.push_back(Stack.size());
-    } else if (Tag == u')') {
-      size_t Base = LevelBase.back();
-      LevelBase.pop_back();
-      TNode* Inner = Stack.size() > Base ? Stack[Base].first : nullptr;
-      Stack.resize(Base);
-      Push(Inner, 3, true);
+  for (int i = first; i <= last; ++i) {
+    const TToken& t = tokens[static_cast<size_t>(i)];
+    char16_t tag = t.Value.Tag;
+    if (tag == u'(') {
+      levelBase.push_back(stack.size());
+    } else if (tag == u')') {
+      size_t base = levelBase.back();
+      levelBase.pop_back();
+      TNode* inner = stack.size() > base ? stack[base].first : nullptr;
+      stack.resize(base);
+      push(inner, 3, true);
     } else {
-      Push(new TNode(&T, nullptr, nullptr), Rank(Tag), false);
+      push(new TNode(&t, nullptr, nullptr), Rank(tag), false);
     }
   }
-  return Stack.empty() ? nullptr : Stack.front().first;
+  return stack.empty() ? nullptr : stack.front().first;
 }
 
 // The splitting rule applied literally, for ranges that Tokenize cannot produce. It runs
 // on an explicit work list, so depth costs no stack.
-TNode* BuildLiteral(const std::vector<TToken>& Tokens, int First, int Last) {
-  auto Tag = [&](int I) { return Tokens[static_cast<size_t>(I)].Value.Tag; };
-  TNode* Root = nullptr;
-  std::vector<std::tuple<int, int, TNode**>> Work{{First, Last, &Root}};
-  while (!Work.empty()) {
-    auto [F, L, Slot] = Work.back();
-    Work.pop_back();
-    while (F < L && Tag(F) == u'(' && Tag(L) == u')') {
-      int Depth = 0, J = F;
-      for (; J <= L; ++J) {
-        if (Tag(J) == u'(') ++Depth;
-        else if (Tag(J) == u')') --Depth;
-        if (Depth == 0) break;
+TNode* BuildLiteral(const std::vector<TToken>& tokens, int first, int last) {
+  auto tag = [&](int i) { return tokens[static_cast<size_t>(i)].Value.Tag; };
+  TNode* root = nullptr;
+  std::vector<std::tuple<int, int, TNode**>> work{{first, last, &root}};
+  while (!work.empty()) {
+    auto [F, L, Slot] = work.back();
+    work.pop_back();
+    while (F < L && tag(F) == u'(' && tag(L) == u')') {
+      int depth = 0, j = F;
+      for (; j <= L; ++j) {
+        if (tag(j) == u'(') ++depth;
+        else if (tag(j) == u')') --depth;
+        if (depth == 0) break;
       }
-      if (J < L) break;  // the first "(" closes early
+      if (j < L) break;  // the first "(" closes early
       ++F;
       --L;
     }
     if (L < F) continue;
-    int Best = L, Depth = 0;
-    for (int I = L; I >= F; --I) {
-      char16_t T = Tag(I);
-      if (T == u')') {
-        --Depth;
-      } else if (T == u'(') {
-        ++Depth;
-      } else if (Depth == 0) {
-        if (Rank(Tag(Best)) == 0) break;
-        if (Rank(T) < Rank(Tag(Best))) Best = I;
+    int best = L, depth = 0;
+    for (int i = L; i >= F; --i) {
+      char16_t t = tag(i);
+      if (t == u')') {
+        --depth;
+      } else if (t == u'(') {
+        ++depth;
+      } else if (depth == 0) {
+        if (Rank(tag(best)) == 0) break;
+        if (Rank(t) < Rank(tag(best))) best = i;
       }
     }
-    TNode* Node = new TNode(&Tokens[static_cast<size_t>(Best)], nullptr, nullptr);
-    *Slot = Node;
-    Work.emplace_back(Best + 1, L, &Node->Right);
-    Work.emplace_back(F, Best - 1, &Node->Left);
+    TNode* node = new TNode(&tokens[static_cast<size_t>(best)], nullptr, nullptr);
+    *Slot = node;
+    work.emplace_back(best + 1, L, &node->Right);
+    work.emplace_back(F, best - 1, &node->Left);
   }
-  return Root;
+  return root;
 }
 
 }  // namespace
 
-TNode* BuildTreeOver(const std::vector<TToken>& Tokens, int First, int Last) {
-  if (First < 0) First = 0;
-  if (Last >= static_cast<int>(Tokens.size())) Last = static_cast<int>(Tokens.size()) - 1;
-  if (Last < First) return nullptr;
-  if (IsTokenizeShaped(Tokens, First, Last)) return BuildFast(Tokens, First, Last);
-  return BuildLiteral(Tokens, First, Last);
+TNode* BuildTreeOver(const std::vector<TToken>& tokens, int first, int last) {
+  if (first < 0) first = 0;
+  if (last >= static_cast<int>(tokens.size())) last = static_cast<int>(tokens.size()) - 1;
+  if (last < first) return nullptr;
+  if (IsTokenizeShaped(tokens, first, last)) return BuildFast(tokens, first, last);
+  return BuildLiteral(tokens, first, last);
 }
 
 }  // namespace detail
 
-TNode* BuildTree(int First, int Last) {
+TNode* BuildTree(int first, int last) {
   if (!ParserState.Tokens) return nullptr;
-  return detail::BuildTreeOver(*ParserState.Tokens, First, Last);
+  return detail::BuildTreeOver(*ParserState.Tokens, first, last);
 }
 
 }  // namespace Parser

@@ -37,80 +37,80 @@ namespace {
 Float Rates[CurrencyCount] = {};
 }
 
-char16_t ShownThousandSeparator(char16_t C) {
-  return (C == u' ' || C == u'\u00A0' || C == u'\u202F') ? u'\u2009' : C;
+char16_t ShownThousandSeparator(char16_t c) {
+  return (c == u' ' || c == u'\u00A0' || c == u'\u202F') ? u'\u2009' : c;
 }
 
-bool IsOperatorChar(char16_t C) { return detail::IsOperator(C); }
-bool IsCurrencySign(char16_t C) { return detail::IsCurrency(C); }
-bool IsValueChar(char16_t C) { return detail::IsValue(C); }
+bool IsOperatorChar(char16_t c) { return detail::IsOperator(c); }
+bool IsCurrencySign(char16_t c) { return detail::IsCurrency(c); }
+bool IsValueChar(char16_t c) { return detail::IsValue(c); }
 
-bool IsTokenChar(char16_t C) { return IsOperatorChar(C) || IsValueChar(C); }
+bool IsTokenChar(char16_t c) { return IsOperatorChar(c) || IsValueChar(c); }
 
-TValue MakeValue(char16_t Tag, Float X) { return detail::Value(Tag, X); }
+TValue MakeValue(char16_t tag, Float x) { return detail::Value(tag, x); }
 
-TValue NegateValue(const TValue& V) { return MakeValue(V.Tag, -V.Float); }
+TValue NegateValue(const TValue& v) { return MakeValue(v.Tag, -v.Float); }
 
-void SetRate(char16_t Sign, Float Rate) {
-  int I = detail::CurrencyIndex(Sign);
-  if (I >= 0) Rates[I] = Rate;
+void SetRate(char16_t sign, Float rate) {
+  int i = detail::CurrencyIndex(sign);
+  if (i >= 0) Rates[i] = rate;
 }
 
-Float GetRate(char16_t Sign) {
-  int I = detail::CurrencyIndex(Sign);
-  return I >= 0 ? Rates[I] : 0;
+Float GetRate(char16_t sign) {
+  int i = detail::CurrencyIndex(sign);
+  return i >= 0 ? Rates[i] : 0;
 }
 
 TEngineSettings TEngineSettings::Current() {
-  TEngineSettings S;
-  S.Format = FormatSettings;
-  for (std::size_t I = 0; I < InputRuleCount; ++I) S.Rules[I] = *InputRules[I].Flag;
-  for (std::size_t I = 0; I < CurrencyCount; ++I) S.Rates[I] = GetRate(CurrencySigns[I]);
-  return S;
+  TEngineSettings s;
+  s.Format = FormatSettings;
+  for (std::size_t i = 0; i < InputRuleCount; ++i) s.Rules[i] = *InputRules[i].Flag;
+  for (std::size_t i = 0; i < CurrencyCount; ++i) s.Rates[i] = GetRate(CurrencySigns[i]);
+  return s;
 }
 
 TEngineSettings TEngineSettings::Defaults() {
-  TEngineSettings S;
-  for (std::size_t I = 0; I < CurrencyCount; ++I) ParseDecimal(DefaultRates[I], S.Rates[I]);
-  return S;
+  TEngineSettings s;
+  for (std::size_t i = 0; i < CurrencyCount; ++i) ParseDecimal(DefaultRates[i], s.Rates[i]);
+  return s;
 }
 
 void TEngineSettings::Apply() const {
   FormatSettings = Format;
-  for (std::size_t I = 0; I < InputRuleCount; ++I) *InputRules[I].Flag = Rules[I];
-  for (std::size_t I = 0; I < CurrencyCount; ++I) SetRate(CurrencySigns[I], Rates[I]);
+  for (std::size_t i = 0; i < InputRuleCount; ++i) *InputRules[i].Flag = Rules[i];
+  for (std::size_t i = 0; i < CurrencyCount; ++i) SetRate(CurrencySigns[i], Rates[i]);
 }
 
-bool TEngineSettings::operator==(const TEngineSettings& O) const {
-  if (Format.DecimalSeparator != O.Format.DecimalSeparator ||
-      Format.ThousandSeparator != O.Format.ThousandSeparator || Format.CurrencyFormat != O.Format.CurrencyFormat)
+bool TEngineSettings::operator==(const TEngineSettings& o) const {
+  if (Format.DecimalSeparator != o.Format.DecimalSeparator ||
+      Format.ThousandSeparator != o.Format.ThousandSeparator || Format.CurrencyFormat != o.Format.CurrencyFormat)
     return false;
-  if (!std::equal(Rules, Rules + InputRuleCount, O.Rules)) return false;
+  if (!std::equal(Rules, Rules + InputRuleCount, o.Rules)) return false;
   // A NaN rate never equals itself: the text is then evaluated whole.
-  for (std::size_t I = 0; I < CurrencyCount; ++I)
-    if (!(Rates[I] == O.Rates[I]) || SignBit(Rates[I]) != SignBit(O.Rates[I])) return false;
+  for (std::size_t i = 0; i < CurrencyCount; ++i)
+    if (!(Rates[i] == o.Rates[i]) || SignBit(Rates[i]) != SignBit(o.Rates[i])) return false;
   return true;
 }
 
-ECalcError::ECalcError(std::string AMessage, int32_t APos, int32_t ALen)
-    : Message(std::move(AMessage)), Pos(APos), Len(ALen) {}
+ECalcError::ECalcError(std::string aMessage, int32_t aPos, int32_t aLen)
+    : Message(std::move(aMessage)), Pos(aPos), Len(aLen) {}
 
-void detail::Fail(const char* Message) { throw ECalcError(Message, 0, 0); }
+void detail::Fail(const char* message) { throw ECalcError(message, 0, 0); }
 
-TToken::TToken(const String& S, int32_t APos, int32_t ALen) : Pos(APos), Len(ALen) {
+TToken::TToken(const String& S, int32_t aPos, int32_t aLen) : Pos(aPos), Len(aLen) {
   if (!S.empty() && IsOperatorChar(S[0])) {
     Value = MakeValue(S[0], 0);
     return;
   }
   try {
     Value = ParseValue(S);
-  } catch (const ECalcError& E) {
-    Error(E.Message);
+  } catch (const ECalcError& e) {
+    Error(e.Message);
   }
 }
 
-TToken::TToken(const String& S, int32_t APos)
-    : TToken(S, APos, static_cast<int32_t>(S.size())) {}
+TToken::TToken(const String& S, int32_t aPos)
+    : TToken(S, aPos, static_cast<int32_t>(S.size())) {}
 
 TToken::TPrecedence TToken::Precedence() const {
   return static_cast<TPrecedence>(detail::Rank(Value.Tag));

@@ -22,52 +22,52 @@ using namespace Parser;
 
 namespace {
 
-String Column(int Lines) {
-  String S;
-  S.reserve(static_cast<size_t>(Lines) * 10);
-  for (int I = 0; I < Lines; ++I) {
-    if (I) S += u'+';  // a line break acts as "+"
-    S += u"12345.67";
+String Column(int lines) {
+  String s;
+  s.reserve(static_cast<size_t>(lines) * 10);
+  for (int i = 0; i < lines; ++i) {
+    if (i) s += u'+';  // a line break acts as "+"
+    s += u"12345.67";
   }
-  return S;
+  return s;
 }
 
-String MinusChain(int Terms) {
-  String S;
-  for (int I = 0; I < Terms; ++I) {
-    if (I) S += u'-';
-    S += u"12345.67";
+String MinusChain(int terms) {
+  String s;
+  for (int i = 0; i < terms; ++i) {
+    if (i) s += u'-';
+    s += u"12345.67";
   }
-  return S;
+  return s;
 }
 
 // "*" and "/" with brackets: (1.5*2)/(2*1.5)*... keeps the product at 1.
-String ProductChain(int Terms) {
-  String S;
-  for (int I = 0; I < Terms; I += 4) {
-    if (I) S += u'*';
-    S += u"(1.5*2)/(2*1.5)";
+String ProductChain(int terms) {
+  String s;
+  for (int i = 0; i < terms; i += 4) {
+    if (i) s += u'*';
+    s += u"(1.5*2)/(2*1.5)";
   }
-  return S;
+  return s;
 }
 
-double Run(const String& Text, int Lines, String& Shown, size_t& FormulaLength) {
-  const auto Start = std::chrono::steady_clock::now();
+double Run(const String& Text, int lines, String& shown, size_t& formulaLength) {
+  const auto start = std::chrono::steady_clock::now();
   try {
-    const TValue V = Evaluate(ParserState, Text);
-    Shown = FormatValue(V, -1, u'A', u'N');
-    FormulaLength = FormulaText(ParserState, true).size();
-  } catch (const ECalcError& E) {
-    Shown = String(E.Message.begin(), E.Message.end());
+    const TValue v = Evaluate(ParserState, Text);
+    shown = FormatValue(v, -1, u'A', u'N');
+    formulaLength = FormulaText(ParserState, true).size();
+  } catch (const ECalcError& e) {
+    shown = String(e.Message.begin(), e.Message.end());
   }
-  const auto End = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(End - Start).count() / Lines;
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(end - start).count() / lines;
 }
 
 double CpuSeconds() {
-  timespec T;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The edits a user makes in a long Calc, as the desktop hands them to the engine: the Calc's
@@ -113,129 +113,129 @@ const TShape Shapes[] = {
     {"in-open-at-top", false, false, false, false, false, nullptr, nullptr, u'1', false, 0, false, u"("},
 };
 
-String ShapeText(const TShape& Shape, int Lines) {
-  String S;
-  S.reserve(static_cast<size_t>(Lines) * 13);
-  if (Shape.Top) S += Shape.Top;
-  if (Shape.OneLine) {
-    for (int I = 0; I < Lines / 2; ++I) S += I ? u"+1" : u"1";
-    return S;
+String ShapeText(const TShape& shape, int lines) {
+  String s;
+  s.reserve(static_cast<size_t>(lines) * 13);
+  if (shape.Top) s += shape.Top;
+  if (shape.OneLine) {
+    for (int i = 0; i < lines / 2; ++i) s += i ? u"+1" : u"1";
+    return s;
   }
-  for (int I = 0; I < Lines; ++I) {
-    if (I) S += u'\n';
-    if (Shape.EmptyMiddle && I == Lines / 2) continue;
-    if (Shape.Span && I == Lines / 2) S += u'(';
-    if (Shape.Middle && I == Lines / 2) S += Shape.Middle;
-    else S += Shape.Brackets && I % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
-    if (Shape.Span && I == Lines / 2 + Shape.Span - 1) S += u')';
+  for (int i = 0; i < lines; ++i) {
+    if (i) s += u'\n';
+    if (shape.EmptyMiddle && i == lines / 2) continue;
+    if (shape.Span && i == lines / 2) s += u'(';
+    if (shape.Middle && i == lines / 2) s += shape.Middle;
+    else s += shape.Brackets && i % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
+    if (shape.Span && i == lines / 2 + shape.Span - 1) s += u')';
   }
-  if (Shape.EmptyLast) S += u'\n';
-  if (Shape.Last) S += String(u"\n") + Shape.Last;
-  return S;
+  if (shape.EmptyLast) s += u'\n';
+  if (shape.Last) s += String(u"\n") + shape.Last;
+  return s;
 }
 
 // Where the key goes: at the end of the middle line, at the top or at the end.
-size_t KeyPos(const TShape& Shape, const String& Text, int Lines) {
-  if (Shape.AtTop) return 0;
-  if (!Shape.AtMiddle) return Text.size();
-  size_t Pos = 0;
-  for (int Line = 0; Line < Lines / 2; ++Line) Pos = Text.find(u'\n', Pos) + 1;
-  return Text.find(u'\n', Pos);
+size_t KeyPos(const TShape& shape, const String& Text, int lines) {
+  if (shape.AtTop) return 0;
+  if (!shape.AtMiddle) return Text.size();
+  size_t pos = 0;
+  for (int line = 0; line < lines / 2; ++line) pos = Text.find(u'\n', pos) + 1;
+  return Text.find(u'\n', pos);
 }
 
 // Median CPU time in ms of one key press's engine work on a Calc of Lines lines, after a first
 // evaluation of the text before it (a key press follows others). Typing inserts the key at the
 // end, the top or the middle line; Backspace deletes the character before. Full: every key
 // evaluates the whole text, as the reference does. CPU time: the machine may be shared.
-double KeyPress(int Lines, int Repeats, const TShape& Shape = Shapes[0], bool Full = false) {
-  const String Before = ShapeText(Shape, Lines);
+double KeyPress(int lines, int repeats, const TShape& shape = Shapes[0], bool full = false) {
+  const String before = ShapeText(shape, lines);
   // The edit takes Before to After; undoing it takes After back to Before, untimed.
-  const size_t Pos = KeyPos(Shape, Before, Lines) - (Shape.Backspace && !Shape.AtTop ? 1 : 0);
-  const String After = Before.substr(0, Pos) + (Shape.Backspace ? String() : String(1, Shape.Key)) +
-                       Before.substr(Pos + (Shape.Backspace ? 1 : 0));
-  const TTextEdit Forward{0, Pos, Shape.Backspace ? 1u : 0u, Shape.Backspace ? 0u : 1u};
-  const TTextEdit Back{0, Pos, Forward.Inserted, Forward.Removed};
-  auto Run = [&](const String& Text, TTextEdit Edit) {
-    Edit.Since = ParserState.Stamp;
+  const size_t pos = KeyPos(shape, before, lines) - (shape.Backspace && !shape.AtTop ? 1 : 0);
+  const String after = before.substr(0, pos) + (shape.Backspace ? String() : String(1, shape.Key)) +
+                       before.substr(pos + (shape.Backspace ? 1 : 0));
+  const TTextEdit forward{0, pos, shape.Backspace ? 1u : 0u, shape.Backspace ? 0u : 1u};
+  const TTextEdit back{0, pos, forward.Inserted, forward.Removed};
+  auto run = [&](const String& Text, TTextEdit edit) {
+    edit.Since = ParserState.Stamp;
     try {
-      if (Full) return Evaluate(ParserState, Text, u'\n');
-      return Evaluate(ParserState, Text, u'\n', Edit);
+      if (full) return Evaluate(ParserState, Text, u'\n');
+      return Evaluate(ParserState, Text, u'\n', edit);
     } catch (const ECalcError&) {
       return MakeValue(NumberTag, 0);  // the fault shapes: the error is what is shown
     }
   };
-  Run(Before, TTextEdit());
-  std::vector<double> Times;
-  for (int R = 0; R < Repeats; ++R) {
-    const double Start = CpuSeconds();
-    const TValue V = Run(After, Forward);
-    const size_t Shown = FormatValue(V, -1, u'A', u'N').size() + FormulaText(ParserState, true, 513).size();
-    Times.push_back((CpuSeconds() - Start) * 1e3);
-    if (Shown == 0) std::abort();
-    Run(Before, Back);
+  run(before, TTextEdit());
+  std::vector<double> times;
+  for (int r = 0; r < repeats; ++r) {
+    const double start = CpuSeconds();
+    const TValue v = run(after, forward);
+    const size_t shown = FormatValue(v, -1, u'A', u'N').size() + FormulaText(ParserState, true, 513).size();
+    times.push_back((CpuSeconds() - start) * 1e3);
+    if (shown == 0) std::abort();
+    run(before, back);
   }
-  std::sort(Times.begin(), Times.end());
-  return Times[Times.size() / 2];
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 // Results are BMP text (minus sign, hair space, currency signs): UTF-8 for the terminal.
 // Results are BMP text (minus sign, hair space, currency signs): UTF-8 for the terminal.
 std::string Narrow(const String& S) {
-  std::string R;
-  for (char16_t C : S) {
-    if (C < 0x80) {
-      R += static_cast<char>(C);
-    } else if (C < 0x800) {
-      R += static_cast<char>(0xC0 | (C >> 6));
-      R += static_cast<char>(0x80 | (C & 0x3F));
+  std::string r;
+  for (char16_t c : S) {
+    if (c < 0x80) {
+      r += static_cast<char>(c);
+    } else if (c < 0x800) {
+      r += static_cast<char>(0xC0 | (c >> 6));
+      r += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      R += static_cast<char>(0xE0 | (C >> 12));
-      R += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      R += static_cast<char>(0x80 | (C & 0x3F));
+      r += static_cast<char>(0xE0 | (c >> 12));
+      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      r += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return R;
+  return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--keypress") == 0) {
-    const bool Full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
-    for (int Lines : {100000, 1000000})
-      for (const TShape& Shape : Shapes) {
-        std::printf("%d %.3f%s%s\n", Lines, KeyPress(Lines, 9, Shape, Full), *Shape.Name ? " " : "", Shape.Name);
+    const bool full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
+    for (int lines : {100000, 1000000})
+      for (const TShape& shape : Shapes) {
+        std::printf("%d %.3f%s%s\n", lines, KeyPress(lines, 9, shape, full), *shape.Name ? " " : "", shape.Name);
         std::fflush(stdout);
       }
     ParserState.Clear();
     return 0;
   }
-  int Repeats = argc > 1 ? std::atoi(argv[1]) : 3;
+  int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
   std::printf("%-14s %10s %12s  %s\n", "calc", "lines", "ns/line", "result");
-  for (int Lines : {1000, 100000, 1000000}) {
+  for (int lines : {1000, 100000, 1000000}) {
     struct {
       const char* Name;
       String Text;
-    } Cases[] = {{"column", Column(Lines)},
-                 {"minus chain", MinusChain(Lines)},
-                 {"product chain", ProductChain(Lines)}};
-    for (auto& C : Cases) {
-      double Best = 1e300;
-      String Shown;
-      size_t FormulaLength = 0;
-      for (int R = 0; R < Repeats; ++R) {
-        double T = Run(C.Text, Lines, Shown, FormulaLength);
-        if (T < Best) Best = T;
+    } cases[] = {{"column", Column(lines)},
+                 {"minus chain", MinusChain(lines)},
+                 {"product chain", ProductChain(lines)}};
+    for (auto& c : cases) {
+      double best = 1e300;
+      String shown;
+      size_t formulaLength = 0;
+      for (int r = 0; r < repeats; ++r) {
+        double t = Run(c.Text, lines, shown, formulaLength);
+        if (t < best) best = t;
       }
-      std::printf("%-14s %10d %12.1f  %s (formula %zu)\n", C.Name, Lines, Best,
-                  Narrow(Shown).c_str(), FormulaLength);
+      std::printf("%-14s %10d %12.1f  %s (formula %zu)\n", c.Name, lines, best,
+                  Narrow(shown).c_str(), formulaLength);
     }
   }
   std::printf("\n%-14s %10s %12s %12s  (CPU, median of %d)\n", "key press", "lines", "ns/line", "ms",
-              Repeats + 4);
-  for (int Lines : {100000, 1000000}) {
-    const double Ms = KeyPress(Lines, Repeats + 4);
-    std::printf("%-14s %10d %12.1f %12.3f\n", "column", Lines, Ms * 1e6 / Lines, Ms);
+              repeats + 4);
+  for (int lines : {100000, 1000000}) {
+    const double ms = KeyPress(lines, repeats + 4);
+    std::printf("%-14s %10d %12.1f %12.3f\n", "column", lines, ms * 1e6 / lines, ms);
   }
   ParserState.Clear();
   return 0;

@@ -81,8 +81,8 @@ void EvaluatorTest::typedResults_data() {
   QTest::newRow("()+()") << "()+()" << "" << "" << "0";
   QTest::newRow("empty line") << "1+2+" << "" << "№" << "3";
   // Tiny results vanish silently.
-  QString Tiny = QStringLiteral(".000000000000000001");
-  QTest::newRow("underflow") << (Tiny + QStringLiteral("*")).repeated(300) + Tiny << ""
+  QString tiny = QStringLiteral(".000000000000000001");
+  QTest::newRow("underflow") << (tiny + QStringLiteral("*")).repeated(300) + tiny << ""
                              << "№" << "0";
 }
 
@@ -92,12 +92,12 @@ void EvaluatorTest::typedResults() {
   QFETCH(QString, tag);
   QFETCH(QString, value);
   SetRules(rules);
-  const TValue V = Evaluate(ParserState, U16(text));
-  QCOMPARE(V.Tag, tag.isEmpty() ? EmptyTag : tag.at(0).unicode());
-  const Float Want = Decimal(value);
-  const Float Error = V.Float > Want ? V.Float - Want : Want - V.Float;
-  if (Error > Float(1e-18) * (Want > 1 || Want < -1 ? (Want < 0 ? -Want : Want) : Float(1)))
-    QFAIL(qPrintable(QStringLiteral("%1 is %2").arg(text).arg(static_cast<double>(V.Float), 0, 'g', 19)));
+  const TValue v = Evaluate(ParserState, U16(text));
+  QCOMPARE(v.Tag, tag.isEmpty() ? EmptyTag : tag.at(0).unicode());
+  const Float want = Decimal(value);
+  const Float error = v.Float > want ? v.Float - want : want - v.Float;
+  if (error > Float(1e-18) * (want > 1 || want < -1 ? (want < 0 ? -want : want) : Float(1)))
+    QFAIL(qPrintable(QStringLiteral("%1 is %2").arg(text).arg(static_cast<double>(v.Float), 0, 'g', 19)));
 }
 
 void EvaluatorTest::faultsNameTheirToken_data() {
@@ -147,32 +147,32 @@ void EvaluatorTest::faultsNameTheirToken() {
   try {
     Evaluate(ParserState, U16(text));
     QFAIL("no error");
-  } catch (const ECalcError& E) {
-    QCOMPARE(QString::fromStdString(E.Message), message);
-    QCOMPARE(E.Pos, pos);
-    QCOMPARE(E.Len, len);
+  } catch (const ECalcError& e) {
+    QCOMPARE(QString::fromStdString(e.Message), message);
+    QCOMPARE(e.Pos, pos);
+    QCOMPARE(e.Len, len);
   }
 }
 
 void EvaluatorTest::operationsWithoutASpan() {
-  const TValue Empty;
-  const TValue Five = MakeValue(NumberTag, 5);
-  const TValue Dollars = MakeValue(u'$', 5);
-  QCOMPARE(AddValues(Empty, Empty).Tag, EmptyTag);
-  QVERIFY(SubtractValues(Empty, Dollars).Tag == u'$' && SubtractValues(Empty, Dollars).Float == -5);
-  QVERIFY(MultiplyValues(Five, Empty).Float == 5);
+  const TValue empty;
+  const TValue five = MakeValue(NumberTag, 5);
+  const TValue dollars = MakeValue(u'$', 5);
+  QCOMPARE(AddValues(empty, empty).Tag, EmptyTag);
+  QVERIFY(SubtractValues(empty, dollars).Tag == u'$' && SubtractValues(empty, dollars).Float == -5);
+  QVERIFY(MultiplyValues(five, empty).Float == 5);
   try {
-    DivideValues(Empty, Five);
+    DivideValues(empty, five);
     QFAIL("no error");
-  } catch (const ECalcError& E) {
-    QCOMPARE(E.Message, std::string("Missing argument"));
-    QCOMPARE(E.Pos, 0);
-    QCOMPARE(E.Len, 0);
+  } catch (const ECalcError& e) {
+    QCOMPARE(e.Message, std::string("Missing argument"));
+    QCOMPARE(e.Pos, 0);
+    QCOMPARE(e.Len, 0);
   }
   try {
     InvalidOperation("percentage");
-  } catch (const ECalcError& E) {
-    QCOMPARE(E.Message, std::string("Invalid percentage operation"));
+  } catch (const ECalcError& e) {
+    QCOMPARE(e.Message, std::string("Invalid percentage operation"));
   }
 }
 
@@ -197,14 +197,14 @@ void EvaluatorTest::hostLineBreakActsAsPlus() {
   QFETCH(QString, text);
   QFETCH(QString, rules);
   SetRules(rules);
-  auto Run = [](const String& Text, char16_t Plus) {
+  auto run = [](const String& Text, char16_t lineBreak) {
     try {
-      const TValue V = Evaluate(ParserState, std::u16string_view(Text), Plus);
-      return QStringLiteral("%1 %2 %3").arg(QChar(V.Tag)).arg(double(V.Float)).arg(
+      const TValue v = Evaluate(ParserState, std::u16string_view(Text), lineBreak);
+      return QStringLiteral("%1 %2 %3").arg(QChar(v.Tag)).arg(double(v.Float)).arg(
           QString::fromStdU16String(FormulaText(ParserState, true)));
-    } catch (const ECalcError& E) {
-      return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+    } catch (const ECalcError& e) {
+      return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(e.Message)).arg(e.Pos).arg(e.Len);
     }
   };
-  QCOMPARE(Run(U16(text), u'\n'), Run(U16(QString(text).replace(QLatin1Char('\n'), QLatin1Char('+'))), 0));
+  QCOMPARE(run(U16(text), u'\n'), run(U16(QString(text).replace(QLatin1Char('\n'), QLatin1Char('+'))), 0));
 }

@@ -17,67 +17,67 @@ namespace {
 
 // The Calc text of the UTF-8 bytes by the plain rule: every line break a "+" (the LF of a CR LF
 // kept, as the Calc keeps it), a break at the very end dropped.
-String CalcTextOf(const std::string& Bytes) {
-  const String Units = QString::fromStdString(Bytes).toStdU16String();
-  String Text;
-  for (size_t I = 0; I < Units.size(); ++I) {
-    const size_t Break = LineBreakLength(Units.data(), Units.size(), I);
-    if (Break == 0) {
-      Text += Units[I];
+String CalcTextOf(const std::string& bytes) {
+  const String units = QString::fromStdString(bytes).toStdU16String();
+  String text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const size_t breakLength = LineBreakLength(units.data(), units.size(), i);
+    if (breakLength == 0) {
+      text += units[i];
       continue;
     }
-    if (I + Break == Units.size()) break;
-    Text += u'+';
-    if (Break == 2) Text += u'\n', ++I;
+    if (i + breakLength == units.size()) break;
+    text += u'+';
+    if (breakLength == 2) text += u'\n', ++i;
   }
-  return Text;
+  return text;
 }
 
 // Compares a fold with the whole evaluation; on a difference shows where the two part.
-void CompareFold(const QString& Fold, const QString& Expected) {
-  if (Fold == Expected) return;
-  int At = 0;
-  while (At < Fold.size() && At < Expected.size() && Fold[At] == Expected[At]) ++At;
-  const int From = At > 60 ? At - 60 : 0;
+void CompareFold(const QString& fold, const QString& expected) {
+  if (fold == expected) return;
+  int at = 0;
+  while (at < fold.size() && at < expected.size() && fold[at] == expected[at]) ++at;
+  const int from = at > 60 ? at - 60 : 0;
   QFAIL(qPrintable(QStringLiteral("fold \"%1\" against \"%2\" (from %3)")
-                       .arg(Fold.mid(From, 120), Expected.mid(From, 120)).arg(From)));
+                       .arg(fold.mid(from, 120), expected.mid(from, 120)).arg(from)));
 }
 
-QString Bits(const TValue& V) {
-  Float X = V.Float;
-  const QByteArray B(reinterpret_cast<const char*>(&X), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X);
-  return QStringLiteral("%1 %2").arg(int(V.Tag)).arg(QString::fromLatin1(B.toHex()));
+QString Bits(const TValue& v) {
+  Float x = v.Float;
+  const QByteArray b(reinterpret_cast<const char*>(&x), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof x);
+  return QStringLiteral("%1 %2").arg(int(v.Tag)).arg(QString::fromLatin1(b.toHex()));
 }
 
 // "value TAG BITS" or "error MESSAGE": what the whole evaluation gives. With the formula, also
 // the formula text.
-QString Whole(const std::string& Bytes, bool WithFormula = false) {
+QString Whole(const std::string& bytes, bool withFormula = false) {
   try {
-    const TValue V = Evaluate(ParserState, CalcTextOf(Bytes));
-    return QStringLiteral("value ") + Bits(V) +
-           (WithFormula ? QStringLiteral(" = ") + QString::fromStdU16String(FormulaText(ParserState, true))
+    const TValue v = Evaluate(ParserState, CalcTextOf(bytes));
+    return QStringLiteral("value ") + Bits(v) +
+           (withFormula ? QStringLiteral(" = ") + QString::fromStdU16String(FormulaText(ParserState, true))
                         : QString());
-  } catch (const ECalcError& E) {
-    return QStringLiteral("error ") + QString::fromLatin1(E.Message.c_str());
+  } catch (const ECalcError& e) {
+    return QStringLiteral("error ") + QString::fromLatin1(e.Message.c_str());
   }
 }
 
 // What the fold gives, "none" when it leaves the text to the evaluation.
-QString Folded(const std::string& Bytes, bool WithFormula = false) {
-  TValue V;
-  std::string Formula;
-  if (!EvaluateFlatText(Bytes.data(), Bytes.size(), V, WithFormula ? &Formula : nullptr))
+QString Folded(const std::string& bytes, bool withFormula = false) {
+  TValue v;
+  std::string formula;
+  if (!EvaluateFlatText(bytes.data(), bytes.size(), v, withFormula ? &formula : nullptr))
     return QStringLiteral("none");
-  return QStringLiteral("value ") + Bits(V) +
-         (WithFormula ? QStringLiteral(" = ") + QString::fromStdString(Formula) : QString());
+  return QStringLiteral("value ") + Bits(v) +
+         (withFormula ? QStringLiteral(" = ") + QString::fromStdString(formula) : QString());
 }
 
-std::string Amount(std::mt19937& R, char Separator = '.') {
-  const int Digits = 1 + int(R() % 18);
-  std::string S;
-  for (int I = 0; I < Digits; ++I) S += char('0' + R() % 10);
-  if (R() % 3) S.insert(R() % (S.size() + 1), 1, Separator);
-  return S;
+std::string Amount(std::mt19937& r, char separator = '.') {
+  const int digits = 1 + int(r() % 18);
+  std::string s;
+  for (int i = 0; i < digits; ++i) s += char('0' + r() % 10);
+  if (r() % 3) s.insert(r() % (s.size() + 1), 1, separator);
+  return s;
 }
 
 // Values of one of the pieces a column holds beside plain amounts, and some faulty ones.
@@ -88,72 +88,72 @@ const char* const OddValues[] = {"10%", "5%", "$5", "5$", "2k", "1.5M", "1,5", "
 enum class Kind { Column, Chain, Product, Noisy };
 
 // Noisy texts hold a few odd values and operators, so that some of them still fold.
-std::string Text(std::mt19937& R, Kind K, int Values, char Separator) {
-  const char* const Ends[] = {"\n", "\r\n", "\r"};
-  const int Odds = int(R() % 4);
-  auto Odd = [&] { return K == Kind::Noisy && int(R() % unsigned(Values)) < Odds; };
-  const char* const End = Ends[R() % 3];
-  std::string S;
-  for (int I = 0; I < Values; ++I) {
-    if (I > 0) {
-      switch (K) {
-        case Kind::Column: S += End; break;
-        case Kind::Chain: S += R() % 3 == 0 ? "-" : R() % 2 ? "+" : End; break;
-        case Kind::Product: S += R() % 2 ? "*" : "/"; break;
-        case Kind::Noisy: S += Odd() ? "+-*/()"[R() % 6] : End[0]; break;
+std::string Text(std::mt19937& r, Kind k, int values, char separator) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  const int odds = int(r() % 4);
+  auto odd = [&] { return k == Kind::Noisy && int(r() % unsigned(values)) < odds; };
+  const char* const end = ends[r() % 3];
+  std::string s;
+  for (int i = 0; i < values; ++i) {
+    if (i > 0) {
+      switch (k) {
+        case Kind::Column: s += end; break;
+        case Kind::Chain: s += r() % 3 == 0 ? "-" : r() % 2 ? "+" : end; break;
+        case Kind::Product: s += r() % 2 ? "*" : "/"; break;
+        case Kind::Noisy: s += odd() ? "+-*/()"[r() % 6] : end[0]; break;
       }
     }
-    if (R() % 10 == 0) S += R() % 2 ? " " : "x\t";  // blanks and comments are skipped
-    if (K == Kind::Product) S += R() % 50 ? (R() % 2 ? "1.00001" : "0.99999") : (R() % 4 ? Amount(R) : "0");
-    else if (Odd()) S += OddValues[R() % (sizeof OddValues / sizeof *OddValues)];
-    else S += Amount(R, Separator);
-    if (R() % 10 == 0) S += " ab";
+    if (r() % 10 == 0) s += r() % 2 ? " " : "x\t";  // blanks and comments are skipped
+    if (k == Kind::Product) s += r() % 50 ? (r() % 2 ? "1.00001" : "0.99999") : (r() % 4 ? Amount(r) : "0");
+    else if (odd()) s += OddValues[r() % (sizeof OddValues / sizeof *OddValues)];
+    else s += Amount(r, separator);
+    if (r() % 10 == 0) s += " ab";
   }
-  if (R() % 2) S += End;
-  if (K == Kind::Noisy && R() % 8 == 0) S += End;  // an empty last line
-  return S;
+  if (r() % 2) s += end;
+  if (k == Kind::Noisy && r() % 8 == 0) s += end;  // an empty last line
+  return s;
 }
 
 // The shapes a statement's column has, each line an amount in that shape.
 enum class Shape { Blank, Negative, Currency, Metric, Percent, Mixed, Faulty, Overflow };
 
-std::string ShapedLine(std::mt19937& R, Shape K, char Separator) {
-  static const char* const Signs[] = {"$", "\u20AC", "\u00A3", "\u00A5", "\u20BD"};
+std::string ShapedLine(std::mt19937& r, Shape k, char separator) {
+  static const char* const signs[] = {"$", "\u20AC", "\u00A3", "\u00A5", "\u20BD"};
   // Mixed lines take the shapes a sum of plain numbers allows, with either decimal separator.
-  const Shape Mixable[] = {Shape::Blank, Shape::Negative, Shape::Metric, Shape::Percent};
-  const Shape Line = K == Shape::Mixed ? Mixable[R() % 4] : K == Shape::Faulty ? Shape(R() % 5) : K;
-  std::string S = Amount(R, K == Shape::Mixed && R() % 2 ? ',' : Separator);
-  switch (Line) {
-    case Shape::Blank: if (R() % 10 == 0) S = R() % 2 ? "" : " "; break;
+  const Shape mixable[] = {Shape::Blank, Shape::Negative, Shape::Metric, Shape::Percent};
+  const Shape line = k == Shape::Mixed ? mixable[r() % 4] : k == Shape::Faulty ? Shape(r() % 5) : k;
+  std::string s = Amount(r, k == Shape::Mixed && r() % 2 ? ',' : separator);
+  switch (line) {
+    case Shape::Blank: if (r() % 10 == 0) s = r() % 2 ? "" : " "; break;
     case Shape::Negative:
-      if (R() % 2) S = (R() % 4 ? "-" : "- ") + S;
-      if (R() % 4 == 0) S += (R() % 2 ? "-" : " - ") + Amount(R, Separator);  // a run of "-"
+      if (r() % 2) s = (r() % 4 ? "-" : "- ") + s;
+      if (r() % 4 == 0) s += (r() % 2 ? "-" : " - ") + Amount(r, separator);  // a run of "-"
       break;
     case Shape::Currency:
-      S = R() % 2 ? Signs[R() % 5] + S : S + Signs[R() % 5];
-      if (R() % 5 == 0) S += "-" + Amount(R, Separator) + Signs[R() % 5];
+      s = r() % 2 ? signs[r() % 5] + s : s + signs[r() % 5];
+      if (r() % 5 == 0) s += "-" + Amount(r, separator) + signs[r() % 5];
       break;
-    case Shape::Metric: S += R() % 2 ? "k" : "M"; break;
-    case Shape::Percent: if (R() % 8 == 0) S += "%"; break;
-    case Shape::Overflow: S = R() % 4 ? "99999999999999999M" : "1e20%"; break;
+    case Shape::Metric: s += r() % 2 ? "k" : "M"; break;
+    case Shape::Percent: if (r() % 8 == 0) s += "%"; break;
+    case Shape::Overflow: s = r() % 4 ? "99999999999999999M" : "1e20%"; break;
     default: break;
   }
-  if (K == Shape::Faulty && R() % 400 == 0) S = OddValues[R() % (sizeof OddValues / sizeof *OddValues)];
-  if (K == Shape::Faulty && R() % 400 == 0) S += R() % 2 ? "-" : "+";
-  return S;
+  if (k == Shape::Faulty && r() % 400 == 0) s = OddValues[r() % (sizeof OddValues / sizeof *OddValues)];
+  if (k == Shape::Faulty && r() % 400 == 0) s += r() % 2 ? "-" : "+";
+  return s;
 }
 
-std::string ShapedText(std::mt19937& R, Shape K, int Lines, char Separator) {
-  static const char* const Breaks[] = {"\n", "\r\n", "\r", "\u2028", "\u2029"};
-  const int Break = int(R() % 6);  // 5: every line its own break
-  std::string S;
-  for (int I = 0; I < Lines; ++I) {
-    if (I > 0) S += Breaks[Break == 5 ? R() % 5 : unsigned(Break)];
-    S += ShapedLine(R, K, Separator);
+std::string ShapedText(std::mt19937& r, Shape k, int lines, char separator) {
+  static const char* const breaks[] = {"\n", "\r\n", "\r", "\u2028", "\u2029"};
+  const int breakKind = int(r() % 6);  // 5: every line its own break
+  std::string s;
+  for (int i = 0; i < lines; ++i) {
+    if (i > 0) s += breaks[breakKind == 5 ? r() % 5 : unsigned(breakKind)];
+    s += ShapedLine(r, k, separator);
   }
-  if (R() % 2) S += Breaks[R() % 5];
-  if (R() % 8 == 0) S += Breaks[R() % 5];  // an empty last line
-  return S;
+  if (r() % 2) s += breaks[r() % 5];
+  if (r() % 8 == 0) s += breaks[r() % 5];  // an empty last line
+  return s;
 }
 
 }  // namespace
@@ -206,35 +206,35 @@ void FlatTextTest::randomTextsMatchWholeEvaluation() {
     StrictCurrencyFormat = MandatoryNumber = BothArgumentsRequired = true;
     SetRate(u'$', 0);
   }
-  std::mt19937 R(unsigned(kind * 10 + settings));
-  int FoldedCount = 0;
-  for (int Case = 0; Case < 150; ++Case) {
+  std::mt19937 r(unsigned(kind * 10 + settings));
+  int foldedCount = 0;
+  for (int round = 0; round < 150; ++round) {
     // Around the length from which the evaluation folds a chain without a tree.
-    const int Values = Case % 3 == 0 ? 511 + int(R() % 4) : 513 + int(R() % 2000);
-    const std::string S = Text(R, Kind(kind), Values, settings == 4 ? '.' : settings >= 1 ? ',' : '.');
-    const QString Fold = Folded(S);
-    if (Fold == QLatin1String("none")) {
-      QVERIFY2(!alwaysFolded || Values < 513, qPrintable(QString::fromStdString(S.substr(0, 200))));
+    const int values = round % 3 == 0 ? 511 + int(r() % 4) : 513 + int(r() % 2000);
+    const std::string s = Text(r, Kind(kind), values, settings == 4 ? '.' : settings >= 1 ? ',' : '.');
+    const QString fold = Folded(s);
+    if (fold == QLatin1String("none")) {
+      QVERIFY2(!alwaysFolded || values < 513, qPrintable(QString::fromStdString(s.substr(0, 200))));
       continue;
     }
-    ++FoldedCount;
-    QCOMPARE(Fold, Whole(S));
+    ++foldedCount;
+    QCOMPARE(fold, Whole(s));
   }
-  QVERIFY(FoldedCount > 0);
+  QVERIFY(foldedCount > 0);
 }
 
 // One amount among zeros: the sum is the amount itself, so a reading that differs in the last
 // bit shows.
 void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
-  std::mt19937 R(5);
-  std::string Zeros;
-  for (int I = 0; I < 520; ++I) Zeros += "\n0";
-  for (int Case = 0; Case < 20000; ++Case) {
-    const std::string A = Amount(R);
-    TValue V;
-    QVERIFY(EvaluateFlatText((A + Zeros).data(), A.size() + Zeros.size(), V));
-    const TValue Expected = ParseValue(String(A.begin(), A.end()));
-    QCOMPARE(Bits(V), Bits(Expected));
+  std::mt19937 r(5);
+  std::string zeros;
+  for (int i = 0; i < 520; ++i) zeros += "\n0";
+  for (int round = 0; round < 20000; ++round) {
+    const std::string a = Amount(r);
+    TValue v;
+    QVERIFY(EvaluateFlatText((a + zeros).data(), a.size() + zeros.size(), v));
+    const TValue expected = ParseValue(String(a.begin(), a.end()));
+    QCOMPARE(Bits(v), Bits(expected));
   }
 }
 
@@ -243,13 +243,13 @@ void FlatTextTest::eachAmountReadsAsTheTokenizerReadsIt() {
 void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem_data() {
   QTest::addColumn<QChar>("separator");
   QTest::addColumn<bool>("strict");
-  for (const bool Strict : {false, true}) {
-    const char* const Rule = Strict ? ", strict" : "";
-    QTest::addRow("'.'%s", Rule) << QChar('.') << Strict;
-    QTest::addRow("','%s", Rule) << QChar(',') << Strict;
-    QTest::addRow("';'%s", Rule) << QChar(';') << Strict;
-    QTest::addRow("digit 5%s", Rule) << QChar('5') << Strict;
-    QTest::addRow("digit 0%s", Rule) << QChar('0') << Strict;
+  for (const bool strict : {false, true}) {
+    const char* const rule = strict ? ", strict" : "";
+    QTest::addRow("'.'%s", rule) << QChar('.') << strict;
+    QTest::addRow("','%s", rule) << QChar(',') << strict;
+    QTest::addRow("';'%s", rule) << QChar(';') << strict;
+    QTest::addRow("digit 5%s", rule) << QChar('5') << strict;
+    QTest::addRow("digit 0%s", rule) << QChar('0') << strict;
   }
 }
 
@@ -258,17 +258,17 @@ void FlatTextTest::decimalSeparatorsReadAsTheTokenizerReadsThem() {
   QFETCH(bool, strict);
   FormatSettings.DecimalSeparator = separator.unicode();
   StrictDecimalSeparator = strict;
-  std::mt19937 R(7);
-  std::string Mixed;
-  for (int I = 0; I < 600; ++I) Mixed += Amount(R, R() % 2 ? '.' : ',') + "\n";
-  for (const std::string& S : {[] {
-                                 std::string T;
-                                 for (int I = 0; I < 513; ++I) T += "1.5\n";
-                                 return T;
+  std::mt19937 r(7);
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) mixed += Amount(r, r() % 2 ? '.' : ',') + "\n";
+  for (const std::string& s : {[] {
+                                 std::string t;
+                                 for (int i = 0; i < 513; ++i) t += "1.5\n";
+                                 return t;
                                }(),
-                               Mixed}) {
-    const QString Fold = Folded(S);
-    if (Fold != QLatin1String("none")) QCOMPARE(Fold, Whole(S));
+                               mixed}) {
+    const QString fold = Folded(s);
+    if (fold != QLatin1String("none")) QCOMPARE(fold, Whole(s));
   }
 }
 
@@ -291,23 +291,23 @@ void FlatTextTest::leavesOtherTextsToTheEvaluation_data() {
 void FlatTextTest::leavesOtherTextsToTheEvaluation() {
   QFETCH(QString, line);
   QFETCH(bool, alone);
-  std::string S = alone ? line.toStdString() : std::string();
-  for (int I = 0; I < 600 && !alone; ++I) S += I == 300 ? line.toStdString() + "\n" : "12345.67\n";
-  TValue V;
-  QVERIFY(!EvaluateFlatText(S.data(), S.size(), V));
+  std::string s = alone ? line.toStdString() : std::string();
+  for (int i = 0; i < 600 && !alone; ++i) s += i == 300 ? line.toStdString() + "\n" : "12345.67\n";
+  TValue v;
+  QVERIFY(!EvaluateFlatText(s.data(), s.size(), v));
 }
 
 // The settings rows of the tests below: each changes what a value reads as or whether it reads.
-void AddSettingsRows(const char* Shape, int K) {
-  const char* const Names[] = {"usual",          "comma separator",    "digit 5 separator",
+void AddSettingsRows(const char* shape, int k) {
+  const char* const names[] = {"usual",          "comma separator",    "digit 5 separator",
                                "strict '.'",     "strict currency, sign after", "strict currency, sign before",
                                "mandatory number", "both arguments required", "identity and zero rates"};
-  for (int Settings = 0; Settings < 9; ++Settings)
-    QTest::addRow("%s, %s", Shape, Names[Settings]) << K << Settings;
+  for (int settings = 0; settings < 9; ++settings)
+    QTest::addRow("%s, %s", shape, names[settings]) << k << settings;
 }
 
-void ApplySettingsRow(int Settings) {
-  switch (Settings) {
+void ApplySettingsRow(int settings) {
+  switch (settings) {
     case 1: FormatSettings.DecimalSeparator = u','; break;
     case 2: FormatSettings.DecimalSeparator = u'5'; break;
     case 3: StrictDecimalSeparator = true; break;
@@ -323,10 +323,10 @@ void ApplySettingsRow(int Settings) {
 void FlatTextTest::everyColumnShapeMatchesWholeEvaluation_data() {
   QTest::addColumn<int>("shape");
   QTest::addColumn<int>("settings");
-  const char* const Names[] = {"blank lines", "negative amounts", "currency signs", "k and M",
+  const char* const names[] = {"blank lines", "negative amounts", "currency signs", "k and M",
                                "percentages", "mixed shapes", "a fault in the middle",
                                "overflow to infinity"};
-  for (int K = 0; K < 8; ++K) AddSettingsRows(Names[K], K);
+  for (int k = 0; k < 8; ++k) AddSettingsRows(names[k], k);
 }
 
 // Value, formula and fault against the whole evaluation, on every shape; the plain ones must
@@ -335,22 +335,22 @@ void FlatTextTest::everyColumnShapeMatchesWholeEvaluation() {
   QFETCH(int, shape);
   QFETCH(int, settings);
   ApplySettingsRow(settings);
-  std::mt19937 R(unsigned(shape * 16 + settings));
-  int FoldedCount = 0;
-  for (int Case = 0; Case < 40; ++Case) {
-    const std::string S = ShapedText(R, Shape(shape), 513 + int(R() % 1500), Case % 2 ? ',' : '.');
-    const QString Fold = Folded(S, true);
-    const QString Expected = Whole(S, true);
-    if (Fold == QLatin1String("none")) {
+  std::mt19937 r(unsigned(shape * 16 + settings));
+  int foldedCount = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string s = ShapedText(r, Shape(shape), 513 + int(r() % 1500), round % 2 ? ',' : '.');
+    const QString fold = Folded(s, true);
+    const QString expected = Whole(s, true);
+    if (fold == QLatin1String("none")) {
       // Under the usual settings every one of these shapes folds unless it is a fault.
       if (settings == 0 && shape < int(Shape::Faulty))
-        QVERIFY2(Expected.startsWith(QLatin1String("error")), qPrintable(Expected.left(80)));
+        QVERIFY2(expected.startsWith(QLatin1String("error")), qPrintable(expected.left(80)));
       continue;
     }
-    ++FoldedCount;
-    CompareFold(Fold, Expected);
+    ++foldedCount;
+    CompareFold(fold, expected);
   }
-  if (settings == 0 && shape < int(Shape::Faulty)) QVERIFY(FoldedCount >= 20);
+  if (settings == 0 && shape < int(Shape::Faulty)) QVERIFY(foldedCount >= 20);
 }
 
 void FlatTextTest::valueTokensReadAsTheTokenizerReadsThem_data() {
@@ -364,22 +364,22 @@ void FlatTextTest::valueTokensReadAsTheTokenizerReadsThem_data() {
 void FlatTextTest::valueTokensReadAsTheTokenizerReadsThem() {
   QFETCH(int, settings);
   ApplySettingsRow(settings);
-  static const char* const Pieces[] = {"0", "1", "5", "9", "0", "3", ".", ",", "%", "k", "M", "$",
+  static const char* const pieces[] = {"0", "1", "5", "9", "0", "3", ".", ",", "%", "k", "M", "$",
                                        "\u20AC", "\u00A3", "\u00A5", "\u20BD", "12", "345"};
-  std::mt19937 R{unsigned(settings)};
-  std::string Zeros;
-  for (int I = 0; I < 512; ++I) Zeros += "0\n";
-  int FoldedCount = 0;
-  for (int Case = 0; Case < 3000; ++Case) {
-    std::string Token;
-    for (int N = 1 + int(R() % 7); N > 0; --N) Token += Pieces[R() % (sizeof Pieces / sizeof *Pieces)];
-    const std::string S = Zeros + Token;
-    const QString Fold = Folded(S, true);
-    if (Fold == QLatin1String("none")) continue;
-    ++FoldedCount;
-    CompareFold(Fold, Whole(S, true));
+  std::mt19937 r{unsigned(settings)};
+  std::string zeros;
+  for (int i = 0; i < 512; ++i) zeros += "0\n";
+  int foldedCount = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string token;
+    for (int n = 1 + int(r() % 7); n > 0; --n) token += pieces[r() % (sizeof pieces / sizeof *pieces)];
+    const std::string s = zeros + token;
+    const QString fold = Folded(s, true);
+    if (fold == QLatin1String("none")) continue;
+    ++foldedCount;
+    CompareFold(fold, Whole(s, true));
   }
-  QVERIFY(FoldedCount > 300);
+  QVERIFY(foldedCount > 300);
 }
 
 QTEST_GUILESS_MAIN(FlatTextTest)

@@ -108,16 +108,16 @@ void FormatterTest::displayText() {
   QFETCH(QString, metric);
   QFETCH(QString, settings);
   QFETCH(QString, shown);
-  TValue V;
+  TValue v;
   if (value.startsWith(QLatin1Char('='))) {
-    V = Evaluate(ParserState, U16(value.mid(1)));
+    v = Evaluate(ParserState, U16(value.mid(1)));
   } else {
-    V = MakeValue(tag.isEmpty() ? EmptyTag : tag.at(0).unicode(), Decimal(value));
+    v = MakeValue(tag.isEmpty() ? EmptyTag : tag.at(0).unicode(), Decimal(value));
   }
   FormatSettings.DecimalSeparator = settings.at(0).unicode();
   FormatSettings.ThousandSeparator = settings.at(1) == QLatin1Char('_') ? 0 : settings.at(1).unicode();
   FormatSettings.CurrencyFormat = static_cast<uint8_t>(settings.at(2).digitValue());
-  QCOMPARE(Q(FormatValue(V, decimals, currency.at(0).unicode(), metric.at(0).unicode())), shown);
+  QCOMPARE(Q(FormatValue(v, decimals, currency.at(0).unicode(), metric.at(0).unicode())), shown);
 }
 
 void FormatterTest::displayFaults_data() {
@@ -143,10 +143,10 @@ void FormatterTest::displayFaults() {
     FormatValue(MakeValue(tag.at(0).unicode(), Decimal(value)), -1, currency.at(0).unicode(),
                 metric.at(0).unicode());
     QFAIL("no error");
-  } catch (const ECalcError& E) {
-    QCOMPARE(QString::fromStdString(E.Message), message);
-    QCOMPARE(E.Pos, 0);
-    QCOMPARE(E.Len, 0);
+  } catch (const ECalcError& e) {
+    QCOMPARE(QString::fromStdString(e.Message), message);
+    QCOMPARE(e.Pos, 0);
+    QCOMPARE(e.Len, 0);
   }
 }
 
@@ -217,68 +217,68 @@ void FormatterTest::tokenText() {
 // correctly rounded conversion. Exact halves are left out: the library rounds them to even,
 // the display away from zero (see the 2^-18 row above).
 void FormatterTest::digitsMatchTheLibrary() {
-  std::mt19937_64 Random(42);
-  for (int I = 0; I < 100000; ++I) {
-    const uint64_t Mantissa = Random() | (uint64_t{1} << 63);
-    const Float X = Ldexp(static_cast<Float>(Mantissa), -63 + static_cast<int>(Random() % 60));
-    if (X >= 1e18L) continue;
-    char Exact[96];
-    *std::to_chars(Exact, Exact + sizeof Exact, static_cast<long double>(X), std::chars_format::scientific, 40).ptr = 0;
-    if (Exact[19] == '5' && std::string(Exact + 20, Exact + 42).find_first_not_of('0') == std::string::npos)
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t mantissa = random() | (uint64_t{1} << 63);
+    const Float x = Ldexp(static_cast<Float>(mantissa), -63 + static_cast<int>(random() % 60));
+    if (x >= 1e18L) continue;
+    char exact[96];
+    *std::to_chars(exact, exact + sizeof exact, static_cast<long double>(x), std::chars_format::scientific, 40).ptr = 0;
+    if (exact[19] == '5' && std::string(exact + 20, exact + 42).find_first_not_of('0') == std::string::npos)
       continue;
-    char Buf[64];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, static_cast<long double>(X), std::chars_format::scientific, 17);
-    *R.ptr = 0;
-    const std::string Digits = std::string(1, Buf[0]) + std::string(Buf + 2, Buf + 19);
-    const int IntLen = std::atoi(Buf + 20) + 1;
-    std::string Fraction = Digits.substr(static_cast<size_t>(IntLen));
-    while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
-    const std::string Expected =
-        Digits.substr(0, static_cast<size_t>(IntLen)) + (Fraction.empty() ? "" : "." + Fraction);
-    const String Shown = TokenText(MakeValue(NumberTag, X));
-    if (std::string(Shown.begin(), Shown.end()) != Expected) QFAIL(Buf);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long double>(x), std::chars_format::scientific, 17);
+    *r.ptr = 0;
+    const std::string digits = std::string(1, buf[0]) + std::string(buf + 2, buf + 19);
+    const int intLen = std::atoi(buf + 20) + 1;
+    std::string fraction = digits.substr(static_cast<size_t>(intLen));
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    const std::string expected =
+        digits.substr(0, static_cast<size_t>(intLen)) + (fraction.empty() ? "" : "." + fraction);
+    const String shown = TokenText(MakeValue(NumberTag, x));
+    if (std::string(shown.begin(), shown.end()) != expected) QFAIL(buf);
   }
 }
 
 // The formula written up to a length is the whole formula cut there, on random texts with
 // every kind of token, implied operands and brackets.
 void FormatterTest::shownFormulaIsTheWholeOneCut() {
-  std::mt19937 Random(512);
+  std::mt19937 random(512);
   // Numbers in most rounds, money in some: the two do not mix in sums. Long rounds leave out
   // what mostly fails ("%" on the left, values side by side), so that they evaluate too.
-  static const char16_t* const Numbers[] = {u"1", u"12345.67", u"5k", u"2.5M", u"0.5", u"10%"};
-  static const char16_t* const Money[] = {u"$3", u"4\u20AC", u"2", u"10%"};
-  static const char16_t Operators[] = u"+-*/+- ";
-  const size_t Limits[] = {0, 1, 2, 7, 30, 511, 512, 513};
-  int Compared = 0, Long = 0;
-  for (int Round = 0; Round < 3000; ++Round) {
-    const bool IsLong = Round % 10 == 0;
-    const int Count = static_cast<int>(Random() % (IsLong ? 200 : 12));
-    String Text;
-    for (int I = 0; I < Count; ++I) {
-      if (Random() % 4 == 0) Text += u'(';
-      if (Round % 5 != 1)
-        Text += Numbers[Random() % (IsLong ? 5 : 6)];
+  static const char16_t* const numbers[] = {u"1", u"12345.67", u"5k", u"2.5M", u"0.5", u"10%"};
+  static const char16_t* const money[] = {u"$3", u"4\u20AC", u"2", u"10%"};
+  static const char16_t operators[] = u"+-*/+- ";
+  const size_t limits[] = {0, 1, 2, 7, 30, 511, 512, 513};
+  int compared = 0, longOnes = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const bool isLong = round % 10 == 0;
+    const int count = static_cast<int>(random() % (isLong ? 200 : 12));
+    String text;
+    for (int i = 0; i < count; ++i) {
+      if (random() % 4 == 0) text += u'(';
+      if (round % 5 != 1)
+        text += numbers[random() % (isLong ? 5 : 6)];
       else
-        Text += Money[Random() % (IsLong ? 3 : 4)];
-      if (Random() % 4 == 0) Text += u')';
-      Text += Operators[Random() % (IsLong ? 6 : 7)];
+        text += money[random() % (isLong ? 3 : 4)];
+      if (random() % 4 == 0) text += u')';
+      text += operators[random() % (isLong ? 6 : 7)];
     }
     try {
-      Evaluate(ParserState, Text);
+      Evaluate(ParserState, text);
     } catch (const ECalcError&) {
       continue;
     }
-    ++Compared;
-    for (const bool ShowImplied : {true, false}) {
-      const String Whole = FormulaText(ParserState, ShowImplied);
-      if (Whole.size() > 513) ++Long;
-      for (const size_t Limit : Limits)
-        QCOMPARE(Q(FormulaText(ParserState, ShowImplied, Limit)), Q(Whole.substr(0, Limit)));
+    ++compared;
+    for (const bool showImplied : {true, false}) {
+      const String whole = FormulaText(ParserState, showImplied);
+      if (whole.size() > 513) ++longOnes;
+      for (const size_t limit : limits)
+        QCOMPARE(Q(FormulaText(ParserState, showImplied, limit)), Q(whole.substr(0, limit)));
     }
   }
   // Random texts that seldom evaluate, or seldom run past the limits, would show little.
-  QVERIFY(Compared > 1000 && Long > 50);
+  QVERIFY(compared > 1000 && longOnes > 50);
 }
 
 QTEST_APPLESS_MAIN(FormatterTest)

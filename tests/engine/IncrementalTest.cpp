@@ -32,9 +32,9 @@ char16_t Host = u'\n';
 
 // A term near the largest Float: two of them overflow when added.
 const String Huge = [] {
-  String S;
-  for (int I = 0; I < 273; ++I) S += u"999999999999999999*";
-  return S + u"600000000000000000";
+  String s;
+  for (int i = 0; i < 273; ++i) s += u"999999999999999999*";
+  return s + u"600000000000000000";
 }();
 const char16_t* const Faults[] = {u"1.2.3", u"1234567890123456789", u"1,234.5", u"(", u")", u"(1\n2)", u"1)+(2"};
 const char16_t Alphabet[] = u"0123456789+-*/ \n\nx";
@@ -46,169 +46,169 @@ const char16_t* const Breaks[] = {u"\r", u"\r\n", u"\u2028", u"\u2029", u"\n"};
 
 // Typed pieces are faulty more often than those of a Calc's first text: a long Calc is mostly
 // right, and a fault typed into it is soon deleted again.
-String Piece(std::mt19937& R, unsigned FaultRate = 30) {
-  if (R() % FaultRate == 0) return Faults[R() % (sizeof Faults / sizeof *Faults)];
-  if (R() % 200 == 0) return Huge;
-  if (R() % 100 == 0) return Breaks[R() % (sizeof Breaks / sizeof *Breaks)];
-  return Pieces[R() % (sizeof Pieces / sizeof *Pieces)];
+String Piece(std::mt19937& r, unsigned faultRate = 30) {
+  if (r() % faultRate == 0) return Faults[r() % (sizeof Faults / sizeof *Faults)];
+  if (r() % 200 == 0) return Huge;
+  if (r() % 100 == 0) return Breaks[r() % (sizeof Breaks / sizeof *Breaks)];
+  return Pieces[r() % (sizeof Pieces / sizeof *Pieces)];
 }
 
-String Line(std::mt19937& R) {
-  String S;
-  const int Count = static_cast<int>(R() % 4);
-  for (int I = 0; I < Count; ++I) {
-    if (I > 0) S += R() % 4 ? u"+-*/"[R() % 4] : u' ';  // two values cut from one another
-    S += Piece(R, 1000);
+String Line(std::mt19937& r) {
+  String s;
+  const int count = static_cast<int>(r() % 4);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) s += r() % 4 ? u"+-*/"[r() % 4] : u' ';  // two values cut from one another
+    s += Piece(r, 1000);
   }
-  return S;
+  return s;
 }
 
-String Lines(std::mt19937& R, int Count) {
-  String S;
-  for (int I = 0; I < Count; ++I) {
-    if (I) S += Host;
+String Lines(std::mt19937& r, int count) {
+  String s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += Host;
     // Mostly plain amounts, as long Calcs are.
-    S += R() % 3 ? String(R() % 2 ? u"12.5" : u"3") : R() % 300 ? Line(R) : Huge;
+    s += r() % 3 ? String(r() % 2 ? u"12.5" : u"3") : r() % 300 ? Line(r) : Huge;
   }
-  return S;
+  return s;
 }
 
 // A pasted column of a length at or beside one of the engine's sizes: the terms between stored
 // totals, the chain folded without a tree, the tokens a buffer keeps (2^16), or just long.
-String LongPaste(std::mt19937& R, char16_t Plus) {
-  static const int Sizes[] = {63, 64, 65, 511, 512, 513, 10000, 32767, 32768, 32769, 65536, 100000};
-  const int Count = Sizes[R() % (sizeof Sizes / sizeof *Sizes)] + static_cast<int>(R() % 3) - 1;
-  const bool Mixed = R() % 2;
-  String S;
-  S.reserve(static_cast<size_t>(Count) * 6);
-  for (int I = 0; I < Count; ++I) {
-    S += R() % 100 == 0 && Mixed ? Line(R) : String(R() % 2 ? u"12.5" : u"3");
-    S += Plus;  // text copied from a file ends in a break
+String LongPaste(std::mt19937& r, char16_t lineBreak) {
+  static const int sizes[] = {63, 64, 65, 511, 512, 513, 10000, 32767, 32768, 32769, 65536, 100000};
+  const int count = sizes[r() % (sizeof sizes / sizeof *sizes)] + static_cast<int>(r() % 3) - 1;
+  const bool mixed = r() % 2;
+  String s;
+  s.reserve(static_cast<size_t>(count) * 6);
+  for (int i = 0; i < count; ++i) {
+    s += r() % 100 == 0 && mixed ? Line(r) : String(r() % 2 ? u"12.5" : u"3");
+    s += lineBreak;  // text copied from a file ends in a break
   }
-  if (R() % 2) S.pop_back();
-  return S;
+  if (r() % 2) s.pop_back();
+  return s;
 }
 
-String Typed(std::mt19937& R) {
-  if (R() % 40 == 0) return Host + Huge + Host;  // a line of its own
-  switch (R() % 6) {
-    case 0: return Piece(R);
-    case 1: return Lines(R, 1 + static_cast<int>(R() % 5));  // a paste
+String Typed(std::mt19937& r) {
+  if (r() % 40 == 0) return Host + Huge + Host;  // a line of its own
+  switch (r() % 6) {
+    case 0: return Piece(r);
+    case 1: return Lines(r, 1 + static_cast<int>(r() % 5));  // a paste
     case 2: return u"\n";
     default: {
-      String S;
-      const int N = 1 + static_cast<int>(R() % 3);
-      for (int I = 0; I < N; ++I)
-        S += R() % 8 ? Alphabet[R() % (sizeof Alphabet / 2 - 1)] : Rare[R() % (sizeof Rare / 2 - 1)];
-      return S;
+      String s;
+      const int n = 1 + static_cast<int>(r() % 3);
+      for (int i = 0; i < n; ++i)
+        s += r() % 8 ? Alphabet[r() % (sizeof Alphabet / 2 - 1)] : Rare[r() % (sizeof Rare / 2 - 1)];
+      return s;
     }
   }
 }
 
-void ChangeSettings(std::mt19937& R) {
-  switch (R() % 6) {
+void ChangeSettings(std::mt19937& r) {
+  switch (r() % 6) {
     case 0: {
       // The strict separator rule most often: it alone makes the separator change values.
-      bool& Rule = R() % 2 ? StrictDecimalSeparator : *InputRules[R() % InputRuleCount].Flag;
-      Rule = !Rule;
+      bool& rule = r() % 2 ? StrictDecimalSeparator : *InputRules[r() % InputRuleCount].Flag;
+      rule = !rule;
       break;
     }
-    case 1: FormatSettings.DecimalSeparator = u".,5;"[R() % 4]; break;
-    case 2: FormatSettings.ThousandSeparator = u",. \0"[R() % 4]; break;
-    case 3: FormatSettings.CurrencyFormat = static_cast<uint8_t>(R() % 4); break;
-    case 4: SetRate(CurrencySigns[R() % 5], R() % 4 ? Float(1 + R() % 100) / 4 : 0); break;
+    case 1: FormatSettings.DecimalSeparator = u".,5;"[r() % 4]; break;
+    case 2: FormatSettings.ThousandSeparator = u",. \0"[r() % 4]; break;
+    case 3: FormatSettings.CurrencyFormat = static_cast<uint8_t>(r() % 4); break;
+    case 4: SetRate(CurrencySigns[r() % 5], r() % 4 ? Float(1 + r() % 100) / 4 : 0); break;
     default: SetUsualRates(); break;
   }
 }
 
 // A place in the line to delete: the faulty one, else one with a bracket.
-size_t Repair(std::mt19937& R, const String& Text, int ErrorPos) {
-  if (ErrorPos >= 0 && R() % 2) return std::min(static_cast<size_t>(ErrorPos), Text.size());
-  const size_t Bracket = Text.find_first_of(u"()");
-  return Bracket == String::npos ? 0 : Bracket;
+size_t Repair(std::mt19937& r, const String& Text, int errorPos) {
+  if (errorPos >= 0 && r() % 2) return std::min(static_cast<size_t>(errorPos), Text.size());
+  const size_t bracket = Text.find_first_of(u"()");
+  return bracket == String::npos ? 0 : bracket;
 }
 
 uint64_t TakenIn(const TParserState& State) { return State.Chain ? State.Chain->EditsTakenIn : 0; }
 
-std::string FloatHex(Float X) {
-  const auto* B = reinterpret_cast<const unsigned char*>(&X);
-  std::string S;
-  for (size_t I = 0; I < (std::numeric_limits<Float>::digits == 64 ? 10 : sizeof X); ++I) {
-    S += "0123456789abcdef"[B[I] >> 4];
-    S += "0123456789abcdef"[B[I] & 15];
+std::string FloatHex(Float x) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&x);
+  std::string s;
+  for (size_t i = 0; i < (std::numeric_limits<Float>::digits == 64 ? 10 : sizeof x); ++i) {
+    s += "0123456789abcdef"[b[i] >> 4];
+    s += "0123456789abcdef"[b[i] & 15];
   }
-  return S;
+  return s;
 }
 
 // What a host reads after an evaluation, as text, so that a difference shows itself.
-QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* Edit, int* ErrorPos = nullptr) {
-  std::string Out;
+QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* edit, int* errorPos = nullptr) {
+  std::string out;
   try {
-    const TValue V = Edit ? Evaluate(State, Text, Host, *Edit) : Evaluate(State, Text, Host);
-    Out = "value " + std::to_string(int(V.Tag)) + " " + FloatHex(V.Float) + " " + Q(TokenText(V)).toStdString();
-  } catch (const ECalcError& E) {
-    if (ErrorPos) *ErrorPos = E.Pos;
-    Out = "error " + E.Message + " @" + std::to_string(E.Pos) + "/" + std::to_string(E.Len);
+    const TValue v = edit ? Evaluate(State, Text, Host, *edit) : Evaluate(State, Text, Host);
+    out = "value " + std::to_string(int(v.Tag)) + " " + FloatHex(v.Float) + " " + Q(TokenText(v)).toStdString();
+  } catch (const ECalcError& e) {
+    if (errorPos) *errorPos = e.Pos;
+    out = "error " + e.Message + " @" + std::to_string(e.Pos) + "/" + std::to_string(e.Len);
   }
   if (!State.Tokens) {
-    Out += "\nno tokens";
+    out += "\nno tokens";
   } else {
-    Out += "\n" + std::to_string(State.Tokens->size()) + " tokens:";
-    char Buffer[80];
-    for (const TToken& T : *State.Tokens) {
-      const TValue V = T.Value;
-      std::snprintf(Buffer, sizeof Buffer, " %d@%d/%d:", int(V.Tag), int(T.Pos), int(T.Len));
-      Out += Buffer;
-      Out += FloatHex(V.Float);
+    out += "\n" + std::to_string(State.Tokens->size()) + " tokens:";
+    char buffer[80];
+    for (const TToken& t : *State.Tokens) {
+      const TValue v = t.Value;
+      std::snprintf(buffer, sizeof buffer, " %d@%d/%d:", int(v.Tag), int(t.Pos), int(t.Len));
+      out += buffer;
+      out += FloatHex(v.Float);
     }
   }
-  return QString::fromStdString(Out) + QStringLiteral("\nformula ") + Q(FormulaText(State, true)) +
+  return QString::fromStdString(out) + QStringLiteral("\nformula ") + Q(FormulaText(State, true)) +
          QStringLiteral("\nbare ") + Q(FormulaText(State, false)) + QStringLiteral("\nshown ") +
          Q(FormulaText(State, true, 20));
 }
 
 // The two outcomes from a little before where they part.
-QString Difference(const QString& Got, const QString& Want) {
-  int At = 0;
-  while (At < Got.size() && At < Want.size() && Got[At] == Want[At]) ++At;
-  const int From = std::max(0, At - 200);
-  return QStringLiteral("at %1\n got: ...%2\nwant: ...%3").arg(At).arg(Got.mid(From, 600), Want.mid(From, 600));
+QString Difference(const QString& got, const QString& want) {
+  int at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const int from = std::max(0, at - 200);
+  return QStringLiteral("at %1\n got: ...%2\nwant: ...%3").arg(at).arg(got.mid(from, 600), want.mid(from, 600));
 }
 
 // The one change an editor reports for the edits made since the last evaluation.
 struct TMergedEdit {
   bool Any = false;
   size_t Start = 0, OldEnd = 0, NewEnd = 0;
-  void Add(size_t Pos, size_t Removed, size_t Inserted) {
+  void Add(size_t Pos, size_t removed, size_t inserted) {
     if (!Any) {
       Any = true;
       Start = Pos;
-      OldEnd = NewEnd = Pos + Removed;
+      OldEnd = NewEnd = Pos + removed;
     } else {
       Start = std::min(Start, Pos);
-      if (Pos + Removed > NewEnd) {
-        OldEnd += Pos + Removed - NewEnd;
-        NewEnd = Pos + Removed;
+      if (Pos + removed > NewEnd) {
+        OldEnd += Pos + removed - NewEnd;
+        NewEnd = Pos + removed;
       }
     }
-    NewEnd = NewEnd - Removed + Inserted;
+    NewEnd = NewEnd - removed + inserted;
   }
-  TTextEdit Edit(uint64_t Since) const {
-    return Any ? TTextEdit{Since, Start, OldEnd - Start, NewEnd - Start} : TTextEdit{Since, 0, 0, 0};
+  TTextEdit Edit(uint64_t since) const {
+    return Any ? TTextEdit{since, Start, OldEnd - Start, NewEnd - Start} : TTextEdit{since, 0, 0, 0};
   }
 };
 
 // Going back to Old from Text, as an undo reports it: the span between what they share at
 // either end, or the whole text.
-TTextEdit Replacement(const String& Text, const String& Old, bool Whole, uint64_t Since) {
-  size_t Head = 0, Tail = 0;
-  if (!Whole) {
-    while (Head < Text.size() && Head < Old.size() && Text[Head] == Old[Head]) ++Head;
-    while (Tail < Text.size() - Head && Tail < Old.size() - Head &&
-           Text[Text.size() - 1 - Tail] == Old[Old.size() - 1 - Tail])
-      ++Tail;
+TTextEdit Replacement(const String& Text, const String& old, bool whole, uint64_t since) {
+  size_t head = 0, tail = 0;
+  if (!whole) {
+    while (head < Text.size() && head < old.size() && Text[head] == old[head]) ++head;
+    while (tail < Text.size() - head && tail < old.size() - head &&
+           Text[Text.size() - 1 - tail] == old[old.size() - 1 - tail])
+      ++tail;
   }
-  return TTextEdit{Since, Head, Text.size() - Head - Tail, Old.size() - Head - Tail};
+  return TTextEdit{since, head, Text.size() - head - tail, old.size() - head - tail};
 }
 
 // What is typed and pasted in the random edits of one shape of Calc: brackets that open and
@@ -216,49 +216,49 @@ TTextEdit Replacement(const String& Text, const String& Old, bool Whole, uint64_
 // long line of terms, long pastes.
 enum class TEditShape { Brackets, Refused, OneLine, Pastes };
 
-String ShapeTyped(std::mt19937& R, TEditShape Shape) {
-  static const char16_t* const Brackets[] = {
+String ShapeTyped(std::mt19937& r, TEditShape shape) {
+  static const char16_t* const brackets[] = {
       u"(", u")", u"(", u")", u"(1+2", u"\n(", u")\n", u"2*(", u")*3", u"(\n1\n2)", u"((", u"))", u"()",
       u"1", u"+", u"-", u"\n", u"5", u"3%", u" ", u"$2", u"(5/0", u"2(", u")4"};
-  static const char16_t* const Refused[] = {
+  static const char16_t* const refused[] = {
       u"5..", u"1,234.5", u"1234567890123456789", u".", u",", u".", u"1", u"\n", u"$", u"2k", u"(",
       u")", u"5/0", u"+", u"12.5", u"\n1.2.3\n", u"kk", u"%%", u"2(", u"7"};
-  static const char16_t* const OneLine[] = {
+  static const char16_t* const oneLine[] = {
       u"+1", u"1", u"+", u"-", u"*", u"(", u")", u"2", u"+3)", u"(4+", u".", u"5..", u"+2.5", u"/", u"%"};
-  switch (Shape) {
-    case TEditShape::Brackets: return Brackets[R() % (sizeof Brackets / sizeof *Brackets)];
-    case TEditShape::Refused: return Refused[R() % (sizeof Refused / sizeof *Refused)];
-    case TEditShape::OneLine: return R() % 50 ? OneLine[R() % (sizeof OneLine / sizeof *OneLine)] : u"\n";
+  switch (shape) {
+    case TEditShape::Brackets: return brackets[r() % (sizeof brackets / sizeof *brackets)];
+    case TEditShape::Refused: return refused[r() % (sizeof refused / sizeof *refused)];
+    case TEditShape::OneLine: return r() % 50 ? oneLine[r() % (sizeof oneLine / sizeof *oneLine)] : u"\n";
     case TEditShape::Pastes: break;
   }
-  return R() % 3 ? Typed(R) : R() % 2 ? Lines(R, 1 + static_cast<int>(R() % 3000)) : LongPaste(R, Host);
+  return r() % 3 ? Typed(r) : r() % 2 ? Lines(r, 1 + static_cast<int>(r() % 3000)) : LongPaste(r, Host);
 }
 
-String ShapeText(std::mt19937& R, TEditShape Shape) {
+String ShapeText(std::mt19937& r, TEditShape shape) {
   // A bracket around all of it, now and then: typed at the top, closed by hand or not.
-  if (Shape == TEditShape::Brackets && R() % 3 == 0)
-    return u"(" + Lines(R, 1 + static_cast<int>(R() % 300)) + (R() % 2 ? u")" : u"");
-  if (Shape != TEditShape::OneLine) return Lines(R, 1 + static_cast<int>(R() % 300));
+  if (shape == TEditShape::Brackets && r() % 3 == 0)
+    return u"(" + Lines(r, 1 + static_cast<int>(r() % 300)) + (r() % 2 ? u")" : u"");
+  if (shape != TEditShape::OneLine) return Lines(r, 1 + static_cast<int>(r() % 300));
   // Up to a few thousand terms, past many stored totals.
-  String S;
-  const int Terms = 1 + static_cast<int>(R() % 4000);
-  for (int I = 0; I < Terms; ++I) {
-    if (I) S += R() % 10 ? u'+' : u"-*/"[R() % 3];
-    S += R() % 20 ? String(R() % 2 ? u"1" : u"2.5") : Piece(R, 1000);
+  String s;
+  const int terms = 1 + static_cast<int>(r() % 4000);
+  for (int i = 0; i < terms; ++i) {
+    if (i) s += r() % 10 ? u'+' : u"-*/"[r() % 3];
+    s += r() % 20 ? String(r() % 2 ? u"1" : u"2.5") : Piece(r, 1000);
   }
-  return S;
+  return s;
 }
 
 // Where the next edit goes: the end, a bracket's place, the end of a line, or anywhere.
-size_t EditPos(std::mt19937& R, const String& Text) {
-  switch (R() % 5) {
+size_t EditPos(std::mt19937& r, const String& Text) {
+  switch (r() % 5) {
     case 0: return Text.size();
     case 1: {
-      const size_t At = Text.find_first_of(u"()", R() % (Text.size() + 1));
-      return At == String::npos ? Text.size() : At + R() % 2;
+      const size_t at = Text.find_first_of(u"()", r() % (Text.size() + 1));
+      return at == String::npos ? Text.size() : at + r() % 2;
     }
-    case 2: return std::min(Text.find(Host, R() % (Text.size() + 1)), Text.size());
-    default: return R() % (Text.size() + 1);
+    case 2: return std::min(Text.find(Host, r() % (Text.size() + 1)), Text.size());
+    default: return r() % (Text.size() + 1);
   }
 }
 
@@ -314,95 +314,95 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
   QFETCH(QChar, host);
   QFETCH(bool, longPastes);
   Host = host.unicode();
-  std::mt19937 R(static_cast<unsigned>(seed));
-  int EditPaths = 0, Steps = 0;
-  for (int Calc = 0; Calc < calcs; ++Calc) {
+  std::mt19937 r(static_cast<unsigned>(seed));
+  int editPaths = 0, steps = 0;
+  for (int calc = 0; calc < calcs; ++calc) {
     // The process's own state half the time, which releasing the engine's memory clears.
-    TParserState Local, Reference;
-    TParserState& State = Calc % 2 ? ParserState : Local;
-    String Texts[3] = {Lines(R, 1 + static_cast<int>(R() % lines)), Lines(R, 1 + static_cast<int>(R() % 4)),
-                       Lines(R, 1 + static_cast<int>(R() % 4))};
-    uint64_t Stamps[3] = {0, 0, 0};
-    std::vector<String> History[3];
-    int ErrorPos = -1;
-    for (int Step = 0; Step < edits; ++Step) {
-      if (R() % 40 == 0) ChangeSettings(R);
-      if (R() % 100 == 0) ReleaseMemory();
-      const int Which = R() % 16 == 0 ? 1 + static_cast<int>(R() % 2) : 0;
-      String& Text = Texts[Which];
-      if (R() % 6 == 0) History[Which].push_back(Text);
-      if (History[Which].size() > 6) History[Which].erase(History[Which].begin());
-      TMergedEdit Merged;
-      TTextEdit Edit;
-      if (!History[Which].empty() && R() % 20 == 0) {  // Undo, one step or several
-        const String Old = History[Which][R() % History[Which].size()];
-        Edit = Replacement(Text, Old, R() % 3 == 0, Stamps[Which]);
-        Text = Old;
+    TParserState local, reference;
+    TParserState& state = calc % 2 ? ParserState : local;
+    String texts[3] = {Lines(r, 1 + static_cast<int>(r() % lines)), Lines(r, 1 + static_cast<int>(r() % 4)),
+                       Lines(r, 1 + static_cast<int>(r() % 4))};
+    uint64_t stamps[3] = {0, 0, 0};
+    std::vector<String> history[3];
+    int errorPos = -1;
+    for (int step = 0; step < edits; ++step) {
+      if (r() % 40 == 0) ChangeSettings(r);
+      if (r() % 100 == 0) ReleaseMemory();
+      const int which = r() % 16 == 0 ? 1 + static_cast<int>(r() % 2) : 0;
+      String& text = texts[which];
+      if (r() % 6 == 0) history[which].push_back(text);
+      if (history[which].size() > 6) history[which].erase(history[which].begin());
+      TMergedEdit merged;
+      TTextEdit edit;
+      if (!history[which].empty() && r() % 20 == 0) {  // Undo, one step or several
+        const String old = history[which][r() % history[which].size()];
+        edit = Replacement(text, old, r() % 3 == 0, stamps[which]);
+        text = old;
       } else {
-        const int Count = R() % 6 ? 1 : 2 + static_cast<int>(R() % 3);
-        for (int E = 0; E < Count; ++E) {
-          size_t Pos = R() % (Text.size() + 1), Removed = 0;
+        const int count = r() % 6 ? 1 : 2 + static_cast<int>(r() % 3);
+        for (int e = 0; e < count; ++e) {
+          size_t pos = r() % (text.size() + 1), removed = 0;
           // Mostly where people type: at the end of a line.
-          if (R() % 2) Pos = std::min(Text.find(Host, Pos), Text.size());
+          if (r() % 2) pos = std::min(text.find(Host, pos), text.size());
           // A user mends a fault, or brackets that span lines, by deleting the line.
-          const size_t Mend = Which == 0 && State.Stamp == 0 && R() % 3 ? Repair(R, Text, ErrorPos) : String::npos;
-          if (Mend != String::npos) Pos = Mend;
-          const size_t Left = Text.size() - Pos;
-          const unsigned Kind = Mend != String::npos ? 3 : longPastes && R() % 12 == 0 ? 7 : R() % 7;
-          switch (Kind) {
-            case 0: Removed = std::min<size_t>(Left, 1); break;  // Backspace or Delete
-            case 1: Removed = std::min<size_t>(Left, R() % 30); break;  // a selection deleted
-            case 2: Removed = std::min<size_t>(Left, R() % 12); break;  // a paste over a selection
+          const size_t mend = which == 0 && state.Stamp == 0 && r() % 3 ? Repair(r, text, errorPos) : String::npos;
+          if (mend != String::npos) pos = mend;
+          const size_t left = text.size() - pos;
+          const unsigned kind = mend != String::npos ? 3 : longPastes && r() % 12 == 0 ? 7 : r() % 7;
+          switch (kind) {
+            case 0: removed = std::min<size_t>(left, 1); break;  // Backspace or Delete
+            case 1: removed = std::min<size_t>(left, r() % 30); break;  // a selection deleted
+            case 2: removed = std::min<size_t>(left, r() % 12); break;  // a paste over a selection
             case 3: {  // a whole line deleted, break and all
-              if (Mend == String::npos && R() % 2) break;
-              while (Pos > 0 && Text[Pos - 1] != Host) --Pos;
-              const size_t End = Text.find(Host, Pos);
-              Removed = End == String::npos ? Text.size() - Pos : End + 1 - Pos;
+              if (mend == String::npos && r() % 2) break;
+              while (pos > 0 && text[pos - 1] != Host) --pos;
+              const size_t end = text.find(Host, pos);
+              removed = end == String::npos ? text.size() - pos : end + 1 - pos;
               break;
             }
             case 7:  // a column pasted, or a long text cut
-              if (Text.size() > 200000 || R() % 4 == 0) {
-                Pos = R() % 2 ? 0 : Pos;
-                Removed = R() % 2 ? Text.size() - Pos : std::min<size_t>(Text.size() - Pos, R() % 300000);
+              if (text.size() > 200000 || r() % 4 == 0) {
+                pos = r() % 2 ? 0 : pos;
+                removed = r() % 2 ? text.size() - pos : std::min<size_t>(text.size() - pos, r() % 300000);
               }
               break;
             default: break;  // typing
           }
-          String Inserted = Kind == 1 || Kind == 3 || (Kind == 7 && Removed > 0) ? String()
-                            : Kind == 7                                         ? LongPaste(R, Host)
-                                                                                : Typed(R);
+          String inserted = kind == 1 || kind == 3 || (kind == 7 && removed > 0) ? String()
+                            : kind == 7                                         ? LongPaste(r, Host)
+                                                                                : Typed(r);
           // The editor makes every break its own; the engine must read any text alike.
-          if (Host == u'\n' && R() % 2) Inserted = NormalizeLineBreaks(Inserted);
-          if (R() % 50 == 0) continue;  // a re-evaluation without an edit (new options)
-          Text.replace(Pos, Removed, Inserted);
-          Merged.Add(Pos, Removed, Inserted.size());
+          if (Host == u'\n' && r() % 2) inserted = NormalizeLineBreaks(inserted);
+          if (r() % 50 == 0) continue;  // a re-evaluation without an edit (new options)
+          text.replace(pos, removed, inserted);
+          merged.Add(pos, removed, inserted.size());
         }
-        Edit = Merged.Edit(Stamps[Which]);
+        edit = merged.Edit(stamps[which]);
       }
-      const uint64_t Taken = TakenIn(State);
-      ErrorPos = -1;
-      const QString Got = Outcome(State, Text, &Edit, Which == 0 ? &ErrorPos : nullptr);
-      const QString Want = Outcome(Reference, Text, nullptr);
-      if (Got != Want) {
-        QString Shown = QString::fromStdU16String(Text.substr(0, 300));
-        Shown.replace(QChar(Host), QStringLiteral("|"));
+      const uint64_t taken = TakenIn(state);
+      errorPos = -1;
+      const QString got = Outcome(state, text, &edit, which == 0 ? &errorPos : nullptr);
+      const QString want = Outcome(reference, text, nullptr);
+      if (got != want) {
+        QString shown = QString::fromStdU16String(text.substr(0, 300));
+        shown.replace(QChar(Host), QStringLiteral("|"));
         QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(Calc).arg(Step).arg(Edit.Pos).arg(Edit.Removed).arg(Edit.Inserted)
-                             .arg(Text.size()).arg(Shown, Difference(Got, Want))));
+                             .arg(calc).arg(step).arg(edit.Pos).arg(edit.Removed).arg(edit.Inserted)
+                             .arg(text.size()).arg(shown, Difference(got, want))));
       }
-      if (TakenIn(State) != Taken) ++EditPaths;
-      ++Steps;
-      Stamps[Which] = State.Stamp;
+      if (TakenIn(state) != taken) ++editPaths;
+      ++steps;
+      stamps[which] = state.Stamp;
     }
     ReleaseMemory();
     ResetEngine();
     SetUsualRates();
   }
-  std::printf("%d random steps, %d taken in as edits\n", Steps, EditPaths);
+  std::printf("%d random steps, %d taken in as edits\n", steps, editPaths);
   // The test is about the path that takes edits in: many steps must have gone that way (the
   // others follow a turn of another Calc, a settings change, released memory, a fault, brackets
   // across lines or an empty text).
-  QVERIFY2(EditPaths * 16 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+  QVERIFY2(editPaths * 16 > steps, qPrintable(QStringLiteral("%1 of %2").arg(editPaths).arg(steps)));
 }
 
 // A paste of more tokens than the buffer of touched text keeps, and keys after it: every term
@@ -428,24 +428,24 @@ void IncrementalTest::longPastesKeepEveryTerm() {
   QFETCH(int, removed);
   QFETCH(QString, line);
   QFETCH(int, count);
-  TParserState State, Reference;
-  String Text = before.toStdU16String();
+  TParserState state, reference;
+  String text = before.toStdU16String();
   try {
-    Evaluate(State, Text, u'\n', TTextEdit());
+    Evaluate(state, text, u'\n', TTextEdit());
   } catch (const ECalcError&) {  // a refused value: the pastes are taken in all the same
   }
-  String Paste;
-  for (int I = 0; I < count; ++I) Paste += line.toStdU16String() + u'\n';
-  const auto Step = [&](size_t At, size_t Removed, const String& Inserted) {
-    const TTextEdit Edit{State.Stamp, At, Removed, Inserted.size()};
-    Text.replace(At, Removed, Inserted);
-    const uint64_t Taken = TakenIn(State);
-    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
-    QCOMPARE(TakenIn(State), Taken + 1);
+  String paste;
+  for (int i = 0; i < count; ++i) paste += line.toStdU16String() + u'\n';
+  const auto step = [&](size_t at, size_t removed, const String& inserted) {
+    const TTextEdit edit{state.Stamp, at, removed, inserted.size()};
+    text.replace(at, removed, inserted);
+    const uint64_t taken = TakenIn(state);
+    QCOMPARE(Outcome(state, text, &edit), Outcome(reference, text, nullptr));
+    QCOMPARE(TakenIn(state), taken + 1);
   };
-  Step(static_cast<size_t>(pos), static_cast<size_t>(removed), Paste);
-  Step(Text.size(), 0, u"5");
-  Step(0, 0, u"4");
+  step(static_cast<size_t>(pos), static_cast<size_t>(removed), paste);
+  step(text.size(), 0, u"5");
+  step(0, 0, u"4");
 }
 
 // Random edits in the shapes that move the terms: brackets opened and closed across lines or
@@ -471,70 +471,70 @@ void IncrementalTest::shapedEditsMatchWholeEvaluation() {
   QFETCH(int, calcs);
   QFETCH(int, edits);
   QFETCH(bool, ownStates);
-  const TEditShape Shape = static_cast<TEditShape>(shape);
+  const TEditShape editShape = static_cast<TEditShape>(shape);
   Host = u'\n';
-  std::mt19937 R(static_cast<unsigned>(seed));
-  int EditPaths = 0, Steps = 0;
-  for (int Calc = 0; Calc < calcs; ++Calc) {
+  std::mt19937 r(static_cast<unsigned>(seed));
+  int editPaths = 0, steps = 0;
+  for (int calc = 0; calc < calcs; ++calc) {
     // Mostly the rules a run starts with; now and then others, under which more text is a fault.
-    if (R() % 3 == 0)
-      for (const TInputRule& Rule : InputRules) *Rule.Flag = R() % 3 == 0;
-    if (R() % 8 == 0) SetRate(CurrencySigns[R() % CurrencyCount], 0);
-    TParserState Own[3], Reference;
-    String Texts[3];
-    uint64_t Stamps[3] = {0, 0, 0};
-    for (String& Text : Texts) Text = ShapeText(R, Shape);
-    for (int Step = 0; Step < edits; ++Step) {
-      if (R() % 60 == 0) ChangeSettings(R);
-      const int Which = R() % 8 == 0 ? 1 + static_cast<int>(R() % 2) : 0;
-      TParserState& State = ownStates ? Own[Which] : ParserState;
-      String& Text = Texts[Which];
-      TMergedEdit Merged;
-      const int Count = R() % 8 ? 1 : 2;
-      for (int E = 0; E < Count; ++E) {
-        size_t Pos = EditPos(R, Text), Removed = 0;
-        String Inserted;
-        switch (R() % 6) {
+    if (r() % 3 == 0)
+      for (const TInputRule& rule : InputRules) *rule.Flag = r() % 3 == 0;
+    if (r() % 8 == 0) SetRate(CurrencySigns[r() % CurrencyCount], 0);
+    TParserState own[3], reference;
+    String texts[3];
+    uint64_t stamps[3] = {0, 0, 0};
+    for (String& text : texts) text = ShapeText(r, editShape);
+    for (int step = 0; step < edits; ++step) {
+      if (r() % 60 == 0) ChangeSettings(r);
+      const int which = r() % 8 == 0 ? 1 + static_cast<int>(r() % 2) : 0;
+      TParserState& state = ownStates ? own[which] : ParserState;
+      String& text = texts[which];
+      TMergedEdit merged;
+      const int count = r() % 8 ? 1 : 2;
+      for (int e = 0; e < count; ++e) {
+        size_t pos = EditPos(r, text), removed = 0;
+        String inserted;
+        switch (r() % 6) {
           case 0:  // Backspace
-            if (Pos > 0) {
-              --Pos;
-              Removed = 1;
+            if (pos > 0) {
+              --pos;
+              removed = 1;
             }
             break;
-          case 1: Removed = std::min<size_t>(Text.size() - Pos, R() % 2 ? 1 : R() % 40); break;
+          case 1: removed = std::min<size_t>(text.size() - pos, r() % 2 ? 1 : r() % 40); break;
           case 2:  // a paste over a selection
-            Removed = std::min<size_t>(Text.size() - Pos, R() % 8);
-            Inserted = ShapeTyped(R, Shape);
+            removed = std::min<size_t>(text.size() - pos, r() % 8);
+            inserted = ShapeTyped(r, editShape);
             break;
-          default: Inserted = ShapeTyped(R, Shape); break;
+          default: inserted = ShapeTyped(r, editShape); break;
         }
-        Text.replace(Pos, Removed, Inserted);
-        Merged.Add(Pos, Removed, Inserted.size());
+        text.replace(pos, removed, inserted);
+        merged.Add(pos, removed, inserted.size());
       }
-      const TTextEdit Edit = Merged.Edit(Stamps[Which]);
-      const uint64_t Taken = TakenIn(State);
-      const QString Got = Outcome(State, Text, &Edit);
-      const QString Want = Outcome(Reference, Text, nullptr);
-      if (Got != Want) {
-        QString Shown = QString::fromStdU16String(Text.substr(0, 300));
-        Shown.replace(QChar(Host), QStringLiteral("|"));
+      const TTextEdit edit = merged.Edit(stamps[which]);
+      const uint64_t taken = TakenIn(state);
+      const QString got = Outcome(state, text, &edit);
+      const QString want = Outcome(reference, text, nullptr);
+      if (got != want) {
+        QString shown = QString::fromStdU16String(text.substr(0, 300));
+        shown.replace(QChar(Host), QStringLiteral("|"));
         QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(Calc).arg(Step).arg(Edit.Pos).arg(Edit.Removed).arg(Edit.Inserted)
-                             .arg(Text.size()).arg(Shown, Difference(Got, Want))));
+                             .arg(calc).arg(step).arg(edit.Pos).arg(edit.Removed).arg(edit.Inserted)
+                             .arg(text.size()).arg(shown, Difference(got, want))));
       }
-      if (TakenIn(State) != Taken) ++EditPaths;
-      ++Steps;
-      Stamps[Which] = State.Stamp;
+      if (TakenIn(state) != taken) ++editPaths;
+      ++steps;
+      stamps[which] = state.Stamp;
     }
     ReleaseMemory();
     ResetEngine();
     SetUsualRates();
   }
-  std::printf("%d random steps, %d taken in as edits\n", Steps, EditPaths);
+  std::printf("%d random steps, %d taken in as edits\n", steps, editPaths);
   // Brackets, refused values and long lines are taken in; what is left follows a turn of
   // another Calc on a shared state, a settings change, a change in the ")" that close nothing
   // before any "(", or a fault of a rule.
-  QVERIFY2(EditPaths * 3 > Steps, qPrintable(QStringLiteral("%1 of %2").arg(EditPaths).arg(Steps)));
+  QVERIFY2(editPaths * 3 > steps, qPrintable(QStringLiteral("%1 of %2").arg(editPaths).arg(steps)));
 }
 
 // Keys typed at a caret one by one, each compared with the whole evaluation; "<" is Backspace
@@ -574,70 +574,70 @@ void IncrementalTest::keysAreTakenInAsEdits() {
   QFETCH(QString, rules);
   QFETCH(QString, taken);
   SetRules(rules);
-  const auto Host16 = [](QString S) {
+  const auto host16 = [](QString S) {
     S.replace(QStringLiteral("|"), QStringLiteral("\n"));
     return S.toStdU16String();
   };
-  String Text = Host16(text);
-  size_t Caret = caret < 0 ? Text.size() : static_cast<size_t>(caret);
-  TParserState State, Reference;
-  const TTextEdit First;
-  Outcome(State, Text, &First);
-  for (int K = 0; K < keys.size(); ++K) {
-    TTextEdit Edit{State.Stamp, Caret, 0, 1};
-    if (keys[K] == QLatin1Char('<')) {
-      Edit = TTextEdit{State.Stamp, --Caret, 1, 0};
-      Text.erase(Caret, 1);
+  String hostText = host16(text);
+  size_t at = caret < 0 ? hostText.size() : static_cast<size_t>(caret);
+  TParserState state, reference;
+  const TTextEdit first;
+  Outcome(state, hostText, &first);
+  for (int k = 0; k < keys.size(); ++k) {
+    TTextEdit edit{state.Stamp, at, 0, 1};
+    if (keys[k] == QLatin1Char('<')) {
+      edit = TTextEdit{state.Stamp, --at, 1, 0};
+      hostText.erase(at, 1);
     } else {
-      Text.insert(Caret++, 1, keys[K] == QLatin1Char('|') ? u'\n' : keys[K].unicode());
+      hostText.insert(at++, 1, keys[k] == QLatin1Char('|') ? u'\n' : keys[k].unicode());
     }
-    const uint64_t Taken = TakenIn(State);
-    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
-    QVERIFY2((TakenIn(State) != Taken) == (taken[K] == QLatin1Char('y')), qPrintable(QStringLiteral("key %1").arg(K)));
+    const uint64_t takenBefore = TakenIn(state);
+    QCOMPARE(Outcome(state, hostText, &edit), Outcome(reference, hostText, nullptr));
+    QVERIFY2((TakenIn(state) != takenBefore) == (taken[k] == QLatin1Char('y')), qPrintable(QStringLiteral("key %1").arg(k)));
   }
 }
 
 // Terms whose values are known already are summed again in a fast loop after an edit before
 // them; a sum too large must still fail on its own "+".
 void IncrementalTest::sumsThatOverflowFailAsAWhole() {
-  TParserState State, Reference;
-  String Text = u"1\n" + Huge + u"\n5\n" + Huge + u"\n7";
-  const TTextEdit First;
-  QVERIFY(Outcome(State, Text, &First).startsWith(QStringLiteral("error Floating point overflow @5209/1\n")));
-  for (const char16_t* Typed : {u"2", u"3"}) {
-    const TTextEdit Edit{State.Stamp, 0, 1, 1};
-    Text.replace(0, 1, Typed);
-    const uint64_t Taken = TakenIn(State);
-    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
-    QCOMPARE(TakenIn(State), Taken + 1);
+  TParserState state, reference;
+  String text = u"1\n" + Huge + u"\n5\n" + Huge + u"\n7";
+  const TTextEdit first;
+  QVERIFY(Outcome(state, text, &first).startsWith(QStringLiteral("error Floating point overflow @5209/1\n")));
+  for (const char16_t* typed : {u"2", u"3"}) {
+    const TTextEdit edit{state.Stamp, 0, 1, 1};
+    text.replace(0, 1, typed);
+    const uint64_t taken = TakenIn(state);
+    QCOMPARE(Outcome(state, text, &edit), Outcome(reference, text, nullptr));
+    QCOMPARE(TakenIn(state), taken + 1);
   }
 }
 
 // An edit told against an evaluation the state no longer holds, made under other settings, or
 // that does not fit the text is not taken in: the text is evaluated whole.
 void IncrementalTest::staleEditsEvaluateWhole() {
-  TParserState State, Reference;
-  const String A = u"1\n2\n3";
-  Evaluate(State, A, u'\n', TTextEdit());
-  const uint64_t StampA = State.Stamp;
-  QVERIFY(StampA != 0);
-  Evaluate(State, u"10\n20", u'\n', TTextEdit());
-  const auto Check = [&](const String& Text, const TTextEdit& Edit) {
-    const uint64_t Taken = TakenIn(State);
-    QCOMPARE(Outcome(State, Text, &Edit), Outcome(Reference, Text, nullptr));
-    QCOMPARE(TakenIn(State), Taken);
+  TParserState state, reference;
+  const String a = u"1\n2\n3";
+  Evaluate(state, a, u'\n', TTextEdit());
+  const uint64_t stampA = state.Stamp;
+  QVERIFY(stampA != 0);
+  Evaluate(state, u"10\n20", u'\n', TTextEdit());
+  const auto check = [&](const String& Text, const TTextEdit& edit) {
+    const uint64_t taken = TakenIn(state);
+    QCOMPARE(Outcome(state, Text, &edit), Outcome(reference, Text, nullptr));
+    QCOMPARE(TakenIn(state), taken);
   };
   // "1\n2\n3" -> "1\n2\n35" against A's stamp: the state holds the other text.
-  Check(u"1\n2\n35", TTextEdit{StampA, 5, 0, 1});
+  check(u"1\n2\n35", TTextEdit{stampA, 5, 0, 1});
   // A rate changed since.
   SetRate(u'$', 2);
-  Check(u"1\n2\n352", TTextEdit{State.Stamp, 6, 0, 1});
+  check(u"1\n2\n352", TTextEdit{state.Stamp, 6, 0, 1});
   // Lengths that do not add up.
-  Check(u"1\n2\n3521", TTextEdit{State.Stamp, 7, 0, 2});
+  check(u"1\n2\n3521", TTextEdit{state.Stamp, 7, 0, 2});
   // The decimal separator changed since: "1.5" now reads as 155.
-  Evaluate(State, u"1.5\n2", u'\n', TTextEdit());
+  Evaluate(state, u"1.5\n2", u'\n', TTextEdit());
   FormatSettings.DecimalSeparator = u'5';
-  Check(u"1.5\n23", TTextEdit{State.Stamp, 5, 0, 1});
+  check(u"1.5\n23", TTextEdit{state.Stamp, 5, 0, 1});
 }
 
 QTEST_APPLESS_MAIN(IncrementalTest)

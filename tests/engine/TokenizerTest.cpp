@@ -18,14 +18,14 @@ namespace {
 Float LibraryReading(const std::string& Text) {
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
   if (LibraryReadsExactly()) {
-    long double X = 0;
-    std::from_chars(Text.data(), Text.data() + Text.size(), X);
-    return X;
+    long double x = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), x);
+    return x;
   }
 #endif
-  Float X = 0;
-  ParseDecimal(String(Text.begin(), Text.end()), X);
-  return X;
+  Float x = 0;
+  ParseDecimal(String(Text.begin(), Text.end()), x);
+  return x;
 }
 
 }  // namespace
@@ -154,14 +154,14 @@ void TokenizerTest::valueTokenReading() {
     try {
       ParseValue(U16(text));
       QFAIL("no error");
-    } catch (const ECalcError& E) {
-      QCOMPARE(QString::fromStdString(E.Message), value);
+    } catch (const ECalcError& e) {
+      QCOMPARE(QString::fromStdString(e.Message), value);
     }
     return;
   }
-  TValue V = ParseValue(U16(text));
-  QCOMPARE(QString(QChar(V.Tag)), tag);
-  QVERIFY(V.Float == Decimal(value));
+  TValue v = ParseValue(U16(text));
+  QCOMPARE(QString(QChar(v.Tag)), tag);
+  QVERIFY(v.Float == Decimal(value));
 }
 
 void TokenizerTest::faultsNameTheirSpan_data() {
@@ -201,10 +201,10 @@ void TokenizerTest::faultsNameTheirSpan() {
   try {
     Evaluate(ParserState, U16(text));
     QFAIL("no error");
-  } catch (const ECalcError& E) {
-    QCOMPARE(QString::fromStdString(E.Message), message);
-    QCOMPARE(E.Pos, pos);
-    QCOMPARE(E.Len, len);
+  } catch (const ECalcError& e) {
+    QCOMPARE(QString::fromStdString(e.Message), message);
+    QCOMPARE(e.Pos, pos);
+    QCOMPARE(e.Len, len);
   }
   QVERIFY(!ParserState.Root);
 }
@@ -234,15 +234,15 @@ void TokenizerTest::tokensMadeBeforeAFaultStay() {
 
 void TokenizerTest::emptyAndTokenlessTexts() {
   Evaluate(ParserState, u"1");
-  TValue V = Evaluate(ParserState, u"");
-  QCOMPARE(V.Tag, EmptyTag);
+  TValue v = Evaluate(ParserState, u"");
+  QCOMPARE(v.Tag, EmptyTag);
   QVERIFY(!ParserState.Tokens);
   QVERIFY(!ParserState.Root);
   QVERIFY(FormulaText(ParserState, true).empty());
-  QVERIFY(FormatValue(V, -1, u'A', u'N').empty());
+  QVERIFY(FormatValue(v, -1, u'A', u'N').empty());
 
-  V = Evaluate(ParserState, u"abc");
-  QCOMPARE(V.Tag, EmptyTag);
+  v = Evaluate(ParserState, u"abc");
+  QCOMPARE(v.Tag, EmptyTag);
   QVERIFY(ParserState.Tokens);
   QVERIFY(ParserState.Tokens->empty());
   QVERIFY(!ParserState.Root);
@@ -252,58 +252,58 @@ namespace {
 
 // The tokenizer's steps one after another, cutting from the end and inserting into the list:
 // the reference for the one-pass version. Returns the error as "message@pos/len", or "".
-QString StepByStepTokens(const String& Text, std::vector<TToken>& List) {
-  List.clear();
+QString StepByStepTokens(const String& Text, std::vector<TToken>& list) {
+  list.clear();
   try {
-    for (int P = static_cast<int>(Text.size()) - 1; P >= 0; --P) {
-      const char16_t C = Text[static_cast<size_t>(P)];
-      if (IsOperatorChar(C)) {
-        List.insert(List.begin(), TToken(String(1, C), P, 1));
-      } else if (IsValueChar(C)) {
-        int Start = P;
-        while (Start > 0 && IsValueChar(Text[static_cast<size_t>(Start - 1)])) --Start;
-        List.insert(List.begin(), TToken(Text.substr(static_cast<size_t>(Start),
-                                                     static_cast<size_t>(P - Start + 1)),
-                                         Start));
-        P = Start;
+    for (int p = static_cast<int>(Text.size()) - 1; p >= 0; --p) {
+      const char16_t c = Text[static_cast<size_t>(p)];
+      if (IsOperatorChar(c)) {
+        list.insert(list.begin(), TToken(String(1, c), p, 1));
+      } else if (IsValueChar(c)) {
+        int start = p;
+        while (start > 0 && IsValueChar(Text[static_cast<size_t>(start - 1)])) --start;
+        list.insert(list.begin(), TToken(Text.substr(static_cast<size_t>(start),
+                                                     static_cast<size_t>(p - start + 1)),
+                                         start));
+        p = start;
       }
     }
-    for (const TToken& T : List)
-      if (IsCurrencySign(T.Value.Tag) && GetRate(T.Value.Tag) == 0)
-        T.Error("Currency rate is not available");
-    TToken Open(u"(", 0, 0), Close(u")", static_cast<int32_t>(Text.size()), 0);
-    int Depth = 0, Missing = 0;
-    for (const TToken& T : List) {
-      Depth += T.Value.Tag == u'(' ? 1 : T.Value.Tag == u')' ? -1 : 0;
-      if (Depth < 0) {
-        if (DisableUnmatchedBrackets) T.Error("Unmatched closing bracket");
-        ++Missing;
-        Depth = 0;
+    for (const TToken& t : list)
+      if (IsCurrencySign(t.Value.Tag) && GetRate(t.Value.Tag) == 0)
+        t.Error("Currency rate is not available");
+    TToken open(u"(", 0, 0), close(u")", static_cast<int32_t>(Text.size()), 0);
+    int depth = 0, missing = 0;
+    for (const TToken& t : list) {
+      depth += t.Value.Tag == u'(' ? 1 : t.Value.Tag == u')' ? -1 : 0;
+      if (depth < 0) {
+        if (DisableUnmatchedBrackets) t.Error("Unmatched closing bracket");
+        ++missing;
+        depth = 0;
       }
     }
-    List.insert(List.begin(), static_cast<size_t>(Missing), Open);
-    Depth = Missing = 0;
-    for (size_t I = List.size(); I-- > 0;) {
-      Depth += List[I].Value.Tag == u'(' ? 1 : List[I].Value.Tag == u')' ? -1 : 0;
-      if (Depth > 0) {
-        if (DisableUnmatchedBrackets) List[I].Error("Unmatched opening bracket");
-        ++Missing;
-        Depth = 0;
+    list.insert(list.begin(), static_cast<size_t>(missing), open);
+    depth = missing = 0;
+    for (size_t i = list.size(); i-- > 0;) {
+      depth += list[i].Value.Tag == u'(' ? 1 : list[i].Value.Tag == u')' ? -1 : 0;
+      if (depth > 0) {
+        if (DisableUnmatchedBrackets) list[i].Error("Unmatched opening bracket");
+        ++missing;
+        depth = 0;
       }
     }
-    List.insert(List.end(), static_cast<size_t>(Missing), Close);
-    auto IsValue = [](const TToken& T) { return !IsOperatorChar(T.Value.Tag); };
-    for (int I = static_cast<int>(List.size()) - 2; I >= 0; --I) {
-      const TToken A = List[static_cast<size_t>(I)], B = List[static_cast<size_t>(I) + 1];
-      const bool Before = B.Value.Tag == u'(' && (IsValue(A) || A.Value.Tag == u')');
-      const bool After = !Before && A.Value.Tag == u')' && IsValue(B);
-      if (!Before && !After) continue;
+    list.insert(list.end(), static_cast<size_t>(missing), close);
+    auto isValue = [](const TToken& t) { return !IsOperatorChar(t.Value.Tag); };
+    for (int i = static_cast<int>(list.size()) - 2; i >= 0; --i) {
+      const TToken a = list[static_cast<size_t>(i)], b = list[static_cast<size_t>(i) + 1];
+      const bool before = b.Value.Tag == u'(' && (isValue(a) || a.Value.Tag == u')');
+      const bool after = !before && a.Value.Tag == u')' && isValue(b);
+      if (!before && !after) continue;
       if (DisableImplicitMultiplication)
-        B.Error(Before ? "No operator before bracket" : "No operator after bracket");
-      List.insert(List.begin() + I + 1, TToken(u"*", B.Pos, 0));
+        b.Error(before ? "No operator before bracket" : "No operator after bracket");
+      list.insert(list.begin() + i + 1, TToken(u"*", b.Pos, 0));
     }
-  } catch (const ECalcError& E) {
-    return QStringLiteral("%1@%2/%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+  } catch (const ECalcError& e) {
+    return QStringLiteral("%1@%2/%3").arg(QString::fromStdString(e.Message)).arg(e.Pos).arg(e.Len);
   }
   return QString();
 }
@@ -311,66 +311,66 @@ QString StepByStepTokens(const String& Text, std::vector<TToken>& List) {
 }  // namespace
 
 void TokenizerTest::onePassMatchesTheStepByStepCut() {
-  static const char16_t Alphabet[] = u"12.,$\u20ACk%()+-* x";
-  std::mt19937 Random(5);
-  for (int I = 0; I < 20000; ++I) {
-    String Text;
-    const int Length = static_cast<int>(Random() % 14);
-    for (int C = 0; C < Length; ++C) Text += Alphabet[Random() % (sizeof Alphabet / 2 - 1)];
-    const unsigned Rules = Random();
-    DisableUnmatchedBrackets = Rules & 1;
-    DisableImplicitMultiplication = Rules & 2;
+  static const char16_t alphabet[] = u"12.,$\u20ACk%()+-* x";
+  std::mt19937 random(5);
+  for (int i = 0; i < 20000; ++i) {
+    String text;
+    const int length = static_cast<int>(random() % 14);
+    for (int c = 0; c < length; ++c) text += alphabet[random() % (sizeof alphabet / 2 - 1)];
+    const unsigned rules = random();
+    DisableUnmatchedBrackets = rules & 1;
+    DisableImplicitMultiplication = rules & 2;
     SetRate(u'$', 1);
-    SetRate(u'\u20AC', (Rules & 4) ? 1 : 0);
+    SetRate(u'\u20AC', (rules & 4) ? 1 : 0);
 
-    std::vector<TToken> Expected;
-    const QString ExpectedError = StepByStepTokens(Text, Expected);
-    QString Error;
+    std::vector<TToken> expected;
+    const QString expectedError = StepByStepTokens(text, expected);
+    QString error;
     ParserState.Clear();
     try {
-      Tokenize(Text);
-    } catch (const ECalcError& E) {
-      Error = QStringLiteral("%1@%2/%3").arg(QString::fromStdString(E.Message)).arg(E.Pos).arg(E.Len);
+      Tokenize(text);
+    } catch (const ECalcError& e) {
+      error = QStringLiteral("%1@%2/%3").arg(QString::fromStdString(e.Message)).arg(e.Pos).arg(e.Len);
     }
-    const QString Got = DumpTokens();
+    const QString got = DumpTokens();
     ParserState.Clear();
-    ParserState.Tokens = std::make_unique<std::vector<TToken>>(Expected);
-    const QString Want = Text.empty() ? QStringLiteral("none") : DumpTokens();
-    if (Error != ExpectedError || Got != Want)
-      QFAIL(qPrintable(QString::fromStdU16String(Text) + QStringLiteral(" | ") + Error +
-                       QStringLiteral(" ") + Got + QStringLiteral(" | ") + ExpectedError +
-                       QStringLiteral(" ") + Want));
+    ParserState.Tokens = std::make_unique<std::vector<TToken>>(expected);
+    const QString want = text.empty() ? QStringLiteral("none") : DumpTokens();
+    if (error != expectedError || got != want)
+      QFAIL(qPrintable(QString::fromStdU16String(text) + QStringLiteral(" | ") + error +
+                       QStringLiteral(" ") + got + QStringLiteral(" | ") + expectedError +
+                       QStringLiteral(" ") + want));
   }
   ParserState.Clear();
 }
 
 // Every reading of up to 18 digits must equal the correctly rounded conversion.
 void TokenizerTest::readingIsCorrectlyRounded() {
-  std::mt19937_64 Random(12345);
-  for (int I = 0; I < 20000; ++I) {
-    int Digits = 1 + static_cast<int>(Random() % 18);
-    std::string Text;
-    for (int D = 0; D < Digits; ++D) Text += static_cast<char>('0' + Random() % 10);
-    Text.insert(Random() % (Text.size() + 1), 1, '.');
-    const Float Expected = LibraryReading(Text);
-    TValue V = ParseValue(String(Text.begin(), Text.end()));
-    if (V.Float != Expected) QFAIL(qPrintable(QString::fromStdString(Text)));
+  std::mt19937_64 random(12345);
+  for (int i = 0; i < 20000; ++i) {
+    int digits = 1 + static_cast<int>(random() % 18);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    text.insert(random() % (text.size() + 1), 1, '.');
+    const Float expected = LibraryReading(text);
+    TValue v = ParseValue(String(text.begin(), text.end()));
+    if (v.Float != expected) QFAIL(qPrintable(QString::fromStdString(text)));
   }
 }
 
 void TokenizerTest::readingIgnoresTheCLocale() {
-  const std::string Saved = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QSKIP("de_DE.UTF-8 is not installed");
   SetRate(u'$', 1);
-  const Float Read = ParseValue(u"1.5").Float;
-  Float Rate = 0;
-  const bool RateRead = ParseDecimal(u"38.72", Rate);
-  const String Shown = FormatValue(Evaluate(ParserState, u"1234.5$"), -1, u'A', u'N');
-  std::setlocale(LC_ALL, Saved.c_str());
-  QVERIFY(Read == 1.5L);
-  QVERIFY(RateRead);
-  QVERIFY(Rate == 38.72L);
-  QCOMPARE(Q(Shown), QStringLiteral("$·1,234.5"));
+  const Float read = ParseValue(u"1.5").Float;
+  Float rate = 0;
+  const bool rateRead = ParseDecimal(u"38.72", rate);
+  const String shown = FormatValue(Evaluate(ParserState, u"1234.5$"), -1, u'A', u'N');
+  std::setlocale(LC_ALL, saved.c_str());
+  QVERIFY(read == 1.5L);
+  QVERIFY(rateRead);
+  QVERIFY(rate == 38.72L);
+  QCOMPARE(Q(shown), QStringLiteral("$·1,234.5"));
 }
 
 void TokenizerTest::decimalTextReading_data() {
@@ -394,11 +394,11 @@ void TokenizerTest::decimalTextReading() {
   QFETCH(QString, text);
   QFETCH(bool, ok);
   QFETCH(QString, expected);
-  Float X = 7;
-  QCOMPARE(ParseDecimal(text.toStdU16String(), X), ok);
+  Float x = 7;
+  QCOMPARE(ParseDecimal(text.toStdU16String(), x), ok);
   if (!ok) return;
-  const std::string E = expected.toStdString();
-  QVERIFY(X == LibraryReading(E));
+  const std::string e = expected.toStdString();
+  QVERIFY(x == LibraryReading(e));
 }
 
 void TokenizerTest::lineBreaksFollowOneRule_data() {
@@ -422,18 +422,18 @@ void TokenizerTest::lineBreaksFollowOneRule() {
 }
 
 void TokenizerTest::spaceLikeThousandSeparatorsShowAsThinSpace() {
-  for (char16_t C : {u' ', u'\u00A0', u'\u202F'}) QCOMPARE(ShownThousandSeparator(C), u'\u2009');
-  for (char16_t C : {u',', u'.', u'\'', u'\u2009', char16_t(0)}) QCOMPARE(ShownThousandSeparator(C), C);
+  for (char16_t c : {u' ', u'\u00A0', u'\u202F'}) QCOMPARE(ShownThousandSeparator(c), u'\u2009');
+  for (char16_t c : {u',', u'.', u'\'', u'\u2009', char16_t(0)}) QCOMPARE(ShownThousandSeparator(c), c);
 }
 
 // The character tests are bit tricks; the sets are the plain truth.
 void TokenizerTest::characterTestsMatchTheSets() {
-  for (uint32_t U = 0; U <= 0xFFFF; ++U) {
-    const char16_t C = static_cast<char16_t>(U);
-    QCOMPARE(IsValueChar(C), ValueChars.find(C) != String::npos);
-    QCOMPARE(IsOperatorChar(C), OperatorChars.find(C) != String::npos);
-    QCOMPARE(IsTokenChar(C), TokenChars.find(C) != String::npos);
-    QCOMPARE(IsCurrencySign(C), CurrencySigns.find(C) != String::npos);
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const char16_t c = static_cast<char16_t>(u);
+    QCOMPARE(IsValueChar(c), ValueChars.find(c) != String::npos);
+    QCOMPARE(IsOperatorChar(c), OperatorChars.find(c) != String::npos);
+    QCOMPARE(IsTokenChar(c), TokenChars.find(c) != String::npos);
+    QCOMPARE(IsCurrencySign(c), CurrencySigns.find(c) != String::npos);
   }
 }
 

@@ -10,59 +10,59 @@ using namespace EngineTest;
 
 namespace {
 
-int Rank(const TToken& T) { return static_cast<int>(T.Precedence()); }
+int Rank(const TToken& t) { return static_cast<int>(t.Precedence()); }
 
 // The splitting rule exactly as written, recursive and quadratic: the reference.
-TNode* ReferenceTree(const std::vector<TToken>& Tokens, int First, int Last) {
-  auto Tag = [&](int I) { return Tokens[static_cast<size_t>(I)].Value.Tag; };
-  if (Last < First) return nullptr;
-  while (Tag(First) == u'(' && Tag(Last) == u')') {
-    int Depth = 0, J = First;
-    for (; J <= Last; ++J) {
-      if (Tag(J) == u'(') ++Depth;
-      else if (Tag(J) == u')') --Depth;
-      if (Depth == 0) break;
+TNode* ReferenceTree(const std::vector<TToken>& tokens, int first, int last) {
+  auto tag = [&](int i) { return tokens[static_cast<size_t>(i)].Value.Tag; };
+  if (last < first) return nullptr;
+  while (tag(first) == u'(' && tag(last) == u')') {
+    int depth = 0, j = first;
+    for (; j <= last; ++j) {
+      if (tag(j) == u'(') ++depth;
+      else if (tag(j) == u')') --depth;
+      if (depth == 0) break;
     }
-    if (J < Last) break;
-    ++First;
-    --Last;
+    if (j < last) break;
+    ++first;
+    --last;
   }
-  if (Last < First) return nullptr;
-  int Best = Last, Depth = 0;
-  for (int I = Last; I >= First; --I) {
-    const char16_t T = Tag(I);
-    if (T == u')') {
-      --Depth;
-    } else if (T == u'(') {
-      ++Depth;
-    } else if (Depth == 0) {
-      if (Rank(Tokens[static_cast<size_t>(Best)]) == 0) break;
-      if (Rank(Tokens[static_cast<size_t>(I)]) < Rank(Tokens[static_cast<size_t>(Best)])) Best = I;
+  if (last < first) return nullptr;
+  int best = last, depth = 0;
+  for (int i = last; i >= first; --i) {
+    const char16_t t = tag(i);
+    if (t == u')') {
+      --depth;
+    } else if (t == u'(') {
+      ++depth;
+    } else if (depth == 0) {
+      if (Rank(tokens[static_cast<size_t>(best)]) == 0) break;
+      if (Rank(tokens[static_cast<size_t>(i)]) < Rank(tokens[static_cast<size_t>(best)])) best = i;
     }
   }
-  return new TNode(&Tokens[static_cast<size_t>(Best)], ReferenceTree(Tokens, First, Best - 1),
-                   ReferenceTree(Tokens, Best + 1, Last));
+  return new TNode(&tokens[static_cast<size_t>(best)], ReferenceTree(tokens, first, best - 1),
+                   ReferenceTree(tokens, best + 1, last));
 }
 
 // Same shape and the very same token objects at every node.
-bool SameTree(const TNode* A, const TNode* B) {
-  if (!A || !B) return A == B;
-  return A->Token == B->Token && SameTree(A->Left, B->Left) && SameTree(A->Right, B->Right);
+bool SameTree(const TNode* a, const TNode* b) {
+  if (!a || !b) return a == b;
+  return a->Token == b->Token && SameTree(a->Left, b->Left) && SameTree(a->Right, b->Right);
 }
 
-String RandomText(std::mt19937& Random) {
-  static const char16_t Alphabet[] = u"1234+-*/()((())  ";
-  const int Length = static_cast<int>(Random() % 40);
-  String Text;
-  for (int I = 0; I < Length; ++I) Text += Alphabet[Random() % (sizeof Alphabet / 2 - 1)];
-  return Text;
+String RandomText(std::mt19937& random) {
+  static const char16_t alphabet[] = u"1234+-*/()((())  ";
+  const int length = static_cast<int>(random() % 40);
+  String text;
+  for (int i = 0; i < length; ++i) text += alphabet[random() % (sizeof alphabet / 2 - 1)];
+  return text;
 }
 
-TToken Token(char16_t Tag, int Pos) {
-  TToken T;
-  T.Pos = Pos;
-  T.Value = MakeValue(Tag, Tag == NumberTag ? Pos : 0);
-  return T;
+TToken Token(char16_t tag, int Pos) {
+  TToken t;
+  t.Pos = Pos;
+  t.Value = MakeValue(tag, tag == NumberTag ? Pos : 0);
+  return t;
 }
 
 }  // namespace
@@ -115,38 +115,38 @@ void TreeTest::treeShapes() {
 }
 
 void TreeTest::fastBuildMatchesTheRule() {
-  std::mt19937 Random(2024);
-  for (int I = 0; I < 30000; ++I) {
-    const String Text = RandomText(Random);
-    Tokenize(Text);
+  std::mt19937 random(2024);
+  for (int i = 0; i < 30000; ++i) {
+    const String text = RandomText(random);
+    Tokenize(text);
     if (!ParserState.Tokens) continue;
-    const std::vector<TToken>& Tokens = *ParserState.Tokens;
-    const int Last = static_cast<int>(Tokens.size()) - 1;
-    std::unique_ptr<TNode> Fast(BuildTree(0, Last));
-    std::unique_ptr<TNode> Reference(ReferenceTree(Tokens, 0, Last));
-    if (!SameTree(Fast.get(), Reference.get()))
+    const std::vector<TToken>& tokens = *ParserState.Tokens;
+    const int last = static_cast<int>(tokens.size()) - 1;
+    std::unique_ptr<TNode> fast(BuildTree(0, last));
+    std::unique_ptr<TNode> reference(ReferenceTree(tokens, 0, last));
+    if (!SameTree(fast.get(), reference.get()))
       QFAIL(qPrintable(QStringLiteral("%1: %2 vs %3")
-                           .arg(QString::fromStdU16String(Text), DumpTree(Fast.get()),
-                                DumpTree(Reference.get()))));
+                           .arg(QString::fromStdU16String(text), DumpTree(fast.get()),
+                                DumpTree(reference.get()))));
   }
 }
 
 // Lists that Tokenize never makes (brackets next to values, unbalanced) still follow the rule.
 void TreeTest::untokenizedRangesFollowTheRule() {
-  static const char16_t Tags[] = {NumberTag, u'+', u'-', u'*', u'/', u'(', u')'};
-  std::mt19937 Random(7);
-  for (int I = 0; I < 20000; ++I) {
-    auto List = std::make_unique<std::vector<TToken>>();
-    const int Length = 1 + static_cast<int>(Random() % 16);
-    for (int P = 0; P < Length; ++P) List->push_back(Token(Tags[Random() % 7], P));
+  static const char16_t tags[] = {NumberTag, u'+', u'-', u'*', u'/', u'(', u')'};
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    auto list = std::make_unique<std::vector<TToken>>();
+    const int length = 1 + static_cast<int>(random() % 16);
+    for (int p = 0; p < length; ++p) list->push_back(Token(tags[random() % 7], p));
     ParserState.Clear();
-    ParserState.Tokens = std::move(List);
-    const std::vector<TToken>& Tokens = *ParserState.Tokens;
-    std::unique_ptr<TNode> Fast(BuildTree(0, Length - 1));
-    std::unique_ptr<TNode> Reference(ReferenceTree(Tokens, 0, Length - 1));
-    QVERIFY(SameTree(Fast.get(), Reference.get()));
+    ParserState.Tokens = std::move(list);
+    const std::vector<TToken>& tokens = *ParserState.Tokens;
+    std::unique_ptr<TNode> fast(BuildTree(0, length - 1));
+    std::unique_ptr<TNode> reference(ReferenceTree(tokens, 0, length - 1));
+    QVERIFY(SameTree(fast.get(), reference.get()));
     try {
-      EvaluateNode(Fast.get());
+      EvaluateNode(fast.get());
     } catch (const ECalcError&) {
     }
   }
@@ -154,16 +154,16 @@ void TreeTest::untokenizedRangesFollowTheRule() {
 }
 
 void TreeTest::subrangesOfTheList() {
-  std::mt19937 Random(99);
-  for (int I = 0; I < 3000; ++I) {
-    Tokenize(RandomText(Random));
+  std::mt19937 random(99);
+  for (int i = 0; i < 3000; ++i) {
+    Tokenize(RandomText(random));
     if (!ParserState.Tokens || ParserState.Tokens->empty()) continue;
-    const int Count = static_cast<int>(ParserState.Tokens->size());
-    const int First = static_cast<int>(Random() % Count);
-    const int Last = First + static_cast<int>(Random() % (Count - First));
-    std::unique_ptr<TNode> Fast(BuildTree(First, Last));
-    std::unique_ptr<TNode> Reference(ReferenceTree(*ParserState.Tokens, First, Last));
-    QVERIFY(SameTree(Fast.get(), Reference.get()));
+    const int count = static_cast<int>(ParserState.Tokens->size());
+    const int first = static_cast<int>(random() % count);
+    const int last = first + static_cast<int>(random() % (count - first));
+    std::unique_ptr<TNode> fast(BuildTree(first, last));
+    std::unique_ptr<TNode> reference(ReferenceTree(*ParserState.Tokens, first, last));
+    QVERIFY(SameTree(fast.get(), reference.get()));
   }
 }
 
