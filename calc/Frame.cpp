@@ -70,8 +70,7 @@ class TShortcutFilter : public QObject {
 
 }  // namespace
 
-TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
-    : QFrame(Host->CalcArea()), m_host(Host) {
+TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex) : QFrame(Host->CalcArea()), m_host(Host) {
   Build(AIndex);
   // The editor starts empty; an empty text is evaluated without touching it.
   if (AText.isEmpty())
@@ -80,8 +79,7 @@ TFrame1::TFrame1(TCalcHost* Host, const QString& AText, int AIndex)
     SyntaxMemo1->SetText(AText);
 }
 
-TFrame1::TFrame1(TCalcHost* Host, TCalcState State, int AIndex)
-    : QFrame(Host->CalcArea()), m_host(Host) {
+TFrame1::TFrame1(TCalcHost* Host, TCalcState State, int AIndex) : QFrame(Host->CalcArea()), m_host(Host) {
   Build(AIndex);
   Value = State.Value;
   Output = std::move(State.Output);
@@ -235,7 +233,9 @@ int TFrame1::WidgetY(qint64 Y) const {
   return TopStrip + SyntaxMemo1->WidgetY(Y - TopStrip);
 }
 
-void TFrame1::ShowPart(qint64 Top, qint64 Bottom) { SyntaxMemo1->ShowLines(Top - TopStrip, Bottom - TopStrip); }
+void TFrame1::ShowPart(qint64 Top, qint64 Bottom) {
+  SyntaxMemo1->ShowLines(Top - TopStrip, Bottom - TopStrip);
+}
 
 void TFrame1::NameCalcs(TScrollBox* Box, int From) {
   // A Calc in the undo store is not in the list: it is named again when it comes back.
@@ -282,7 +282,8 @@ void TFrame1::SyntaxMemo1Resize() {
   const int H = SyntaxMemo1->ContentHeight();
   const qint64 Full = FullHeight();
   PlaceChildren();
-  if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight && Full == m_fullHeight) return;
+  if (SyntaxMemo1->height() == H && height() == TopStrip + H + SeparatorHeight && Full == m_fullHeight)
+    return;
   SyntaxMemo1->setFixedHeight(H);
   setFixedHeight(TopStrip + H + SeparatorHeight);
   PlaceChildren();

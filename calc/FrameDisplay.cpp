@@ -98,7 +98,8 @@ TResultSettings TFrame1::CurrentSettings() const {
 
 void TFrame1::DescribeResult() {
   // A screen reader hears what follows the last line: the result, or why there is none.
-  const QString Description = Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
+  const QString Description =
+      Message.isEmpty() ? (Output.isEmpty() ? QString() : QStringLiteral("= ") + Output) : Message;
   if (SyntaxMemo1->accessibleDescription() == Description) return;
   SyntaxMemo1->setAccessibleDescription(Description);
   // Orca cannot speak a description change; only the user's own edits are announced, not a
@@ -116,7 +117,8 @@ void TFrame1::SyntaxMemo1AfterCalcLineInfo(TLineInfo& LineInfo) {
   // Runs for every line of a pasted block: the analyzer's cached widths avoid shaping text.
   const TSyntAnalyzer* Analyzer = m_host->SharedAnalyzer();
   const bool Last = LineInfo.Line == SyntaxMemo1->LineCount() - 1;
-  LineInfo.AddWidth(qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Last ? ResultMark + Output : SumMarkCounted)));
+  LineInfo.AddWidth(
+      qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Last ? ResultMark + Output : SumMarkCounted)));
   // The amount is what End must show whole: cut short it reads as another.
   if (Last) LineInfo.WholeWidth = qCeil(Analyzer->TextWidth(TSyntAnalyzer::Value, Output));
 }

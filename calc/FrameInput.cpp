@@ -13,10 +13,9 @@ constexpr char16_t BackspaceMark = u'\u2190';
 // The character a place of the row stands for: the lower keypad row without Shift, the
 // upper one with it. "C", "¶" and "←" are commands.
 char16_t digitRowChar(int Place, bool Shift) {
-  static const char16_t plain[14] = {0,   u'1', u'2', u'3', u'4', u'5',        u'6',
+  static const char16_t plain[14] = {0,    u'1', u'2', u'3', u'4', u'5',        u'6',
                                      u'7', u'8', u'9', u'0', u'-', NewLineMark, BackspaceMark};
-  static const char16_t shifted[14] = {0,    0,    0,    0,    0,    u'%', u'k',
-                                       u'M', u'*', u'(', u')', u'/', u'+', u'C'};
+  static const char16_t shifted[14] = {0, 0, 0, 0, 0, u'%', u'k', u'M', u'*', u'(', u')', u'/', u'+', u'C'};
   const Parser::String& signs = Parser::CurrencySigns;  // "$€£¥₽"
   if (!Shift) return Place == 0 ? Parser::FormatSettings.DecimalSeparator : plain[Place];
   if (Place <= 4) return signs[4 - Place];  // grave: "₽", 1: "¥", ..., 4: "$"
@@ -60,24 +59,15 @@ void TFrame1::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Consumed) {
   if (!digitRowLayoutOn(m_host)) return;
   const Qt::KeyboardModifiers mods = Key->modifiers();
   // AltGr (group switch here, Ctrl+Alt on Windows) counts as Alt.
-  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier | Qt::KeypadModifier))
-    return;
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier | Qt::KeypadModifier)) return;
   const int place = DigitRowPlace(*Key);
   if (place < 0) return;
   const char16_t c = digitRowChar(place, mods & Qt::ShiftModifier);
   switch (c) {
-    case u'C':
-      SyntaxMemo1->ExecCommand(TEditorCommand::ClearAll);
-      break;
-    case NewLineMark:
-      SyntaxMemo1->ExecCommand(TEditorCommand::NewLine);
-      break;
-    case BackspaceMark:
-      SyntaxMemo1->ExecCommand(TEditorCommand::DeleteLastChar);
-      break;
-    default:
-      SyntaxMemo1->InsertText(QString(QChar(c)));
-      break;
+    case u'C': SyntaxMemo1->ExecCommand(TEditorCommand::ClearAll); break;
+    case NewLineMark: SyntaxMemo1->ExecCommand(TEditorCommand::NewLine); break;
+    case BackspaceMark: SyntaxMemo1->ExecCommand(TEditorCommand::DeleteLastChar); break;
+    default: SyntaxMemo1->InsertText(QString(QChar(c))); break;
   }
   Consumed = true;
   SkipChar = true;
@@ -121,10 +111,7 @@ void TFrame1::SyntaxMemo1ExecuteCommand(TEditorCommand Command, bool& Handled) {
     case TEditorCommand::SetMarker:
     case TEditorCommand::GotoMarker:
     case TEditorCommand::SwapMarker:
-    case TEditorCommand::GotoLine:
-      Handled = true;
-      return;
-    default:
-      return;
+    case TEditorCommand::GotoLine: Handled = true; return;
+    default: return;
   }
 }

@@ -94,26 +94,23 @@ Request parseRequest(const Json& o) {
   Request r = defaultRequest();
 
   // A misspelt field would otherwise leave its setting at the default without a word.
-  static const char* const known[] = {"text",           "decimals",          "currency",
-                                      "metric",         "decimalSeparator",  "thousandSeparator",
-                                      "currencyFormat", "rates",             "rules",
-                                      "showImplied"};
+  static const char* const known[] = {
+      "text",           "decimals", "currency", "metric",     "decimalSeparator", "thousandSeparator",
+      "currencyFormat", "rates",    "rules",    "showImplied"};
   std::string unknown;
   int unknownCount = 0;
   for (const auto& item : o.items()) {
     if (std::find(std::begin(known), std::end(known), item.key()) != std::end(known)) continue;
-    unknown += (unknownCount++ ? ", " : "") + Json(item.key()).dump(-1, ' ', false,
-                                                                   Json::error_handler_t::replace);
+    unknown +=
+        (unknownCount++ ? ", " : "") + Json(item.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  if (unknownCount)
-    throw BadRequest{(unknownCount == 1 ? "unknown field " : "unknown fields ") + unknown};
+  if (unknownCount) throw BadRequest{(unknownCount == 1 ? "unknown field " : "unknown fields ") + unknown};
 
   const auto text = o.find("text");
   if (text == o.end() || !text->is_string()) throw BadRequest{"\"text\" must be a string"};
   r.text = toU16(text->get_ref<const std::string&>());
 
-  if (const auto v = o.find("decimals"); v != o.end())
-    r.settings.decimals = intField(*v, "decimals", -1, 18);
+  if (const auto v = o.find("decimals"); v != o.end()) r.settings.decimals = intField(*v, "decimals", -1, 18);
   if (const auto v = o.find("currency"); v != o.end()) {
     r.settings.currency = charField(*v, "currency", false);
     if (!isResultCurrency(r.settings.currency))
@@ -121,8 +118,7 @@ Request parseRequest(const Json& o) {
   }
   if (const auto v = o.find("metric"); v != o.end()) {
     const bool valid = v->is_string() && v->get_ref<const std::string&>().size() == 1 &&
-                       std::string("NAkM").find(v->get_ref<const std::string&>()[0]) !=
-                           std::string::npos;
+                       std::string("NAkM").find(v->get_ref<const std::string&>()[0]) != std::string::npos;
     if (!valid) throw BadRequest{"\"metric\" must be \"N\", \"A\", \"k\" or \"M\""};
     r.settings.metric = char16_t(v->get_ref<const std::string&>()[0]);
   }
@@ -153,8 +149,7 @@ Request parseRequest(const Json& o) {
       size_t index = 0;
       while (index < inputRules().size() && item.key() != inputRules()[index].name) ++index;
       if (index == inputRules().size()) throw BadRequest{"unknown rule \"" + item.key() + "\""};
-      if (!item.value().is_boolean())
-        throw BadRequest{"rule \"" + item.key() + "\" must be true or false"};
+      if (!item.value().is_boolean()) throw BadRequest{"rule \"" + item.key() + "\" must be true or false"};
       r.settings.engine.Rules[index] = item.value().get<bool>();
     }
   }
@@ -239,8 +234,7 @@ std::string answer(const Request& r) {
   std::optional<Parser::ECalcError> error;
   try {
     value = Parser::Evaluate(Parser::ParserState, r.text);
-    output = Parser::FormatValue(*value, r.settings.decimals, r.settings.currency,
-                                 r.settings.metric);
+    output = Parser::FormatValue(*value, r.settings.decimals, r.settings.currency, r.settings.metric);
     formula = Parser::FormulaText(Parser::ParserState, r.showImplied);
   } catch (const Parser::ECalcError& e) {
     error = e;
@@ -371,7 +365,6 @@ std::string answerLine(const char* line, size_t size) {
   }
 }
 
-
 // Reads request lines from a file descriptor. A line longer than MaxInputBytes is skipped to
 // its end without being kept, so an endless line costs no more memory than the limit.
 class LineReader {
@@ -452,8 +445,7 @@ int runBatch(int in, std::FILE* out) {
     if (!replies.empty() && (replies.size() >= 65536 || !reader.lineWaiting()) && !flush()) return 2;
     std::string reply;
     switch (reader.next(line)) {
-      case LineReader::Result::End:
-        return flush() ? 0 : 2;
+      case LineReader::Result::End: return flush() ? 0 : 2;
       case LineReader::Result::Error:
         if (!flush()) return 2;
         printError(std::string("cannot read standard input: ") + std::strerror(reader.error()));
@@ -461,12 +453,8 @@ int runBatch(int in, std::FILE* out) {
       case LineReader::Result::TooLong:
         reply = badRequest("line longer than " + std::to_string(MaxInputBytes) + " bytes");
         break;
-      case LineReader::Result::OutOfMemory:
-        reply = badRequest("out of memory");
-        break;
-      case LineReader::Result::Line:
-        try {
-          reply = answerLine(line.data(), line.size());
+      case LineReader::Result::OutOfMemory: reply = badRequest("out of memory"); break;
+      case LineReader::Result::Line: try { reply = answerLine(line.data(), line.size());
         } catch (const std::bad_alloc&) {
           reply = badRequest("out of memory");
         }

@@ -72,8 +72,7 @@ bool findOption(const std::string& name, Kind& kind) {
 }
 
 // Applies one option with its value to inv. False with a message when the value is wrong.
-bool applyOption(const std::string& name, const std::string& value, Invocation& inv,
-                 std::string& error) {
+bool applyOption(const std::string& name, const std::string& value, Invocation& inv, std::string& error) {
   EvalSettings& s = inv.settings;
   const auto wrong = [&](const char* expected) {
     error = "invalid value '" + value + "' for --" + name + " (expected " + expected + ")";
@@ -118,8 +117,7 @@ bool applyOption(const std::string& name, const std::string& value, Invocation& 
   } else if (name == "rate") {
     const size_t eq = value.find('=');
     char16_t sign = 0;
-    if (eq == std::string::npos || !parseChar(value.substr(0, eq), sign) ||
-        currencyIndex(sign) < 0)
+    if (eq == std::string::npos || !parseChar(value.substr(0, eq), sign) || currencyIndex(sign) < 0)
       return wrong("SIGN=DECIMAL with a currency sign");
     std::u16string number;
     size_t bad = 0;
@@ -186,8 +184,7 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
       if (name == "help" || name == "version") {
         // They stand alone, as in the desktop program: any other argument is a mistake.
         if (argc > 2) {
-          error = "unexpected argument '" + std::string(argv[i == 1 ? 2 : 1]) + "' with '" + arg +
-                  "'";
+          error = "unexpected argument '" + std::string(argv[i == 1 ? 2 : 1]) + "' with '" + arg + "'";
           return false;
         }
         inv.mode = name == "help" ? Invocation::Mode::Help : Invocation::Mode::Version;
@@ -248,10 +245,8 @@ bool parseCommandLine(int argc, char** argv, Invocation& inv, std::string& error
 std::string helpText() {
   std::string defaults;
   for (size_t i = 0; i < Parser::CurrencySigns.size(); ++i) {
-    appendUtf8(defaults, Parser::String(1, Parser::CurrencySigns[i]) + u" " +
-                             Parser::DefaultRates[i] + (i + 1 < Parser::CurrencySigns.size()
-                                                            ? (i == 2 ? u",\n" : u", ")
-                                                            : u")\n"));
+    appendUtf8(defaults, Parser::String(1, Parser::CurrencySigns[i]) + u" " + Parser::DefaultRates[i] +
+                             (i + 1 < Parser::CurrencySigns.size() ? (i == 2 ? u",\n" : u", ") : u")\n"));
     if (i == 2) defaults += "                                ";
   }
   const std::string limit = std::to_string(MaxInputBytes);
@@ -262,7 +257,9 @@ std::string helpText() {
          "Evaluates the text of one Calc from FILE, or from standard input when FILE is absent\n"
          "or '-' (UTF-8). Each line break acts as '+'. Prints the result and exits 0; on a\n"
          "calculation error prints '?', reports the error on standard error and exits 1.\n"
-         "Usage errors, unreadable input, input of more than " + limit + " bytes, invalid UTF-8\n"
+         "Usage errors, unreadable input, input of more than " +
+         limit +
+         " bytes, invalid UTF-8\n"
          "and output that cannot be written exit 2.\n"
          "\n"
          "Options:\n"
@@ -284,7 +281,8 @@ std::string helpText() {
          "                                ones included; blanks around it are ignored; 0\n"
          "                                makes the currency unavailable.\n"
          "                                E.g. --rate '$=38.72' or --rate '$=-3.872e1'\n"
-         "                                (repeatable; defaults " + defaults +
+         "                                (repeatable; defaults " +
+         defaults +
          "  --both-arguments-required     input rules, all off by default\n"
          "  --disable-unmatched-brackets\n"
          "  --disable-implicit-multiplication\n"
@@ -317,7 +315,8 @@ std::string helpText() {
          "the text has no tokens, left out when the text is empty). A bad request is\n"
          "answered with {\"error\": {\"message\": \"bad request: REASON\", \"pos\": 0, \"len\": 0}}\n"
          "alone, and the next line is read: an unknown field, and a line of more than\n" +
-         limit + " bytes, are bad requests too. --batch exits 0 when every line was\n"
+         limit +
+         " bytes, are bad requests too. --batch exits 0 when every line was\n"
          "answered, bad requests included, and 2 when standard input cannot be read or an\n"
          "answer cannot be written.\n";
 }

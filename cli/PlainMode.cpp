@@ -68,8 +68,7 @@ class InputBytes {
   // Lines given on the command line; each ends with a break, so an empty last one still counts.
   void assignLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-      if (!m_buffer.append(line.data(), line.size()) || !m_buffer.append("\n", 1))
-        throw std::bad_alloc();
+      if (!m_buffer.append(line.data(), line.size()) || !m_buffer.append("\n", 1)) throw std::bad_alloc();
     }
   }
 
@@ -105,8 +104,9 @@ class InputBytes {
 int runPlain(const Invocation& inv) {
   const bool fromArguments = !inv.expressions.empty();
   const bool fromStdin = !fromArguments && (inv.file.empty() || inv.file == "-");
-  const std::string name =
-      fromArguments ? std::string("-e") : fromStdin ? std::string("standard input") : inv.file;
+  const std::string name = fromArguments ? std::string("-e")
+                           : fromStdin   ? std::string("standard input")
+                                         : inv.file;
 
   InputBytes bytes;
   int err = 0;
@@ -124,8 +124,7 @@ int runPlain(const Invocation& inv) {
     }
   }
   if (err == TooLarge) {
-    printError(name + ": input too large (more than " + std::to_string(MaxInputBytes) +
-               " bytes)");
+    printError(name + ": input too large (more than " + std::to_string(MaxInputBytes) + " bytes)");
     return 2;
   }
   if (err != 0) {
@@ -140,8 +139,8 @@ int runPlain(const Invocation& inv) {
   // anything else needs the whole text and its tokens.
   Parser::TValue value;
   std::string formula;
-  const bool folded = Parser::EvaluateFlatText(bytes.data(), bytes.size(), value,
-                                               inv.showFormula ? &formula : nullptr);
+  const bool folded =
+      Parser::EvaluateFlatText(bytes.data(), bytes.size(), value, inv.showFormula ? &formula : nullptr);
   CalcText text;
   if (!folded) {
     size_t bad = 0;

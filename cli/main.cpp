@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
         if (writeAll(stdout, "ventrel-eval " VENTREL_VERSION "\n")) return 0;
         printError("cannot write the version");
         return 2;
-      case Invocation::Mode::Batch:
-        return runBatch(STDIN_FILENO, stdout);
+      case Invocation::Mode::Batch: return runBatch(STDIN_FILENO, stdout);
       case Invocation::Mode::Plain: {
         const int code = runPlain(inv);
 #if !defined(__SANITIZE_ADDRESS__)

@@ -18,14 +18,9 @@ bool IsCalcClass(char16_t Letter) { return Letter == u'v' || Letter == u'o'; }
 
 bool CalcClassContains(char16_t Letter, char16_t C, bool& Member) {
   switch (Letter) {
-    case u'o':
-      Member = Parser::OperatorChars.find(C) != Parser::String::npos;
-      return true;
-    case u'v':
-      Member = Parser::ValueChars.find(C) != Parser::String::npos;
-      return true;
-    default:
-      return false;
+    case u'o': Member = Parser::OperatorChars.find(C) != Parser::String::npos; return true;
+    case u'v': Member = Parser::ValueChars.find(C) != Parser::String::npos; return true;
+    default: return false;
   }
 }
 
@@ -46,9 +41,7 @@ QColor systemColor(QPalette::ColorRole Role) {
   return QGuiApplication::palette().color(QPalette::Active, Role);
 }
 
-QColor buttonShadow() {
-  return QGuiApplication::palette().color(QPalette::Active, QPalette::Dark);
-}
+QColor buttonShadow() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Dark); }
 
 }  // namespace
 
@@ -56,14 +49,12 @@ QColor buttonShadow() {
 
 void TSyntFormat::ApplyTo(QPainter& Painter) const {
   if (FormatType == TFormatType::CustomFont) Painter.setFont(Font);
-  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid())
-    Painter.setPen(FontColor);
+  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid()) Painter.setPen(FontColor);
 }
 
 void TSyntStyle::ApplyTo(QPainter& Painter) const {
   if (FormatType == TFormatType::CustomFont) Painter.setFont(Font);
-  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid())
-    Painter.setPen(FontColor);
+  if (FormatType != TFormatType::BackgroundOnly && FontColor.isValid()) Painter.setPen(FontColor);
 }
 
 void TSyntStyle::DrawRange(QPainter& Painter, const QRectF& Rect) const {
@@ -325,7 +316,8 @@ void TSyntAnalyzer::Relayout(const QString& Line, int Pos, int Removed, int Inse
   const int OldCount = int(L.Tokens.size());
   // An edit that brings in most of the line (a long paste into a short one) is laid out
   // afresh: splicing would build the new tokens once and then copy them all.
-  if (L.Xs.size() != OldN + 1 || L.Reach.size() != OldCount || Pos < 0 || Pos + Removed > OldN || Inserted > N / 2) {
+  if (L.Xs.size() != OldN + 1 || L.Reach.size() != OldCount || Pos < 0 || Pos + Removed > OldN ||
+      Inserted > N / 2) {
     Layout(Line, L);
     return;
   }
@@ -385,7 +377,8 @@ void TSyntAnalyzer::Relayout(const QString& Line, int Pos, int Removed, int Inse
   const qreal OldAtStep = L.Xs.at(StepAt - Delta);
   if (Delta > 0) {
     L.Xs.resize(N + 1);
-    std::move_backward(L.Xs.begin() + (StepAt - Delta + 1), L.Xs.begin() + (OldN + 1), L.Xs.begin() + (N + 1));
+    std::move_backward(L.Xs.begin() + (StepAt - Delta + 1), L.Xs.begin() + (OldN + 1),
+                       L.Xs.begin() + (N + 1));
   } else if (Delta < 0) {
     std::move(L.Xs.begin() + (StepAt - Delta + 1), L.Xs.begin() + (OldN + 1), L.Xs.begin() + (StepAt + 1));
     L.Xs.resize(N + 1);

@@ -61,7 +61,10 @@ void TSyntaxMemo::SetSyntAnalyzer(TSyntAnalyzer* Analyzer) {
   m_analyzer = Analyzer;
   if (m_analyzer) {
     connect(m_analyzer, &TSyntAnalyzer::Changed, this, &TSyntaxMemo::onAnalyzerChanged);
-    connect(m_analyzer, &QObject::destroyed, this, [this] { m_analyzer = nullptr; onAnalyzerChanged(); });
+    connect(m_analyzer, &QObject::destroyed, this, [this] {
+      m_analyzer = nullptr;
+      onAnalyzerChanged();
+    });
   }
   onAnalyzerChanged();
 }

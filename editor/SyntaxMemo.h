@@ -330,7 +330,8 @@ class TSyntaxMemo : public QAbstractScrollArea {
   // whole lines taken out, when there are enough of them to be worth keeping. Taken, when
   // given, receives the text taken out.
   std::shared_ptr<const TLineWidths> replaceText(int Pos, int Length, const QString& Text,
-                                                 const TLineWidths* TextWidths = nullptr, QString* Taken = nullptr);
+                                                 const TLineWidths* TextWidths = nullptr,
+                                                 QString* Taken = nullptr);
   std::shared_ptr<const TLineWidths> keepLineWidths(int First, int Count) const;
   void putLineWidths(int First, int Count, const TLineWidths& Widths);
   void leaveInsertedInText(TMemoStep& Step);

@@ -227,7 +227,8 @@ void TSyntaxMemo::runCommand(TEditorCommand Command) {
       removeRange(SelFrom, SelTo);
       break;
     case C::Copy:
-      if (Sel) QGuiApplication::clipboard()->setText(d->Lines.Mid(SelFrom, SelTo - SelFrom, QLatin1Char('\n')));
+      if (Sel)
+        QGuiApplication::clipboard()->setText(d->Lines.Mid(SelFrom, SelTo - SelFrom, QLatin1Char('\n')));
       break;
     case C::Paste: {
       if (isReadOnly()) break;

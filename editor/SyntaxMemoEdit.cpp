@@ -52,7 +52,9 @@ void TSyntaxMemo::beginChange() {
 
 void TSyntaxMemo::endChange() {
   if (--d->ChangeDepth > 0) return;
-  const int Version = !d->Changed ? d->Version : d->RestoredVersion >= 0 ? d->RestoredVersion : ++d->LastVersion;
+  const int Version = !d->Changed               ? d->Version
+                      : d->RestoredVersion >= 0 ? d->RestoredVersion
+                                                : ++d->LastVersion;
   d->RestoredVersion = -1;
   if (!d->Open.Edits.empty()) {
     d->Open.CaretAfter = d->Caret;
@@ -127,18 +129,21 @@ std::shared_ptr<const TLineWidths> TSyntaxMemo::replaceText(int Pos, int Length,
   // it back would otherwise copy it each way.
   const bool Whole = Pos == 0 && Length == TextLength();
   const bool WantRemoved = d->Recording || Accessible || Taken;
-  const QString* Same =
-      d->Recording && Length > 0 ? textInHistory(d->Lines.Chars().substr(size_t(Pos), size_t(Length))) : nullptr;
+  const QString* Same = d->Recording && Length > 0
+                            ? textInHistory(d->Lines.Chars().substr(size_t(Pos), size_t(Length)))
+                            : nullptr;
   QString Removed;
   if (WantRemoved && !Whole) Removed = Same ? *Same : d->Lines.Mid(Pos, Length, QLatin1Char('\n'));
   d->ChangeFrom = std::min(d->ChangeFrom, Pos);
   d->ChangeTail = std::min(d->ChangeTail, TextLength() - Pos - Length);
   const int Col = Pos - d->Lines.LineStart(d->Lines.LineOf(Pos));
   QString Old;
-  const TMemoLines::TChange Lines = Whole ? d->Lines.ReplaceAll(Text, Old, d->HandOver) : d->Lines.Replace(Pos, Length, Text);
+  const TMemoLines::TChange Lines =
+      Whole ? d->Lines.ReplaceAll(Text, Old, d->HandOver) : d->Lines.Replace(Pos, Length, Text);
   if (WantRemoved && Whole) Removed = Same ? *Same : std::move(Old);
   if (d->Recording) {
-    const QString* SameText = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
+    const QString* SameText = textInHistory(
+        std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
     d->Open.Edits.push_back({Pos, Removed, SameText ? *SameText : Text, RemovedWidths, nullptr});
   }
   d->linesChanged(Lines);
@@ -217,7 +222,8 @@ void TSyntaxMemo::applyUndo(bool Redo) {
   // way again. A long text put back stands only in the editor's text until it is taken out
   // again, and what is taken out is handed over, not copied.
   const auto fromText = [this](QString& Taken) {
-    const QString* Same = textInHistory(std::u16string_view(reinterpret_cast<const char16_t*>(Taken.utf16()), size_t(Taken.size())));
+    const QString* Same = textInHistory(
+        std::u16string_view(reinterpret_cast<const char16_t*>(Taken.utf16()), size_t(Taken.size())));
     return Same ? *Same : std::move(Taken);
   };
   if (Redo) {
@@ -233,7 +239,8 @@ void TSyntaxMemo::applyUndo(bool Redo) {
       if (Widths) E.RemovedWidths = std::move(Widths);
     }
     leaveInsertedInText(Step);
-    setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()), std::clamp(Step.CaretAfter, 0, TextLength()));
+    setCaretAndAnchor(std::clamp(Step.CaretAfter, 0, TextLength()),
+                      std::clamp(Step.CaretAfter, 0, TextLength()));
   } else {
     for (auto E = Step.Edits.rbegin(); E != Step.Edits.rend(); ++E) {
       const bool InText = E->InsertedInText >= 0;
@@ -250,7 +257,8 @@ void TSyntaxMemo::applyUndo(bool Redo) {
         E->Removed = QString();
       }
     }
-    setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()), std::clamp(Step.AnchorBefore, 0, TextLength()));
+    setCaretAndAnchor(std::clamp(Step.CaretBefore, 0, TextLength()),
+                      std::clamp(Step.AnchorBefore, 0, TextLength()));
   }
   d->Recording = true;
   d->HandOver = false;

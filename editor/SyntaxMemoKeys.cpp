@@ -92,19 +92,26 @@ bool isEditorShortcut(const QKeyEvent* E) {
       case Qt::Key_Right:
       case Qt::Key_Up:
       case Qt::Key_Down:
-      case Qt::Key_Tab:
-        return true;
-      default:
-        return false;
+      case Qt::Key_Tab: return true;
+      default: return false;
     }
   }
-  static const QKeySequence::StandardKey Keys[] = {
-      QKeySequence::Copy,          QKeySequence::Paste,          QKeySequence::Cut,
-      QKeySequence::Redo,          QKeySequence::Undo,           QKeySequence::MoveToNextWord,
-      QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-      QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine,
-      QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
-      QKeySequence::SelectAll};
+  static const QKeySequence::StandardKey Keys[] = {QKeySequence::Copy,
+                                                   QKeySequence::Paste,
+                                                   QKeySequence::Cut,
+                                                   QKeySequence::Redo,
+                                                   QKeySequence::Undo,
+                                                   QKeySequence::MoveToNextWord,
+                                                   QKeySequence::MoveToPreviousWord,
+                                                   QKeySequence::MoveToStartOfDocument,
+                                                   QKeySequence::MoveToEndOfDocument,
+                                                   QKeySequence::SelectNextWord,
+                                                   QKeySequence::SelectPreviousWord,
+                                                   QKeySequence::SelectStartOfLine,
+                                                   QKeySequence::SelectEndOfLine,
+                                                   QKeySequence::SelectStartOfDocument,
+                                                   QKeySequence::SelectEndOfDocument,
+                                                   QKeySequence::SelectAll};
   for (const QKeySequence::StandardKey K : Keys)
     if (E->matches(K)) return true;
   return false;

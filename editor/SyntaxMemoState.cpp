@@ -39,7 +39,8 @@ void TSyntaxMemo::RestoreState(TSyntaxMemoState State) {
   d->forgetLayouts();
   d->MergeLike = false;  // the next edit starts a step of its own, as after a caret move
   // Fonts changed meanwhile: measured again.
-  if (S.Analyzer != m_analyzer || (m_analyzer && S.Generation != m_analyzer->Generation()) || S.Font != font())
+  if (S.Analyzer != m_analyzer || (m_analyzer && S.Generation != m_analyzer->Generation()) ||
+      S.Font != font())
     ReleaseCaches();
   setCaretAndAnchor(Caret, Anchor);
   emitUndoState();

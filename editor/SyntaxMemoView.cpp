@@ -133,7 +133,8 @@ void TSyntaxMemo::ensureCaretVisible() {
   // much of it as keeps the caret clear of the margin.
   if (d->Caret == d->Lines.LineStart(Line) + d->Lines.LineLength(Line)) {
     const int TailEnd = LeftMargin() + LineWidth(Line) + RightPadding;
-    Wanted = std::max(Wanted, TailEnd - X <= viewport()->width() ? TailEnd : X - LeftMargin() + viewport()->width());
+    Wanted = std::max(Wanted,
+                      TailEnd - X <= viewport()->width() ? TailEnd : X - LeftMargin() + viewport()->width());
   }
   if (X - LeftMargin() < Left)
     Bar->setValue(X - LeftMargin());
@@ -153,9 +154,7 @@ void TSyntaxMemo::showLineTail() {
   if (TailEnd > Bar->value() + viewport()->width()) Bar->setValue(TailEnd - viewport()->width());
 }
 
-int TSyntaxMemo::WindowLines() const {
-  return std::clamp(MaxWindowHeight / LineHeight(), 1, LineCount());
-}
+int TSyntaxMemo::WindowLines() const { return std::clamp(MaxWindowHeight / LineHeight(), 1, LineCount()); }
 
 int TSyntaxMemo::FirstLine() const { return d->FirstLine; }
 
@@ -480,7 +479,8 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
   const int Bottom = Top + LineRect.height();
   // Only the tokens in view are drawn: from the one at the left edge on.
   const QVector<qreal>& Xs = Layout.Xs;
-  const int FirstCol = int(std::upper_bound(Xs.cbegin(), Xs.cend(), LineRect.left() - Left) - Xs.cbegin()) - 1;
+  const int FirstCol =
+      int(std::upper_bound(Xs.cbegin(), Xs.cend(), LineRect.left() - Left) - Xs.cbegin()) - 1;
   int I = std::max(0, Layout.TokenAt(std::max(0, FirstCol)));
   while (I < Tokens.size()) {
     // Neighbouring tokens of one format are drawn as one run.
@@ -501,7 +501,8 @@ void TSyntaxMemo::paintLine(QPainter& P, int Line, const QRect& LineRect) {
       P.setFont(font());
     }
     // Split at the selection's ends so the selected part takes the selection's colour.
-    const int Cuts[] = {RunStart, std::clamp(SelFrom, RunStart, RunEnd), std::clamp(SelTo, RunStart, RunEnd), RunEnd};
+    const int Cuts[] = {RunStart, std::clamp(SelFrom, RunStart, RunEnd), std::clamp(SelTo, RunStart, RunEnd),
+                        RunEnd};
     for (int K = 0; K < 3; ++K) {
       if (Cuts[K + 1] <= Cuts[K]) continue;
       P.setPen(K == 1 && SelTo > SelFrom ? SelText : Color);
@@ -566,7 +567,8 @@ void TSyntaxMemo::mousePressEvent(QMouseEvent* Event) {
 
 void TSyntaxMemo::mouseMoveEvent(QMouseEvent* Event) {
   showPointer();
-  if (d->Selecting && (Event->buttons() & Qt::LeftButton)) moveCaret(hitTest(Event->position().toPoint()), true);
+  if (d->Selecting && (Event->buttons() & Qt::LeftButton))
+    moveCaret(hitTest(Event->position().toPoint()), true);
   Event->accept();
 }
 
@@ -604,8 +606,8 @@ void TSyntaxMemo::contextMenuEvent(QContextMenuEvent* Event) {
   const auto add = [&](const QString& Text, TEditorCommand Command, QKeySequence::StandardKey Key) {
     QAction* A = Menu.addAction(Text, this, [this, Command] { ExecCommand(Command); });
     A->setShortcut(QKeySequence(Key));
-    A->setEnabled(IsCommandEnabled(Command) && (!isReadOnly() || Command == TEditorCommand::Copy ||
-                                                Command == TEditorCommand::SelectAll));
+    A->setEnabled(IsCommandEnabled(Command) &&
+                  (!isReadOnly() || Command == TEditorCommand::Copy || Command == TEditorCommand::SelectAll));
   };
   add(tr("&Undo"), TEditorCommand::Undo, QKeySequence::Undo);
   add(tr("&Redo"), TEditorCommand::Redo, QKeySequence::Redo);

@@ -38,9 +38,7 @@ Float Convert(Float left, char16_t c, char16_t d) { return Div(Mul(GetRate(c), l
 
 }  // namespace
 
-void InvalidOperation(const std::string& kind) {
-  throw ECalcError("Invalid " + kind + " operation", 0, 0);
-}
+void InvalidOperation(const std::string& kind) { throw ECalcError("Invalid " + kind + " operation", 0, 0); }
 
 TValue AddValues(const TValue& left, const TValue& right) {
   TKind kl = KindOf(left), kr = KindOf(right);

@@ -126,7 +126,6 @@ class TBigInt {
   std::vector<uint32_t> m_words;
 };
 
-
 // Sig * 2^(Exp - Bias - 63) and the fraction of its last unit that Rest and Sticky stand for,
 // rounded to a Float.
 Float Rounded(bool negative, int exp, uint64_t sig, uint64_t rest, bool sticky) {
@@ -211,16 +210,20 @@ Float DecimalToFloat(bool negative, const std::string& digits, int exp10) {
   // A quotient of 66 or 67 bits, Q = floor(D * 2^S / B), by long division; the remainder only
   // says whether anything is left.
   const int s = 66 - (d.BitLength() - b.BitLength());
-  if (s > 0) d.ShiftLeft(s);
-  else b.ShiftLeft(-s);
+  if (s > 0)
+    d.ShiftLeft(s);
+  else
+    b.ShiftLeft(-s);
   TBigInt divisor = b;
   divisor.ShiftLeft(68);
   uint64_t qHi = 0, qLo = 0;
   for (int i = 68; i >= 0; --i) {
     if (TBigInt::Compare(d, divisor) >= 0) {
       d.Subtract(divisor);
-      if (i >= 64) qHi |= uint64_t{1} << (i - 64);
-      else qLo |= uint64_t{1} << i;
+      if (i >= 64)
+        qHi |= uint64_t{1} << (i - 64);
+      else
+        qLo |= uint64_t{1} << i;
     }
     divisor.ShiftRightOne();
   }

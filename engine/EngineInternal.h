@@ -50,7 +50,8 @@ inline int Rank(char16_t Tag) {
   switch (Tag) {
     case u'+': return 0;
     case u'-': return 1;
-    case u'*': case u'/': return 2;
+    case u'*':
+    case u'/': return 2;
     default: return 3;
   }
 }
@@ -101,7 +102,8 @@ struct TTerm {
   Float X() const {
     Float V;
     if constexpr (sizeof(TTerm) == sizeof(Float) && FloatBytes < sizeof(Float))
-      std::memcpy(static_cast<void*>(&V), this, sizeof V);  // the bytes after the Float are ignored by its format
+      std::memcpy(static_cast<void*>(&V), this,
+                  sizeof V);  // the bytes after the Float are ignored by its format
     else
       std::memcpy(static_cast<void*>(&V), Bytes, FloatBytes);
     return V;

@@ -17,9 +17,7 @@ TValue Apply(char16_t op, const TValue& l, const TValue& r) {
   }
 }
 
-bool IsArithmetic(char16_t tag) {
-  return tag == u'+' || tag == u'-' || tag == u'*' || tag == u'/';
-}
+bool IsArithmetic(char16_t tag) { return tag == u'+' || tag == u'-' || tag == u'*' || tag == u'/'; }
 
 // Values joined by operators of one rank alone: "+" and "-", as a Calc of plain lines is, or
 // "*" and "/".
@@ -59,8 +57,10 @@ TValue EvaluateFlatChain(const std::vector<TToken>& tokens) {
     const TToken& op = tokens[i];
     const TValue next = tokens[i + 1].Value;
     if (op.Value.Tag == u'-') {
-      if (plus) run = step(op, run, next);
-      else total = step(op, total, next);
+      if (plus)
+        run = step(op, run, next);
+      else
+        total = step(op, total, next);
       continue;
     }
     if (plus) total = step(*plus, total, run);

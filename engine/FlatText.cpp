@@ -8,7 +8,19 @@ namespace Parser {
 namespace {
 
 enum class TByte : unsigned char {
-  Skipped, Digit, Dot, Comma, Percent, Metric, Dollar, Plus, Minus, Times, Break, Lead, Other
+  Skipped,
+  Digit,
+  Dot,
+  Comma,
+  Percent,
+  Metric,
+  Dollar,
+  Plus,
+  Minus,
+  Times,
+  Break,
+  Lead,
+  Other
 };
 
 // The engine's character sets by byte: value characters by their part in a value token,
@@ -17,19 +29,32 @@ struct TByteClasses {
   TByte Of[256];
   TByteClasses() {
     for (int c = 0; c < 256; ++c) {
-      if (c >= 0x80) Of[c] = (c == 0xC2 || c == 0xE2) ? TByte::Lead : TByte::Other;  // see SequenceAt
-      else if (c >= '0' && c <= '9') Of[c] = TByte::Digit;
-      else if (c == '.') Of[c] = TByte::Dot;
-      else if (c == ',') Of[c] = TByte::Comma;
-      else if (c == '%') Of[c] = TByte::Percent;
-      else if (c == 'k' || c == 'M') Of[c] = TByte::Metric;
-      else if (c == '$') Of[c] = TByte::Dollar;
-      else if (c == '+') Of[c] = TByte::Plus;
-      else if (c == '-') Of[c] = TByte::Minus;
-      else if (c == '*' || c == '/') Of[c] = TByte::Times;
-      else if (detail::IsOperator(char16_t(c))) Of[c] = TByte::Other;  // brackets
-      else if (IsLineBreak(char16_t(c))) Of[c] = TByte::Break;
-      else Of[c] = TByte::Skipped;
+      if (c >= 0x80)
+        Of[c] = (c == 0xC2 || c == 0xE2) ? TByte::Lead : TByte::Other;  // see SequenceAt
+      else if (c >= '0' && c <= '9')
+        Of[c] = TByte::Digit;
+      else if (c == '.')
+        Of[c] = TByte::Dot;
+      else if (c == ',')
+        Of[c] = TByte::Comma;
+      else if (c == '%')
+        Of[c] = TByte::Percent;
+      else if (c == 'k' || c == 'M')
+        Of[c] = TByte::Metric;
+      else if (c == '$')
+        Of[c] = TByte::Dollar;
+      else if (c == '+')
+        Of[c] = TByte::Plus;
+      else if (c == '-')
+        Of[c] = TByte::Minus;
+      else if (c == '*' || c == '/')
+        Of[c] = TByte::Times;
+      else if (detail::IsOperator(char16_t(c)))
+        Of[c] = TByte::Other;  // brackets
+      else if (IsLineBreak(char16_t(c)))
+        Of[c] = TByte::Break;
+      else
+        Of[c] = TByte::Skipped;
     }
   }
 };
@@ -121,8 +146,8 @@ inline void FoldProduct(TScalar& l, const TScalar& r, char16_t op) {
       return;
     }
   }
-  const TValue v = (op == u'*' ? MultiplyValues : DivideValues)(detail::Value(l.Tag, l.X),
-                                                               detail::Value(r.Tag, r.X));
+  const TValue v =
+      (op == u'*' ? MultiplyValues : DivideValues)(detail::Value(l.Tag, l.X), detail::Value(r.Tag, r.X));
   l.Tag = v.Tag;
   l.X = v.Float;
 }
@@ -135,7 +160,8 @@ class TValueReader {
   explicit TValueReader(const TRules& rules)
       : m_rules(rules),
         m_dotSeparates(rules.StrictSeparator ? rules.Separator == u'.' : !detail::IsDigit(rules.Separator)),
-        m_commaSeparates(rules.StrictSeparator ? rules.Separator == u',' : !detail::IsDigit(rules.Separator)) {
+        m_commaSeparates(rules.StrictSeparator ? rules.Separator == u','
+                                               : !detail::IsDigit(rules.Separator)) {
     for (int k = 0; k < 19; ++k) m_scale[k] = detail::Pow10(k);
   }
 
@@ -266,8 +292,8 @@ class TValueReader {
   }
 
   // The rest of the token, then the whole of it read by ParseValueInto from its UTF-16 text.
-  bool ReadOdd(const unsigned char* start, const unsigned char*& p, const unsigned char* end,
-               TScalar& v, int& fraction) const {
+  bool ReadOdd(const unsigned char* start, const unsigned char*& p, const unsigned char* end, TScalar& v,
+               int& fraction) const {
     char16_t units[22];
     int n = 0;
     for (p = start; p < end && IsValueAt(p, end);) {
@@ -336,8 +362,10 @@ class TFormula {
       digits /= 10;
     }
     m_out->append(d, size_t(right - d));
-    if (v.Tag == PercentTag) *m_out += '%';
-    else if (money && m_signAfter) AppendUtf8(*m_out, v.Tag);
+    if (v.Tag == PercentTag)
+      *m_out += '%';
+    else if (money && m_signAfter)
+      AppendUtf8(*m_out, v.Tag);
   }
 
  private:
@@ -431,7 +459,8 @@ bool EvaluateFlatText(const char* data, std::size_t size, TValue& result, std::s
         ++p;
         continue;
       }
-      if (kind == TByte::Skipped || kind == TByte::Other) return false;  // brackets, or characters the reading leaves out
+      if (kind == TByte::Skipped || kind == TByte::Other)
+        return false;  // brackets, or characters the reading leaves out
 
       // The common line, an amount and its break, is read and added in one go: digits with at
       // most one separator, a sign before or after them by the rules, "k" or "M", "%". Any
@@ -469,7 +498,10 @@ bool EvaluateFlatText(const char* data, std::size_t size, TValue& result, std::s
         }
         if (q < end && tag == NumberTag) {
           int n = 1;
-          const char16_t sign = *q == '%' ? u'%' : *q == '$' ? u'$' : Classes.Of[*q] == TByte::Lead ? SequenceAt(q, end, n) : 0;
+          const char16_t sign = *q == '%'                       ? u'%'
+                                : *q == '$'                     ? u'$'
+                                : Classes.Of[*q] == TByte::Lead ? SequenceAt(q, end, n)
+                                                                : 0;
           if (sign == u'%' || (sign && tailSigns && detail::IsCurrency(sign))) {
             tag = sign;
             q += n;
@@ -499,9 +531,12 @@ bool EvaluateFlatText(const char* data, std::size_t size, TValue& result, std::s
           // In a run of "-": the term goes on, or ends at the break.
           ++tokens;
           p = q;
-          if (minus == TMinus::Binary) Fold<u'-'>(term, v, rules, SubtractValues);
-          else if (minus == TMinus::Unary) term.Tag = v.Tag, term.X = -v.X;
-          else term = v;
+          if (minus == TMinus::Binary)
+            Fold<u'-'>(term, v, rules, SubtractValues);
+          else if (minus == TMinus::Unary)
+            term.Tag = v.Tag, term.X = -v.X;
+          else
+            term = v;
           minus = TMinus::None;
           termHasValue = true;
           termAdded = false;
@@ -528,8 +563,10 @@ bool EvaluateFlatText(const char* data, std::size_t size, TValue& result, std::s
       const bool ends = next == end || *next != '-';
       if (minus == TMinus::None) {
         if (termHasValue) return false;  // two values side by side
-        if (ends) Fold<u'+'>(total, v, rules, AddValues);
-        else term = v;
+        if (ends)
+          Fold<u'+'>(total, v, rules, AddValues);
+        else
+          term = v;
       } else {
         if (minus == TMinus::Binary) {
           Fold<u'-'>(term, v, rules, SubtractValues);

@@ -16,8 +16,7 @@ namespace Parser {
 // "-", or by "*" and "/" alone. With Formula, also what FormulaText(ParserState, true) would
 // then give, in UTF-8. False for anything else and on any fault; the caller then evaluates the
 // text in full, which gives the value or the error with its span. Leaves ParserState alone.
-bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result,
-                      std::string* Formula = nullptr);
+bool EvaluateFlatText(const char* Data, std::size_t Size, TValue& Result, std::string* Formula = nullptr);
 
 namespace detail {
 // From this many tokens Evaluate folds a flat chain without building its tree; a tree that

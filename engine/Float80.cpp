@@ -37,8 +37,10 @@ TUnpacked Unpack(Float80 x) {
   const int e = x.SignExponent() & 0x7FFF;
   const uint64_t m = x.Mantissa();
   if (e == MaxExponent) {
-    if (!(m & IntegerBit)) u.Class = TClass::Unsupported;  // pseudo-infinity, pseudo-NaN
-    else u.Class = (m << 1) ? TClass::Nan : TClass::Inf;
+    if (!(m & IntegerBit))
+      u.Class = TClass::Unsupported;  // pseudo-infinity, pseudo-NaN
+    else
+      u.Class = (m << 1) ? TClass::Nan : TClass::Inf;
     return u;
   }
   if (e == 0) {

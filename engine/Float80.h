@@ -105,10 +105,14 @@ class numeric_limits<Parser::Float80> {
   static constexpr Parser::Float80 min() { return Parser::Float80::FromBits(0x0001, uint64_t{1} << 63); }
   static constexpr Parser::Float80 max() { return Parser::Float80::FromBits(0x7FFE, ~uint64_t{0}); }
   static constexpr Parser::Float80 lowest() { return Parser::Float80::FromBits(0xFFFE, ~uint64_t{0}); }
-  static constexpr Parser::Float80 epsilon() { return Parser::Float80::FromBits(16383 - 63, uint64_t{1} << 63); }
+  static constexpr Parser::Float80 epsilon() {
+    return Parser::Float80::FromBits(16383 - 63, uint64_t{1} << 63);
+  }
   static constexpr Parser::Float80 denorm_min() { return Parser::Float80::FromBits(0, 1); }
   static constexpr Parser::Float80 infinity() { return Parser::Float80::FromBits(0x7FFF, uint64_t{1} << 63); }
-  static constexpr Parser::Float80 quiet_NaN() { return Parser::Float80::FromBits(0x7FFF, uint64_t{3} << 62); }
+  static constexpr Parser::Float80 quiet_NaN() {
+    return Parser::Float80::FromBits(0x7FFF, uint64_t{3} << 62);
+  }
   static constexpr Parser::Float80 signaling_NaN() {
     return Parser::Float80::FromBits(0x7FFF, (uint64_t{1} << 63) | (uint64_t{1} << 61));
   }

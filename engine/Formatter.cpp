@@ -186,9 +186,7 @@ class TFormulaWriter {
  private:
   enum : uintptr_t { Begin = 0, AfterLeft = 1, CloseBracket = 2 };
 
-  void Push(const TNode* n, uintptr_t step) {
-    m_stack.push_back(reinterpret_cast<uintptr_t>(n) | step);
-  }
+  void Push(const TNode* n, uintptr_t step) { m_stack.push_back(reinterpret_cast<uintptr_t>(n) | step); }
 
   static bool IsMulDiv(char16_t op) { return op == u'*' || op == u'/'; }
 
@@ -216,8 +214,7 @@ class TFormulaWriter {
     const TNode* r = n->Right;
     if (!r) {
       const char16_t op = n->Token->Value.Tag;
-      if (m_showImplied && (IsMulDiv(op) || op == u'+' || op == u'-'))
-        m_out += IsMulDiv(op) ? u'1' : u'0';
+      if (m_showImplied && (IsMulDiv(op) || op == u'+' || op == u'-')) m_out += IsMulDiv(op) ? u'1' : u'0';
       return;
     }
     const bool bracketed = !(detail::Rank(r->Token->Value.Tag) > detail::Rank(n->Token->Value.Tag));
@@ -254,7 +251,8 @@ void detail::WriteTermChain(String& out, const TParserState& State, bool ShowImp
   for (size_t i = 0; i < m && out.size() < limit; ++i) {
     if (i > 0) out += u'+';
     const size_t first = static_cast<size_t>(terms[i].First);
-    const size_t end = detail::TermEnd(terms.data(), m, i, tokens.size() - static_cast<size_t>(State.Chain->Wrap));
+    const size_t end =
+        detail::TermEnd(terms.data(), m, i, tokens.size() - static_cast<size_t>(State.Chain->Wrap));
     if (detail::IsLoneValue(tokens, first, end)) {
       detail::AppendTokenText(out, tokens[first].Value);
       continue;
@@ -274,13 +272,17 @@ void detail::WriteTermChain(String& out, const TParserState& State, bool ShowImp
 namespace {
 bool HasFormula(const TParserState& State) {
   // A chain whose text holds a refused value has no formula, as the whole evaluation has none.
-  return State.Root || (State.Tokens && (State.FlatChain || (State.Stamp && State.Chain && State.Chain->Active &&
-                                                             State.Chain->Bad.empty())));
+  return State.Root ||
+         (State.Tokens && (State.FlatChain ||
+                           (State.Stamp && State.Chain && State.Chain->Active && State.Chain->Bad.empty())));
 }
 void WriteFormula(String& out, const TParserState& State, bool ShowImplied, size_t limit) {
-  if (State.Root) TFormulaWriter(out, ShowImplied, limit).Write(State.Root);
-  else if (State.FlatChain) WriteFlatChain(out, *State.Tokens, limit);
-  else detail::WriteTermChain(out, State, ShowImplied, limit);
+  if (State.Root)
+    TFormulaWriter(out, ShowImplied, limit).Write(State.Root);
+  else if (State.FlatChain)
+    WriteFlatChain(out, *State.Tokens, limit);
+  else
+    detail::WriteTermChain(out, State, ShowImplied, limit);
 }
 }  // namespace
 

@@ -36,8 +36,8 @@ constexpr size_t MaxLength = std::numeric_limits<int32_t>::max() / 4;
 
 // The terms of a token list: where each starts, into Starts (emptied), the brackets the
 // tokenizer added at the start and at the end, and those around all the rest.
-void FindTerms(const std::vector<TToken>& tokens, std::vector<int32_t>& starts, int64_t& opened, int64_t& closed,
-               int64_t& wrap) {
+void FindTerms(const std::vector<TToken>& tokens, std::vector<int32_t>& starts, int64_t& opened,
+               int64_t& closed, int64_t& wrap) {
   const size_t n = tokens.size();
   size_t leading = 0, trailing = 0;
   while (leading < n && tokens[leading].Value.Tag == u'(') ++leading;
@@ -132,8 +132,9 @@ TValue Fold(TTermChain& c, const std::vector<TToken>& tokens, size_t from) {
       const size_t end = detail::TermEnd(terms, m, i, tokens.size() - static_cast<size_t>(c.Wrap));
       if (t.Tag == detail::UnknownTerm) t.Set(TermValue(tokens, static_cast<size_t>(t.First), end));
       // The "+" whose right operand this term is; the first term is the left one of the first "+".
-      const TToken* op = i > 0 ? &tokens[static_cast<size_t>(t.First) - 1]
-                               : m > 1 ? &tokens[static_cast<size_t>(terms[1].First) - 1] : nullptr;
+      const TToken* op = i > 0   ? &tokens[static_cast<size_t>(t.First) - 1]
+                         : m > 1 ? &tokens[static_cast<size_t>(terms[1].First) - 1]
+                                 : nullptr;
       TValue v;
       switch (t.Tag) {
         case detail::NullTerm:
@@ -279,9 +280,9 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t lin
 [[noreturn]] void RaiseRefused(TParserState& State, const TTermChain& c) {
   const detail::TBadValue& last = c.Bad.back();
   const std::vector<TToken>& full = c.Full;
-  size_t i = static_cast<size_t>(
-      std::lower_bound(full.begin(), full.end(), last.Pos, [](const TToken& t, int32_t p) { return t.Pos < p; }) -
-      full.begin());
+  size_t i = static_cast<size_t>(std::lower_bound(full.begin(), full.end(), last.Pos,
+                                                  [](const TToken& t, int32_t p) { return t.Pos < p; }) -
+                                 full.begin());
   while (full[i].Len == 0) ++i;  // an implied "*" stands at the place of the value after it
   std::vector<TToken>& shown = *State.Tokens;
   shown.clear();
@@ -292,14 +293,15 @@ TValue EvaluateWhole(TParserState& State, std::u16string_view Text, char16_t lin
 
 // Takes the edit into the learnt tokens and terms and sums again; false when it cannot, and
 // the text is then evaluated whole.
-bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t lineBreak, const TTextEdit& edit, TValue& result) {
+bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t lineBreak, const TTextEdit& edit,
+                  TValue& result) {
   if (!State.Chain || !State.Chain->Active || !State.Tokens || edit.Since == 0 || edit.Since != State.Stamp)
     return false;
   TTermChain& c = *State.Chain;
   const size_t n = Text.size();
-  if (lineBreak != c.LineBreak || !IsChainable(Text, lineBreak) || edit.Pos > c.Length || edit.Removed > c.Length - edit.Pos ||
-      n != c.Length - edit.Removed + edit.Inserted || edit.Pos + edit.Inserted > n ||
-      !(TEngineSettings::Current() == c.Settings))
+  if (lineBreak != c.LineBreak || !IsChainable(Text, lineBreak) || edit.Pos > c.Length ||
+      edit.Removed > c.Length - edit.Pos || n != c.Length - edit.Removed + edit.Inserted ||
+      edit.Pos + edit.Inserted > n || !(TEngineSettings::Current() == c.Settings))
     return false;
 
   // The text the edit touched, from the operator before it to the one after it, in the new
@@ -325,13 +327,14 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t lineBr
   const size_t tokenFrom = static_cast<size_t>(
       std::lower_bound(tokens.begin() + c.OpenedAtStart, cutEnd, from, byPos) - tokens.begin());
   const size_t tokenTo = static_cast<size_t>(
-      std::lower_bound(tokens.begin() + static_cast<ptrdiff_t>(tokenFrom), cutEnd, oldTo, byPos) - tokens.begin());
+      std::lower_bound(tokens.begin() + static_cast<ptrdiff_t>(tokenFrom), cutEnd, oldTo, byPos) -
+      tokens.begin());
   if (tokens.size() - (tokenTo - tokenFrom) + cut.size() > MaxLength) return false;
   // An edit of the brackets around all the rest (the ")" of them that were typed come last
   // before those the tokenizer added) has every term cut again, from the first token.
   const size_t typedClosers = static_cast<size_t>(std::max<int64_t>(0, c.Wrap - c.ClosedAtEnd));
-  const bool anew =
-      tokenFrom < static_cast<size_t>(c.Wrap) || tokenTo + typedClosers > static_cast<size_t>(cutEnd - tokens.begin());
+  const bool anew = tokenFrom < static_cast<size_t>(c.Wrap) ||
+                    tokenTo + typedClosers > static_cast<size_t>(cutEnd - tokens.begin());
   const int64_t wrap = anew ? 0 : c.Wrap;
   const size_t closers = anew ? 0 : typedClosers;
 
@@ -351,12 +354,13 @@ bool EvaluateEdit(TParserState& State, std::u16string_view Text, char16_t lineBr
   // terms, are as they were. The brackets added at the start belong to the first term; they
   // stay as many while the depth after them comes down to 0, and to no less.
   std::vector<TTerm>& terms = c.Terms;
-  const size_t termFrom = anew ? 0
-                               : static_cast<size_t>(std::upper_bound(terms.begin(), terms.end(), tokenFrom,
-                                                                      [](size_t i, const TTerm& t) {
-                                                                        return i < static_cast<size_t>(t.First);
-                                                                      }) -
-                                                     terms.begin()) - 1;
+  const size_t termFrom =
+      anew ? 0
+           : static_cast<size_t>(
+                 std::upper_bound(terms.begin(), terms.end(), tokenFrom,
+                                  [](size_t i, const TTerm& t) { return i < static_cast<size_t>(t.First); }) -
+                 terms.begin()) -
+                 1;
   const size_t scanFrom = anew ? 0 : static_cast<size_t>(terms[termFrom].First);
   std::vector<int32_t>& starts = c.Starts;
   starts.clear();

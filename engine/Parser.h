@@ -89,9 +89,7 @@ bool IsCurrencySign(char16_t C);
 
 // Line breaks of a Calc's text: LF, CR, U+2028 and U+2029 each end a line, and a CR directly
 // followed by an LF is one break. Typed, pasted and piped text all follow this one rule.
-constexpr bool IsLineBreak(char32_t C) {
-  return C == u'\n' || C == u'\r' || C == 0x2028 || C == 0x2029;
-}
+constexpr bool IsLineBreak(char32_t C) { return C == u'\n' || C == u'\r' || C == 0x2028 || C == 0x2029; }
 // Code units of the line break that starts at S[I] (2 for CR LF), or 0 when none starts there.
 std::size_t LineBreakLength(const char16_t* S, std::size_t N, std::size_t I);
 // Text with every line break made one LF.

@@ -132,8 +132,7 @@ TShape ShapeOf(const char16_t* S, int32_t n, char16_t lineBreak) {
       continue;
     }
     ++shape.Cut;
-    if ((kind == u'(' && (prev == u')' || prev == u'v')) || (prev == u')' && kind == u'v'))
-      ++shape.Implied;
+    if ((kind == u'(' && (prev == u')' || prev == u'v')) || (prev == u')' && kind == u'v')) ++shape.Implied;
     prev = kind;
   }
   shape.MissingClose = depth;
@@ -194,8 +193,10 @@ int64_t CutInto(std::vector<TToken>& list, const char16_t* S, int32_t n, char16_
       }
     }
     list.push_back(t);
-    if (refused) found.Bad(list.size() - 1, refused);
-    else if (unrated) found.Unrated(list.size() - 1);
+    if (refused)
+      found.Bad(list.size() - 1, refused);
+    else if (unrated)
+      found.Unrated(list.size() - 1);
   }
   return depth;
 }
@@ -262,7 +263,8 @@ void TokenizeList(std::vector<TToken>& list, std::u16string_view Text, char16_t 
     }
   } found;
   const int64_t depth = CutInto(list, s, n, lineBreak, 0, insertStars, found);
-  const int64_t badIndex = found.BadIndex, noRate = found.NoRate, firstUnmatchedClose = found.FirstUnmatchedClose;
+  const int64_t badIndex = found.BadIndex, noRate = found.NoRate,
+                firstUnmatchedClose = found.FirstUnmatchedClose;
   const int64_t lastImplied = found.LastImplied;
   const char* const badMessage = found.BadMessage;
   const int lastImpliedKind = found.LastImpliedKind;
@@ -300,8 +302,8 @@ void TokenizeList(std::vector<TToken>& list, std::u16string_view Text, char16_t 
     }
   }
   if (!insertStars && lastImplied >= 0)
-    list[static_cast<size_t>(lastImplied)].Error(
-        lastImpliedKind == 1 ? "No operator before bracket" : "No operator after bracket");
+    list[static_cast<size_t>(lastImplied)].Error(lastImpliedKind == 1 ? "No operator before bracket"
+                                                                      : "No operator after bracket");
 }
 
 bool CutTokens(std::vector<TToken>& list, std::u16string_view Text, char16_t lineBreak, int32_t offset,
@@ -318,7 +320,8 @@ bool CutTokens(std::vector<TToken>& list, std::u16string_view Text, char16_t lin
     void Implied(size_t, int) { Other = Other || DisableImplicitMultiplication; }
   } found{list, bad};
   list.clear();
-  CutInto(list, Text.data(), static_cast<int32_t>(Text.size()), lineBreak, offset, !DisableImplicitMultiplication, found);
+  CutInto(list, Text.data(), static_cast<int32_t>(Text.size()), lineBreak, offset,
+          !DisableImplicitMultiplication, found);
   return !found.Other;
 }
 
@@ -331,8 +334,7 @@ TScratch& Scratch() {
 
 TValue ParseValue(const String& S) {
   TValue v;
-  if (const char* message =
-          detail::ParseValueInto(S.data(), static_cast<int32_t>(S.size()), v))
+  if (const char* message = detail::ParseValueInto(S.data(), static_cast<int32_t>(S.size()), v))
     detail::Fail(message);
   return v;
 }

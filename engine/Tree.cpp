@@ -6,8 +6,7 @@
 
 namespace Parser {
 
-TNode::TNode(const TToken* aToken, TNode* aLeft, TNode* aRight)
-    : Token(aToken), Left(aLeft), Right(aRight) {}
+TNode::TNode(const TToken* aToken, TNode* aLeft, TNode* aRight) : Token(aToken), Left(aLeft), Right(aRight) {}
 
 namespace {
 
@@ -179,8 +178,10 @@ TNode* BuildLiteral(const std::vector<TToken>& tokens, int first, int last) {
     while (F < L && tag(F) == u'(' && tag(L) == u')') {
       int depth = 0, j = F;
       for (; j <= L; ++j) {
-        if (tag(j) == u'(') ++depth;
-        else if (tag(j) == u')') --depth;
+        if (tag(j) == u'(')
+          ++depth;
+        else if (tag(j) == u')')
+          --depth;
         if (depth == 0) break;
       }
       if (j < L) break;  // the first "(" closes early

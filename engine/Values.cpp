@@ -83,7 +83,8 @@ void TEngineSettings::Apply() const {
 
 bool TEngineSettings::operator==(const TEngineSettings& o) const {
   if (Format.DecimalSeparator != o.Format.DecimalSeparator ||
-      Format.ThousandSeparator != o.Format.ThousandSeparator || Format.CurrencyFormat != o.Format.CurrencyFormat)
+      Format.ThousandSeparator != o.Format.ThousandSeparator ||
+      Format.CurrencyFormat != o.Format.CurrencyFormat)
     return false;
   if (!std::equal(Rules, Rules + InputRuleCount, o.Rules)) return false;
   // A NaN rate never equals itself: the text is then evaluated whole.
@@ -109,12 +110,9 @@ TToken::TToken(const String& S, int32_t aPos, int32_t aLen) : Pos(aPos), Len(aLe
   }
 }
 
-TToken::TToken(const String& S, int32_t aPos)
-    : TToken(S, aPos, static_cast<int32_t>(S.size())) {}
+TToken::TToken(const String& S, int32_t aPos) : TToken(S, aPos, static_cast<int32_t>(S.size())) {}
 
-TToken::TPrecedence TToken::Precedence() const {
-  return static_cast<TPrecedence>(detail::Rank(Value.Tag));
-}
+TToken::TPrecedence TToken::Precedence() const { return static_cast<TPrecedence>(detail::Rank(Value.Tag)); }
 
 void TToken::Error(const std::string& Msg) const { throw ECalcError(Msg, Pos, Len); }
 

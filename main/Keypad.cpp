@@ -202,7 +202,8 @@ void TKeypad::createButtons() {
     QFont captionFont(isOperatorButton(i) ? QStringLiteral("Tahoma") : QStringLiteral("Arial"));
     captionFont.setStyleHint(QFont::SansSerif);
     b->SetCaptionFont(captionFont);
-    if (key.Command == TKeyCommand::DeleteLastChar && backspace.isNull()) b->SetCaption(QStringLiteral("\u2190"));
+    if (key.Command == TKeyCommand::DeleteLastChar && backspace.isNull())
+      b->SetCaption(QStringLiteral("\u2190"));
     if (key.Command == TKeyCommand::DeleteLastChar && !backspace.isNull()) b->SetIcon(backspace);
     b->SetCaptionColor(captionColor(key.Tint));
     b->SetFaceColor(KeypadFaceColor());
@@ -231,25 +232,20 @@ TForm1::TKeypadState TKeypad::KeypadState() const {
   if (m_floats) return m_floating->isHidden() ? TForm1::TKeypadState::ksNone : TForm1::TKeypadState::ksFloat;
   if (SpTBXToolWindow1->isHidden()) return TForm1::TKeypadState::ksNone;
   switch (m_form->dockWidgetArea(SpTBXToolWindow1)) {
-    case Qt::BottomDockWidgetArea:
-      return TForm1::TKeypadState::ksBottom;
-    case Qt::TopDockWidgetArea:
-      return TForm1::TKeypadState::ksTop;
-    default:
-      return TForm1::TKeypadState::ksNone;
+    case Qt::BottomDockWidgetArea: return TForm1::TKeypadState::ksBottom;
+    case Qt::TopDockWidgetArea: return TForm1::TKeypadState::ksTop;
+    default: return TForm1::TKeypadState::ksNone;
   }
 }
 
 void TKeypad::SetKeypadState(TForm1::TKeypadState s) {
   QDockWidget* w = SpTBXToolWindow1;
   switch (s) {
-    case TForm1::TKeypadState::ksNone:
-      setShown(false);
-      break;
+    case TForm1::TKeypadState::ksNone: setShown(false); break;
     case TForm1::TKeypadState::ksBottom:
     case TForm1::TKeypadState::ksTop: {
-      const Qt::DockWidgetArea area = s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea
-                                                                         : Qt::BottomDockWidgetArea;
+      const Qt::DockWidgetArea area =
+          s == TForm1::TKeypadState::ksTop ? Qt::TopDockWidgetArea : Qt::BottomDockWidgetArea;
       m_floating->EndDrag();
       SpTBXToolWindow1DockChanging(false);
       m_floats = false;
@@ -356,7 +352,8 @@ void TKeypad::applyClientSize(bool floating) {
     m_floating->adjustSize();
     // Where Qt has not heard yet where the window is, a resize goes out with the place it
     // believes in: keep the keypad where it floats.
-    if (m_floating->isVisible() && !KeypadPos().isNull() && !m_floating->Dragging()) m_floating->MoveToFloatingPos();
+    if (m_floating->isVisible() && !KeypadPos().isNull() && !m_floating->Dragging())
+      m_floating->MoveToFloatingPos();
     return;
   }
   m_pad->setMinimumWidth(m_clientWidth);
@@ -395,21 +392,13 @@ void TKeypad::SpTBXSpeedButton1Click(TSpeedButton* Sender) {
   TSyntaxMemo* memo = frame->SyntaxMemo1;
   const TKeyDef& key = Keys[n];
   switch (key.Command) {
-    case TKeyCommand::Insert:
-      memo->InsertText(QString::fromUtf16(key.Inserts));
-      break;
+    case TKeyCommand::Insert: memo->InsertText(QString::fromUtf16(key.Inserts)); break;
     case TKeyCommand::DecimalSeparator:
       memo->InsertText(QString(QChar(Parser::FormatSettings.DecimalSeparator)));
       break;
-    case TKeyCommand::DeleteLastChar:
-      memo->ExecCommand(TEditorCommand::DeleteLastChar);
-      break;
-    case TKeyCommand::NewLine:
-      memo->ExecCommand(TEditorCommand::NewLine);
-      break;
-    case TKeyCommand::ClearAll:
-      memo->ExecCommand(TEditorCommand::ClearAll);
-      break;
+    case TKeyCommand::DeleteLastChar: memo->ExecCommand(TEditorCommand::DeleteLastChar); break;
+    case TKeyCommand::NewLine: memo->ExecCommand(TEditorCommand::NewLine); break;
+    case TKeyCommand::ClearAll: memo->ExecCommand(TEditorCommand::ClearAll); break;
   }
 }
 

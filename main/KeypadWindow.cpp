@@ -93,8 +93,7 @@ bool TKeypadWindow::event(QEvent* Event) {
         return Taken;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QFrame::event(Event);
 }
@@ -122,7 +121,9 @@ QPoint TKeypadWindow::Reachable(const QPoint& Pos) const {
   // manager adds anyway, which drags it too).
   const QPoint Inset = ClientPos(this) - pos();
   const QRect Frame(Pos - Inset, frameGeometry().size());
-  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() + layout()->contentsMargins().top() + m_strip->sizeHint().height()));
+  const QRect Handle(QPoint(0, 0), QSize(Frame.width(), Inset.y() + contentsMargins().top() +
+                                                            layout()->contentsMargins().top() +
+                                                            m_strip->sizeHint().height()));
   const QScreen* Screen = QGuiApplication::screenAt(Frame.center());
   if (!Screen) Screen = screen();
   if (!Screen) return Pos;
@@ -174,8 +175,7 @@ void TKeypadWindow::dragStrip(QEvent* Event) {
       moveTo(m_pos);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -184,11 +184,8 @@ bool TKeypadWindow::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseMove:
-      case QEvent::MouseButtonRelease:
-        dragStrip(Event);
-        return true;
-      default:
-        break;
+      case QEvent::MouseButtonRelease: dragStrip(Event); return true;
+      default: break;
     }
   }
   if (!isWindow() && Watched == parentWidget() && Event->type() == QEvent::Resize && isVisible())

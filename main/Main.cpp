@@ -71,8 +71,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   CreateToolBar();
   CreateStatusBar();
 
-  m_clipboardHasText = QApplication::clipboard()->mimeData() &&
-                       QApplication::clipboard()->mimeData()->hasText();
+  m_clipboardHasText =
+      QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
     const QMimeData* Data = QApplication::clipboard()->mimeData();
     m_clipboardHasText = Data && Data->hasText();
@@ -143,16 +143,19 @@ void TForm1::CreateActions() {
   ecCut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
   ecCopy1 = Make(QStringLiteral("&Copy"), "Copy", QStringLiteral("Copy|Copy selection to clipboard"));
   ecCopy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-  ecPaste1 = Make(QStringLiteral("&Paste"), "Paste", QStringLiteral("Paste|Paste clipboard to current position"));
+  ecPaste1 =
+      Make(QStringLiteral("&Paste"), "Paste", QStringLiteral("Paste|Paste clipboard to current position"));
   ecPaste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   ecClear1 = Make(QStringLiteral("&Clear"), "Delete", QStringLiteral("Clear|Clear current selection"));
   ecClear1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
   ecSelectAll1 = Make(QStringLiteral("Select &All"), nullptr);
-  const std::pair<QAction*, TEditorCommand> EditCommands[] = {
-      {ecUndo1, TEditorCommand::Undo},   {ecRedo1, TEditorCommand::Redo},
-      {ecCut1, TEditorCommand::Cut},     {ecCopy1, TEditorCommand::Copy},
-      {ecPaste1, TEditorCommand::Paste}, {ecClear1, TEditorCommand::ClearSelection},
-      {ecSelectAll1, TEditorCommand::SelectAll}};
+  const std::pair<QAction*, TEditorCommand> EditCommands[] = {{ecUndo1, TEditorCommand::Undo},
+                                                              {ecRedo1, TEditorCommand::Redo},
+                                                              {ecCut1, TEditorCommand::Cut},
+                                                              {ecCopy1, TEditorCommand::Copy},
+                                                              {ecPaste1, TEditorCommand::Paste},
+                                                              {ecClear1, TEditorCommand::ClearSelection},
+                                                              {ecSelectAll1, TEditorCommand::SelectAll}};
   for (const auto& [Action, Command] : EditCommands) {
     const TEditorCommand C = Command;
     connect(Action, &QAction::triggered, this, [this, C] {
@@ -274,13 +277,13 @@ void TForm1::CreateStatusBar() {
     Line->setFixedHeight(15);
     Bar->addWidget(Line);
   };
-  SpTBXLabelItem1 = Field("calc13", QStringLiteral("0 (0) "), QStringLiteral("Current Calc # (Total Calcs)"), 0,
-                          QStringLiteral("Position"));
+  SpTBXLabelItem1 = Field("calc13", QStringLiteral("0 (0) "), QStringLiteral("Current Calc # (Total Calcs)"),
+                          0, QStringLiteral("Position"));
   Separator();
   SpTBXLabelItem2 = Field("target13", QStringLiteral("A"), QStringLiteral("Decimal Digits"), 0,
                           QStringLiteral("Decimal digits"));
-  SpTBXLabelItem4 = Field("money13", QStringLiteral("A"), QStringLiteral("Target Currency"), 0,
-                          QStringLiteral("Currency"));
+  SpTBXLabelItem4 =
+      Field("money13", QStringLiteral("A"), QStringLiteral("Target Currency"), 0, QStringLiteral("Currency"));
   SpTBXLabelItem3 = Field("scale13", QStringLiteral("A"), QStringLiteral("Metric Prefix"), 0,
                           QStringLiteral("Metric prefix"));
   Separator();

@@ -75,19 +75,18 @@ class TForm1 : public QMainWindow, public TCalcHost, public TOptionsTarget {
   std::vector<TCalcState> UndoBox;
 
   // Action12 = Comment Mode (checkable)
-  QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr,
-          *Action5 = nullptr, *Action6 = nullptr, *Action7 = nullptr, *Action11 = nullptr,
-          *Action12 = nullptr;
-  QAction *FileExit1 = nullptr, *ecUndo1 = nullptr, *ecRedo1 = nullptr, *ecCut1 = nullptr,
-          *ecCopy1 = nullptr, *ecPaste1 = nullptr, *ecClear1 = nullptr, *ecSelectAll1 = nullptr;
+  QAction *Action1 = nullptr, *Action2 = nullptr, *Action3 = nullptr, *Action4 = nullptr, *Action5 = nullptr,
+          *Action6 = nullptr, *Action7 = nullptr, *Action11 = nullptr, *Action12 = nullptr;
+  QAction *FileExit1 = nullptr, *ecUndo1 = nullptr, *ecRedo1 = nullptr, *ecCut1 = nullptr, *ecCopy1 = nullptr,
+          *ecPaste1 = nullptr, *ecClear1 = nullptr, *ecSelectAll1 = nullptr;
   QAction *AboutAction = nullptr, *ToolbarAction = nullptr, *StatusbarAction = nullptr;
   QMenu *CalcMenu = nullptr, *EditMenu = nullptr, *ViewMenu = nullptr, *ToolsMenu = nullptr,
         *HelpMenu = nullptr;
   QToolBar* SpTBXToolbar1 = nullptr;
   QToolButton* KeypadButton = nullptr;
   // Status bar fields, left to right: position, decimals, currency, metric, formula.
-  TStatusLabel *SpTBXLabelItem1 = nullptr, *SpTBXLabelItem2 = nullptr,
-               *SpTBXLabelItem4 = nullptr, *SpTBXLabelItem3 = nullptr, *SpTBXLabelItem5 = nullptr;
+  TStatusLabel *SpTBXLabelItem1 = nullptr, *SpTBXLabelItem2 = nullptr, *SpTBXLabelItem4 = nullptr,
+               *SpTBXLabelItem3 = nullptr, *SpTBXLabelItem5 = nullptr;
 
   TAnnouncer* Announcer = nullptr;  // what a screen reader hears without the focus moving
   TKeypad* Keypad = nullptr;  // main/Keypad.h, the keypad tool window

@@ -14,9 +14,7 @@
 
 int TForm1::FrameCount() const { return ScrollBox1->ChildCount(); }
 
-TFrame1* TForm1::FrameByIndex(int Index) const {
-  return qobject_cast<TFrame1*>(ScrollBox1->ChildAt(Index));
-}
+TFrame1* TForm1::FrameByIndex(int Index) const { return qobject_cast<TFrame1*>(ScrollBox1->ChildAt(Index)); }
 
 // The Calc whose editor has the window's focus. While the menu bar holds the keyboard that
 // Calc stays the active one: the window's focus is then on the menu bar.

@@ -33,16 +33,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::FocusIn:
     case QEvent::Drop:
-    case QEvent::InputMethod:
-      ScheduleRefresh();
-      break;
-    default:
-      break;
+    case QEvent::InputMethod: ScheduleRefresh(); break;
+    default: break;
   }
   // A command taken while the menu bar holds the keyboard (Alt+letter, then Esc) hands the
   // keyboard back to the active Calc first: the bar would keep every key that follows.
-  if (event->type() == QEvent::Shortcut ||
-      (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !qobject_cast<QMenuBar*>(watched)))
+  if (event->type() == QEvent::Shortcut || (event->type() == QEvent::MouseButtonPress &&
+                                            watched->isWidgetType() && !qobject_cast<QMenuBar*>(watched)))
     TakeKeyboardFromMenuBar();
   // The "&Keypad" item of the View menu has a submenu and can still be clicked itself.
   if (watched == ViewMenu && event->type() == QEvent::MouseButtonRelease && Keypad) {

@@ -111,10 +111,11 @@ TForm2::~TForm2() {
 void TForm2::BuildGeneralTab() {
   auto* page = new QWidget;
   auto* group = new QGroupBox(QStringLiteral("UI Settings"), page);
-  ComboBox4 = NewList(group, "ComboBox4",
-                      {QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
-                       QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24")},
-                      4);
+  ComboBox4 =
+      NewList(group, "ComboBox4",
+              {QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
+               QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24")},
+              4);
   ComboBox5 = NewList(group, "ComboBox5",
                       {QStringLiteral("Extra Small"), QStringLiteral("Small"), QStringLiteral("Medium"),
                        QStringLiteral("Large"), QStringLiteral("Extra Large")},
@@ -147,13 +148,16 @@ void TForm2::BuildGeneralTab() {
 void TForm2::BuildFormatTab() {
   auto* page = new QWidget;
   auto* group = new QGroupBox(QStringLiteral("Local Settings"), page);
-  ComboBox1 = NewList(group, "ComboBox1",
-                      {QStringLiteral("System"), QStringLiteral("Period (.)"), QStringLiteral("Comma(,)")}, 0);
-  ComboBox2 = NewList(group, "ComboBox2", {QStringLiteral("System"), QStringLiteral("$1"), QStringLiteral("1$")}, 0);
-  ComboBox7 = NewList(group, "ComboBox7",
-                      {QStringLiteral("None"), QStringLiteral("System"), QStringLiteral("Space ( )"),
-                       QStringLiteral("Comma (,)"), QStringLiteral("Period (.)"), QStringLiteral("Apostroph (')")},
-                      1);
+  ComboBox1 =
+      NewList(group, "ComboBox1",
+              {QStringLiteral("System"), QStringLiteral("Period (.)"), QStringLiteral("Comma(,)")}, 0);
+  ComboBox2 =
+      NewList(group, "ComboBox2", {QStringLiteral("System"), QStringLiteral("$1"), QStringLiteral("1$")}, 0);
+  ComboBox7 =
+      NewList(group, "ComboBox7",
+              {QStringLiteral("None"), QStringLiteral("System"), QStringLiteral("Space ( )"),
+               QStringLiteral("Comma (,)"), QStringLiteral("Period (.)"), QStringLiteral("Apostroph (')")},
+              1);
   auto* form = new QFormLayout(group);
   form->addRow(NewLabel(QStringLiteral("Decimal Separator"), ComboBox1), ComboBox1);
   form->addRow(NewLabel(QStringLiteral("Currency Format"), ComboBox2), ComboBox2);
@@ -200,7 +204,8 @@ void TForm2::BuildOutputTab() {
   // Two boxes read "Auto": their spoken names say which group they belong to.
   CheckBox9->setAccessibleName(QStringLiteral("Auto decimal digits"));
   SpinEdit1->setAccessibleName(QStringLiteral("Decimal digits"));
-  SpinEdit1->setAccessibleDescription(QStringLiteral("Number of decimal digits, 0 to 18, used when Auto is off"));
+  SpinEdit1->setAccessibleDescription(
+      QStringLiteral("Number of decimal digits, 0 to 18, used when Auto is off"));
   auto* digitsRow = new QHBoxLayout(digits);
   digitsRow->addWidget(CheckBox9);
   digitsRow->addWidget(SpinEdit1);
@@ -222,9 +227,11 @@ void TForm2::BuildOutputTab() {
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
   RadioGroup1Items = new QButtonGroup(RadioGroup1);
   auto* grid = new QGridLayout(RadioGroup1);
-  const QString items[] = {QStringLiteral("None"), QStringLiteral("Auto"), QStringLiteral("k"), QStringLiteral("M")};
-  const QString descriptions[] = {QStringLiteral("No metric prefix"), QStringLiteral("Metric prefix chosen by size"),
-                                  QStringLiteral("Results in thousands"), QStringLiteral("Results in millions")};
+  const QString items[] = {QStringLiteral("None"), QStringLiteral("Auto"), QStringLiteral("k"),
+                           QStringLiteral("M")};
+  const QString descriptions[] = {
+      QStringLiteral("No metric prefix"), QStringLiteral("Metric prefix chosen by size"),
+      QStringLiteral("Results in thousands"), QStringLiteral("Results in millions")};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(items[i], RadioGroup1);
     item->setAccessibleDescription(descriptions[i]);
@@ -280,7 +287,8 @@ void TForm2::FormCreate() {
 void TForm2::OptionsExecute() {
   using namespace Parser;
   long long lines = 0;
-  for (int i = 0; i < m_target->FrameCount(); ++i) lines += m_target->FrameByIndex(i)->SyntaxMemo1->LineCount();
+  for (int i = 0; i < m_target->FrameCount(); ++i)
+    lines += m_target->FrameByIndex(i)->SyntaxMemo1->LineCount();
   const TBusyCursor busy(lines > TBusyCursor::LongWorkLines);  // every Calc is evaluated again
   m_target->BeginUpdate();
   m_target->SetFontSize(10 + 2 * ComboBox4->currentIndex());
@@ -340,10 +348,8 @@ QPoint TForm2::BesidePosition(const QRect& mainFrame, const QSize& dialogFrame, 
   const int w = dialogFrame.width(), h = dialogFrame.height();
   // Top aligned with the main window, slid up when it would leave the screen.
   const int top = qMax(available.top(), qMin(mainFrame.top(), available.bottom() + 1 - h));
-  if (mainFrame.right() + gap + w <= available.right())
-    return {mainFrame.right() + 1 + gap, top};
-  if (mainFrame.left() - gap - w >= available.left())
-    return {mainFrame.left() - gap - w, top};
+  if (mainFrame.right() + gap + w <= available.right()) return {mainFrame.right() + 1 + gap, top};
+  if (mainFrame.left() - gap - w >= available.left()) return {mainFrame.left() - gap - w, top};
   // Below, or as low as the screen allows when even that does not fit.
   const int left = qMax(available.left(), qMin(mainFrame.left(), available.right() + 1 - w));
   return {left, qMax(available.top(), qMin(mainFrame.bottom() + 1 + gap, available.bottom() + 1 - h))};

@@ -40,8 +40,8 @@ class TForm2 : public QDialog {
   QComboBox* ComboBox7 = nullptr;  // Thousand Separator
 
   // "Input": the six input rules, in the engine's order
-  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr,
-            *CheckBox4 = nullptr, *CheckBox5 = nullptr, *CheckBox6 = nullptr;
+  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr, *CheckBox4 = nullptr,
+            *CheckBox5 = nullptr, *CheckBox6 = nullptr;
 
   // "Output"
   QCheckBox* CheckBox9 = nullptr;   // Decimal Digits "Auto"

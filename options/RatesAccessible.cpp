@@ -32,7 +32,8 @@ class TRatesMemoAccessible : public TAccessibleText {
       ++Line;
     const QTextBlock Block = memo()->document()->findBlockByNumber(Line);
     QTextCursor C = memo()->textCursor();
-    C.setPosition(Block.position() + std::clamp(Position - Block.position() - prefix(Line + 1), 0, Block.length() - 1));
+    C.setPosition(Block.position() +
+                  std::clamp(Position - Block.position() - prefix(Line + 1), 0, Block.length() - 1));
     memo()->setTextCursor(C);
   }
 
@@ -41,7 +42,8 @@ class TRatesMemoAccessible : public TAccessibleText {
     const QString Signs = QString::fromStdU16String(Parser::CurrencySigns);
     QStringList Lines;
     for (int I = 0; I < memo()->document()->blockCount(); ++I)
-      Lines << (I < Signs.size() ? QString(Signs[I]) : QStringLiteral(" ")) + QLatin1Char(' ') + memo()->LineText(I);
+      Lines << (I < Signs.size() ? QString(Signs[I]) : QStringLiteral(" ")) + QLatin1Char(' ') +
+                   memo()->LineText(I);
     return Lines.join(QLatin1Char('\n'));
   }
 

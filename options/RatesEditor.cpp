@@ -111,7 +111,8 @@ QSize TRatesMemo::sizeHint() const {
   // carries the bottom document margin; the top one is added here, and the one pixel that
   // QPlainTextEdit keeps back before it calls the last line fully visible.
   qreal lines = 0;
-  for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) lines += blockBoundingRect(b).height();
+  for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next())
+    lines += blockBoundingRect(b).height();
   const QMargins m = contentsMargins();
   const int h = qCeil(lines + document()->documentMargin()) + 1 + m.top() + m.bottom();
   const int w = gutterWidth() + fontMetrics().averageCharWidth() * 12 + m.left() + m.right();
@@ -208,7 +209,8 @@ void TRateEntry::keyPressEvent(QKeyEvent* event) {
   }
   const QString typed = event->text();
   // Shortcuts (paste among them) are no typed characters.
-  bool printable = !typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  bool printable =
+      !typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   for (QChar c : typed) printable = printable && c.isPrint();
   if (printable) {
     event->accept();
@@ -317,9 +319,11 @@ void TRatesEditor::SyntaxMemo1CaretPosChanged() {
 void TRatesEditor::UpdateSpokenNames() {
   QStringList lines;
   const QStringList rates = Lines();
-  for (int i = 0; i < rates.size(); ++i) lines << SyntaxMemo1GetLineNumberStr(i) + QLatin1Char(' ') + rates[i];
+  for (int i = 0; i < rates.size(); ++i)
+    lines << SyntaxMemo1GetLineNumberStr(i) + QLatin1Char(' ') + rates[i];
   SyntaxMemo1->setAccessibleDescription(lines.join(QStringLiteral(", ")));
-  SyntaxEdit1->setAccessibleName(QStringLiteral("Rate of ") + SyntaxMemo1GetLineNumberStr(SyntaxMemo1->CurrentLine()));
+  SyntaxEdit1->setAccessibleName(QStringLiteral("Rate of ") +
+                                 SyntaxMemo1GetLineNumberStr(SyntaxMemo1->CurrentLine()));
 }
 
 void TRatesEditor::SyntaxMemo1KeyDown(QKeyEvent* Key, bool& Handled) {

@@ -4,7 +4,9 @@
 
 const char* const VersionResourcePath = ":/version/1";
 
-void ReadFileVersion(TFileVersion& Version) { ReadFileVersion(Version, QString::fromLatin1(VersionResourcePath)); }
+void ReadFileVersion(TFileVersion& Version) {
+  ReadFileVersion(Version, QString::fromLatin1(VersionResourcePath));
+}
 
 void ReadFileVersion(TFileVersion& Version, const QString& resourcePath) {
   Version = TFileVersion();

@@ -35,8 +35,10 @@ QString TAccessibleText::text(int Start, int End) const {
 int TAccessibleText::characterCount() const { return int(SpokenText().size()); }
 
 // A line is read without its line break.
-QString TAccessibleText::textAtOffset(int Offset, QAccessible::TextBoundaryType Type, int* Start, int* End) const {
-  if (Type != QAccessible::LineBoundary) return QAccessibleTextInterface::textAtOffset(Offset, Type, Start, End);
+QString TAccessibleText::textAtOffset(int Offset, QAccessible::TextBoundaryType Type, int* Start,
+                                      int* End) const {
+  if (Type != QAccessible::LineBoundary)
+    return QAccessibleTextInterface::textAtOffset(Offset, Type, Start, End);
   const QString T = SpokenText();
   Offset = std::clamp(Offset, 0, int(T.size()));
   *Start = int(T.lastIndexOf(QLatin1Char('\n'), Offset - 1)) + 1;

@@ -8,7 +8,8 @@ namespace {
 
 class TAnnouncerAccessible : public QAccessibleWidget {
  public:
-  explicit TAnnouncerAccessible(TAnnouncer* Announcer) : QAccessibleWidget(Announcer, QAccessible::Notification) {}
+  explicit TAnnouncerAccessible(TAnnouncer* Announcer)
+      : QAccessibleWidget(Announcer, QAccessible::Notification) {}
   QString text(QAccessible::Text Type) const override {
     if (Type == QAccessible::Name) return static_cast<TAnnouncer*>(widget())->Text();
     return QAccessibleWidget::text(Type);

@@ -30,11 +30,10 @@ int placeFromKey(int Key, bool Shift) {
   if (Key >= Qt::Key_1 && Key <= Qt::Key_9) return Key - Qt::Key_1 + 1;
   if (Key == Qt::Key_0) return 10;
   if (!Shift) return -1;
-  static const int shifted[13] = {Qt::Key_AsciiTilde,  Qt::Key_Exclam,     Qt::Key_At,
-                                  Qt::Key_NumberSign,  Qt::Key_Dollar,     Qt::Key_Percent,
-                                  Qt::Key_AsciiCircum, Qt::Key_Ampersand,  Qt::Key_Asterisk,
-                                  Qt::Key_ParenLeft,   Qt::Key_ParenRight, Qt::Key_Underscore,
-                                  Qt::Key_Plus};
+  static const int shifted[13] = {
+      Qt::Key_AsciiTilde, Qt::Key_Exclam,      Qt::Key_At,        Qt::Key_NumberSign, Qt::Key_Dollar,
+      Qt::Key_Percent,    Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,   Qt::Key_ParenLeft,
+      Qt::Key_ParenRight, Qt::Key_Underscore,  Qt::Key_Plus};
   for (int i = 0; i < 13; ++i)
     if (shifted[i] == Key) return i;
   return -1;

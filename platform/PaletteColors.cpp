@@ -82,17 +82,21 @@ QColor CommentTextColor(const QPalette& P) {
 }
 
 QColor ButtonShadowColor(const QPalette& P) {
-  const QColor Start = IsDarkPalette(P) ? mix(base(P), text(P), 0.2) : P.color(QPalette::Active, QPalette::Dark);
+  const QColor Start =
+      IsDarkPalette(P) ? mix(base(P), text(P), 0.2) : P.color(QPalette::Active, QPalette::Dark);
   return towardTextToContrast(Start, MarkContrast, P);
 }
 
-QColor ResultTextColor(const QPalette& P) { return towardTextToContrast(ButtonShadowColor(P), TextContrast, P); }
+QColor ResultTextColor(const QPalette& P) {
+  return towardTextToContrast(ButtonShadowColor(P), TextContrast, P);
+}
 
 QColor HintTextColor(const QPalette& P) { return ResultTextColor(P); }
 
 QColor ActiveBarColor(const QPalette& P) {
   const QColor Highlight = P.color(QPalette::Active, QPalette::Highlight);
-  if (worstContrast(Highlight, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= MarkContrast) return Highlight;
+  if (worstContrast(Highlight, {base(P), ActiveCalcColor(P), CommentModeCalcColor(P)}) >= MarkContrast)
+    return Highlight;
   return text(P);
 }
 
@@ -104,11 +108,12 @@ QColor ErrorTextColor(const QPalette& P) {
 
 QColor KeypadCaptionColor(const QColor& Designed, const QPalette& P) {
   if (!IsDarkPalette(P)) return Designed;
-  return shiftToContrast(Designed, TextContrast,
-                         {P.color(QPalette::Active, QPalette::Button),
-                          P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
-                          P.color(QPalette::Active, QPalette::Window)},
-                         true);
+  return shiftToContrast(
+      Designed, TextContrast,
+      {P.color(QPalette::Active, QPalette::Button),
+       P.color(QPalette::Active, QPalette::Button).lighter(150),  // styles shade and light buttons
+       P.color(QPalette::Active, QPalette::Window)},
+      true);
 }
 
 QColor KeypadFaceColor(const QPalette& P) {

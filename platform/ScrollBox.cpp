@@ -269,7 +269,8 @@ void TScrollBox::RemoveChild(QWidget* Child) {
   if (Index < 0) return;
   blockOf(Child)->Layout->removeWidget(Child);
   QMetaObject::invokeMethod(this, [this] { dropEmptyBlocks(); }, Qt::QueuedConnection);
-  const auto Tall = std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
+  const auto Tall =
+      std::remove_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
   if (Tall != m_tall.end()) {
     m_tall.erase(Tall, m_tall.end());
     place();  // the range shrinks by far more than the widget's height
@@ -329,7 +330,8 @@ void TScrollBox::MoveChild(QWidget* Child, int Index) {
 void TScrollBox::UpdateTall(QWidget* Child) {
   auto* Tall = dynamic_cast<TTallChild*>(Child);
   const bool IsTall = Tall && blockOf(Child) && Tall->FullHeight() > Child->height();
-  const auto It = std::find_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
+  const auto It =
+      std::find_if(m_tall.begin(), m_tall.end(), [Child](const TTall& T) { return T.Widget == Child; });
   if (IsTall && It == m_tall.end()) m_tall.push_back({Child, Tall});
   if (!IsTall && It != m_tall.end()) m_tall.erase(It);
 }
@@ -340,7 +342,8 @@ std::vector<TScrollBox::TSpan> TScrollBox::tallSpans() const {
   for (const TTall& T : m_tall) {
     // A child being destroyed has left the list already, or is no longer a widget.
     if (!T.Widget || !blockOf(T.Widget)) continue;
-    Spans.push_back({T.Child, T.Widget->parentWidget()->y() + T.Widget->y(), T.Widget->height(), std::max<qint64>(T.Child->FullHeight(), T.Widget->height())});
+    Spans.push_back({T.Child, T.Widget->parentWidget()->y() + T.Widget->y(), T.Widget->height(),
+                     std::max<qint64>(T.Child->FullHeight(), T.Widget->height())});
   }
   std::sort(Spans.begin(), Spans.end(), [](const TSpan& A, const TSpan& B) { return A.Top < B.Top; });
   return Spans;
@@ -429,7 +432,8 @@ void TScrollBox::scrollContentsBy(int, int) {
   // The bar moved by the user (a drag, a click on the trough or an arrow).
   if (m_settingBar) return;
   const QScrollBar* Bar = verticalScrollBar();
-  const qint64 Pos = Bar->value() == Bar->maximum() ? ScrollRange() - ClientHeight() : qint64(Bar->value()) * m_scale;
+  const qint64 Pos =
+      Bar->value() == Bar->maximum() ? ScrollRange() - ClientHeight() : qint64(Bar->value()) * m_scale;
   SetScrollPos(Pos);
 }
 
@@ -523,8 +527,7 @@ bool TScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
       case QEvent::MouseButtonDblClick:
         if (OnDblClick) OnDblClick();
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   return QAbstractScrollArea::eventFilter(Watched, Event);

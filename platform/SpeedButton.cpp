@@ -81,8 +81,8 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
     return;
   }
   P.setFont(m_captionFont);
-  P.setPen(m_captionColor.isValid() && isEnabled() ? m_captionColor
-                                                   : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                                                     QPalette::ButtonText));
+  P.setPen(m_captionColor.isValid() && isEnabled()
+               ? m_captionColor
+               : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   P.drawText(R, Qt::AlignCenter | Qt::TextSingleLine, text());
 }

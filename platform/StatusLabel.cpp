@@ -31,7 +31,8 @@ class TStatusSeparatorAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* statusLabelFactory(const QString& Key, QObject* Object) {
-  if (Key == QLatin1String("TStatusLabel")) return new TStatusLabelAccessible(static_cast<TStatusLabel*>(Object));
+  if (Key == QLatin1String("TStatusLabel"))
+    return new TStatusLabelAccessible(static_cast<TStatusLabel*>(Object));
   if (Key == QLatin1String("TStatusSeparator"))
     return new TStatusSeparatorAccessible(static_cast<TStatusSeparator*>(Object));
   return nullptr;

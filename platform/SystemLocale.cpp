@@ -23,8 +23,8 @@ Parser::TFormatSettings SystemFormatSettings() {
   if (group) settings.ThousandSeparator = group;
   settings.ThousandSeparator = Parser::ShownThousandSeparator(settings.ThousandSeparator);
   // The positive currency format uses the same four codes: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
-  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_ICURRENCY, item, 8) == 2 &&
-      item[0] >= L'0' && item[0] <= L'3')
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_ICURRENCY, item, 8) == 2 && item[0] >= L'0' &&
+      item[0] <= L'3')
     settings.CurrencyFormat = uint8_t(item[0] - L'0');
   return settings;
 }

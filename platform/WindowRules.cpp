@@ -52,7 +52,8 @@ void KeepOffTaskbar(QWidget* Window) {
     const xcb_atom_t A = atom(C, Name);
     if (A != XCB_ATOM_NONE && std::find(Atoms.begin(), Atoms.end(), A) == Atoms.end()) Atoms.push_back(A);
   }
-  xcb_change_property(C, XCB_PROP_MODE_REPLACE, Id, State, XCB_ATOM_ATOM, 32, uint32_t(Atoms.size()), Atoms.data());
+  xcb_change_property(C, XCB_PROP_MODE_REPLACE, Id, State, XCB_ATOM_ATOM, 32, uint32_t(Atoms.size()),
+                      Atoms.data());
   xcb_flush(C);
 #else
   Q_UNUSED(Window);
@@ -78,7 +79,8 @@ QPoint CentreOver(const QRect& OwnerFrame, const QSize& Frame, const QRect& Avai
 }
 
 QSize FrameDecoration(const QWidget* Window, const QWidget* Guess) {
-  if (Window->frameGeometry() != Window->geometry() || !Guess) return Window->frameGeometry().size() - Window->size();
+  if (Window->frameGeometry() != Window->geometry() || !Guess)
+    return Window->frameGeometry().size() - Window->size();
   return Guess->frameGeometry().size() - Guess->size();
 }
 

@@ -58,10 +58,12 @@ int main(int argc, char* argv[]) {
   }
   Settle();
   Out << "bytes per deleted two-line Calc in the undo store (" << Deleted
-      << "): " << (Rss() - BeforeDeleted) / Deleted << "\n" << Qt::flush;
+      << "): " << (Rss() - BeforeDeleted) / Deleted << "\n"
+      << Qt::flush;
 
   constexpr int Lines = 1000000;
-  QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(Lines - 1) + QStringLiteral("12345.67"));
+  QApplication::clipboard()->setText(QStringLiteral("12345.67\n").repeated(Lines - 1) +
+                                     QStringLiteral("12345.67"));
   Settle();
   TFrame1* Calc = Form1->FrameByIndex(0);
   Calc->Activate();
@@ -110,17 +112,20 @@ int main(int argc, char* argv[]) {
     Settle();
     Cycles.push_back(Rss());
   }
-  Out << "resident bytes added per paste-and-clear cycle: " << (Cycles.back() - Cycles.front()) / (Cycles.size() - 1)
-      << "\n" << Qt::flush;
+  Out << "resident bytes added per paste-and-clear cycle: "
+      << (Cycles.back() - Cycles.front()) / (Cycles.size() - 1) << "\n"
+      << Qt::flush;
 
   Form1->Action2->trigger();  // Delete Calc: into the undo store
   Settle();
-  Out << "bytes per line of the same Calc in the undo store: " << (Rss() - Before) / Lines << "\n" << Qt::flush;
+  Out << "bytes per line of the same Calc in the undo store: " << (Rss() - Before) / Lines << "\n"
+      << Qt::flush;
   QElapsedTimer Timer;
   Timer.start();
   Form1->Action5->trigger();  // Undelete, up to the drawn Calc
   Settle();
-  Out << "undelete of the " << Lines << "-line Calc, drawn: " << double(Timer.nsecsElapsed()) / 1e6 << " ms\n";
+  Out << "undelete of the " << Lines << "-line Calc, drawn: " << double(Timer.nsecsElapsed()) / 1e6
+      << " ms\n";
   if (Form1->ActiveFrame()->Output != Result) QTextStream(stderr) << "undelete lost the result\n";
   ShutDown();
   return 0;

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   const QString Mark = QString::fromUtf16(u"\u2009+");
   const QString Result = QString::fromUtf16(u"\u2009=\u2009") + QStringLiteral("4,975,075.00");
   Memo->OnAfterCalcLineInfo = [&](TLineInfo& Info) {
-    Info.AddWidth(int(Analyzer.TextWidth(TSyntAnalyzer::Value, Info.Line < Memo->LineCount() - 1 ? Mark : Result)));
+    Info.AddWidth(
+        int(Analyzer.TextWidth(TSyntAnalyzer::Value, Info.Line < Memo->LineCount() - 1 ? Mark : Result)));
   };
   const auto Resize = [&] {
     const int Width = Area.viewport()->width();
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
   };
   Memo->OnChange = Resize;
   Memo->OnResize = Resize;
-  Memo->OnCaretPosChanged = [&] { Area.ensureVisible(0, Memo->TextPosToPixels(0, Memo->CaretLine()).y(), 0, 40); };
+  Memo->OnCaretPosChanged = [&] {
+    Area.ensureVisible(0, Memo->TextPosToPixels(0, Memo->CaretLine()).y(), 0, 40);
+  };
 
   int Painted = 0;
   Memo->OnAfterLineDraw = [&](QPainter&, const QRect&, int) { ++Painted; };
@@ -94,7 +97,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   Memo->viewport()->repaint();
   const long long After = Rss();
-  QTextStream(stdout) << "editor memory per line of 1000000 lines of \"12345.67\": " << double(After - Before) / 1e6 << " bytes\n";
+  QTextStream(stdout) << "editor memory per line of 1000000 lines of \"12345.67\": "
+                      << double(After - Before) / 1e6 << " bytes\n";
   Memo->setPlainText(QString());
 
   QStringList Lines;
@@ -153,8 +157,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const double Widths = Ms(Timer) - Edit;
   Memo->viewport()->repaint();  // synchronous; Qt clips it to the visible part
-  Out << "paste 1000000 lines -> drawn: " << Ms(Timer) << " ms (edit " << Edit << ", widths and layout " << Widths
-      << ")\n";
+  Out << "paste 1000000 lines -> drawn: " << Ms(Timer) << " ms (edit " << Edit << ", widths and layout "
+      << Widths << ")\n";
   Timer.restart();
   Memo->SetCaretStrPos(0);
   Memo->InsertText(QStringLiteral("5"));
@@ -170,7 +174,8 @@ int main(int argc, char** argv) {
     return CpuMs() - Start;
   };
   for (const bool OneLine : {false, true}) {
-    const QString Terms = OneLine ? QStringLiteral("1+").repeated(500000) : QStringLiteral("1+\n").repeated(500000);
+    const QString Terms =
+        OneLine ? QStringLiteral("1+").repeated(500000) : QStringLiteral("1+\n").repeated(500000);
     const char* Shape = OneLine ? "one line" : "lines";
     Memo->SetText(QString());
     QApplication::processEvents();

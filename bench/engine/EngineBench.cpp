@@ -125,8 +125,10 @@ String ShapeText(const TShape& shape, int lines) {
     if (i) s += u'\n';
     if (shape.EmptyMiddle && i == lines / 2) continue;
     if (shape.Span && i == lines / 2) s += u'(';
-    if (shape.Middle && i == lines / 2) s += shape.Middle;
-    else s += shape.Brackets && i % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
+    if (shape.Middle && i == lines / 2)
+      s += shape.Middle;
+    else
+      s += shape.Brackets && i % 4 == 0 ? u"(1234.5+6)*2" : u"12345.67";
     if (shape.Span && i == lines / 2 + shape.Span - 1) s += u')';
   }
   if (shape.EmptyLast) s += u'\n';
@@ -204,7 +206,8 @@ int main(int argc, char** argv) {
     const bool full = argc > 2 && std::strcmp(argv[2], "--full") == 0;
     for (int lines : {100000, 1000000})
       for (const TShape& shape : Shapes) {
-        std::printf("%d %.3f%s%s\n", lines, KeyPress(lines, 9, shape, full), *shape.Name ? " " : "", shape.Name);
+        std::printf("%d %.3f%s%s\n", lines, KeyPress(lines, 9, shape, full), *shape.Name ? " " : "",
+                    shape.Name);
         std::fflush(stdout);
       }
     ParserState.Clear();
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
         double t = Run(c.Text, lines, shown, formulaLength);
         if (t < best) best = t;
       }
-      std::printf("%-14s %10d %12.1f  %s (formula %zu)\n", c.Name, lines, best,
-                  Narrow(shown).c_str(), formulaLength);
+      std::printf("%-14s %10d %12.1f  %s (formula %zu)\n", c.Name, lines, best, Narrow(shown).c_str(),
+                  formulaLength);
     }
   }
   std::printf("\n%-14s %10s %12s %12s  (CPU, median of %d)\n", "key press", "lines", "ns/line", "ms",

@@ -84,7 +84,8 @@ QString ShapeText(TShape Shape, int Lines) {
   for (int I = 0; I < Lines; ++I) {
     if (I > 0) Text += QLatin1Char('\n');
     if (Shape == TShape::EmptyMiddle && I == Lines / 2) continue;
-    Text += Shape == TShape::Brackets && I % 4 == 0 ? QStringLiteral("(1234.5+6)*2") : QStringLiteral("12345.67");
+    Text +=
+        Shape == TShape::Brackets && I % 4 == 0 ? QStringLiteral("(1234.5+6)*2") : QStringLiteral("12345.67");
   }
   // Every line started with Enter leaves the Calc so.
   if (Shape == TShape::EmptyLast) Text += QLatin1Char('\n');
@@ -108,11 +109,13 @@ double KeyPress(int Lines, int Runs, TShape Shape = TShape::Plain) {
   Frame->SyntaxMemo1->SetText(ShapeText(Shape, Lines));
   const bool AtTop = Shape == TShape::TypeTop || Shape == TShape::BackspaceTop;
   // Backspace at the top deletes the first character: the caret stands after it.
-  Frame->SyntaxMemo1->SetCaretStrPos(AtTop ? (Shape == TShape::BackspaceTop ? 1 : 0) : Frame->SyntaxMemo1->TextLength());
+  Frame->SyntaxMemo1->SetCaretStrPos(AtTop ? (Shape == TShape::BackspaceTop ? 1 : 0)
+                                           : Frame->SyntaxMemo1->TextLength());
   Settle();
   const bool Backspace = Shape == TShape::BackspaceEnd || Shape == TShape::BackspaceTop;
   // The character that Backspace deletes, typed back after it.
-  const QString Deleted = Backspace ? Frame->SyntaxMemo1->PlainText(Frame->SyntaxMemo1->CaretStrPos() - 1, 1) : QString();
+  const QString Deleted =
+      Backspace ? Frame->SyntaxMemo1->PlainText(Frame->SyntaxMemo1->CaretStrPos() - 1, 1) : QString();
   std::vector<double> Times;
   for (int Run = 0; Run < Runs; ++Run) {
     const TCpuTimer Timer;
@@ -182,8 +185,9 @@ int Scale() {
   QTextStream Out(stdout);
   for (int Lines : {100000, 1000000})
     for (const TShapeInfo& S : Shapes)
-      Out << "key " << Lines << " lines" << (*S.Name ? " " : "") << S.Name << ": " << KeyPress(Lines, Runs, S.Shape)
-          << " ms\n" << Qt::flush;
+      Out << "key " << Lines << " lines" << (*S.Name ? " " : "") << S.Name << ": "
+          << KeyPress(Lines, Runs, S.Shape) << " ms\n"
+          << Qt::flush;
   Out << "new calc with 10 calcs: " << NewCalc(10, Runs) << " ms\n" << Qt::flush;
   Out << "new calc with 1000 calcs: " << NewCalc(1000, Runs) << " ms\n" << Qt::flush;
   const auto [Create1000, Create2000] = CreateCalcsAndTwice(1000, Runs);
@@ -207,7 +211,8 @@ int main(int argc, char* argv[]) {
     TShape Shape = TShape::Plain;
     for (const TShapeInfo& S : Shapes)
       if (I + 2 < argc && App.arguments().at(I + 2) == QLatin1String(S.Name)) Shape = S.Shape;
-    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(), std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS")), Shape)
+    QTextStream(stdout) << KeyPress(App.arguments().at(I + 1).toInt(),
+                                    std::max(7, qEnvironmentVariableIntValue("BENCH_RUNS")), Shape)
                         << " ms\n";
     return 0;
   }
@@ -259,8 +264,9 @@ int main(int argc, char* argv[]) {
       return 1;
     }
 
-    if (Run == 0) QTextStream(stdout) << "after the paste: scroll position " << Form1->ScrollBox1->ScrollPos()
-                                      << " of " << Form1->ScrollBox1->verticalScrollBar()->maximum() << "\n";
+    if (Run == 0)
+      QTextStream(stdout) << "after the paste: scroll position " << Form1->ScrollBox1->ScrollPos() << " of "
+                          << Form1->ScrollBox1->verticalScrollBar()->maximum() << "\n";
     // From the caret's place (the last line), scroll one page up at a time.
     QScrollBar* Bar = Form1->ScrollBox1->verticalScrollBar();
     std::vector<double> Pages;
@@ -279,8 +285,9 @@ int main(int argc, char* argv[]) {
   Out << "paste 10000 lines -> drawn result: " << Median(PasteTimes) << " ms (median of " << Runs << ")\n";
   Out << "  of which the edit itself (insertion, evaluation, height): " << Median(EditTimes) << " ms\n";
   Out << "  re-evaluating the 10000-line Calc alone: " << Median(EvaluationTimes) << " ms\n";
-  Out << "repaint after a one-page scroll:   " << Median(ScrollTimes) << " ms (median of " << Runs << "), at most "
-      << LinesPerPage << " lines drawn, scroll position " << Form1->ScrollBox1->ScrollPos() << "\n";
+  Out << "repaint after a one-page scroll:   " << Median(ScrollTimes) << " ms (median of " << Runs
+      << "), at most " << LinesPerPage << " lines drawn, scroll position " << Form1->ScrollBox1->ScrollPos()
+      << "\n";
   ShutDown();
   return 0;
 }

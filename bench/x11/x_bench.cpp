@@ -309,7 +309,9 @@ class Session {
     m_damage = XDamageCreate(dpy, client, XDamageReportNonEmpty);
   }
 
-  void idle(double ms) { waitFor(ms, [](const XEvent&) { return false; }); }
+  void idle(double ms) {
+    waitFor(ms, [](const XEvent&) { return false; });
+  }
   std::string currentTitle() const { return title(m_client); }
   double rss() const { return rssBytes(m_pid); }
 
@@ -343,7 +345,8 @@ class Session {
     f.measured = true;
     f.cpu = cpuMs(m_pid) - cpu0;
     if (!drawn) {
-      std::fprintf(stderr, "x_bench: a key brought no repaint in %.0f ms (title %s)\n", timeoutMs, currentTitle().c_str());
+      std::fprintf(stderr, "x_bench: a key brought no repaint in %.0f ms (title %s)\n", timeoutMs,
+                   currentTitle().c_str());
       f.wall = timeoutMs;
     } else {
       f.wall = std::max(drawn, titled) - t0;
@@ -703,9 +706,10 @@ int main(int argc, char** argv) {
   else if (argc == 5 && std::strcmp(argv[1], "start") == 0)
     rc = start(std::max(1, std::atoi(argv[2])), argv[3], argv[4]);
   else
-    std::fprintf(stderr,
-                 "usage: x_bench keys PROGRAM LINES RUNS [SHAPES] | x_bench line PROGRAM TERMS RUNS TIMEOUT | "
-                 "x_bench start RUNS PROGRAM OTHER\n");
+    std::fprintf(
+        stderr,
+        "usage: x_bench keys PROGRAM LINES RUNS [SHAPES] | x_bench line PROGRAM TERMS RUNS TIMEOUT | "
+        "x_bench start RUNS PROGRAM OTHER\n");
   XCloseDisplay(dpy);
   return rc;
 }

@@ -183,13 +183,17 @@ void TestCalcInput::digitRowLayout_data() {
   QTest::newRow("backspace") << 0u << int(Qt::Key_Backspace) << none << "\b" << "1";
 
   // Upper row: Shift, with the identities a US layout reports for the shifted keys.
-  const struct { int key; const char* text; const char16_t* expected; } shifted[] = {
-      {Qt::Key_AsciiTilde, "~", u"12₽"}, {Qt::Key_Exclam, "!", u"12¥"},
-      {Qt::Key_At, "@", u"12£"},         {Qt::Key_NumberSign, "#", u"12€"},
-      {Qt::Key_Dollar, "$", u"12$"},     {Qt::Key_Percent, "%", u"12%"},
+  const struct {
+    int key;
+    const char* text;
+    const char16_t* expected;
+  } shifted[] = {
+      {Qt::Key_AsciiTilde, "~", u"12₽"},  {Qt::Key_Exclam, "!", u"12¥"},
+      {Qt::Key_At, "@", u"12£"},          {Qt::Key_NumberSign, "#", u"12€"},
+      {Qt::Key_Dollar, "$", u"12$"},      {Qt::Key_Percent, "%", u"12%"},
       {Qt::Key_AsciiCircum, "^", u"12k"}, {Qt::Key_Ampersand, "&", u"12M"},
-      {Qt::Key_Asterisk, "*", u"12*"},   {Qt::Key_ParenLeft, "(", u"12("},
-      {Qt::Key_ParenRight, ")", u"12)"}, {Qt::Key_Underscore, "_", u"12/"},
+      {Qt::Key_Asterisk, "*", u"12*"},    {Qt::Key_ParenLeft, "(", u"12("},
+      {Qt::Key_ParenRight, ")", u"12)"},  {Qt::Key_Underscore, "_", u"12/"},
       {Qt::Key_Plus, "+", u"12+"},
   };
   for (const auto& s : shifted)
@@ -209,8 +213,7 @@ void TestCalcInput::digitRowLayout_data() {
   // German layout: dead keys left of 1 and left of Backspace, which have no text of their own.
   QTest::newRow("x dead circumflex left of 1") << 49u << int(Qt::Key_Dead_Circumflex) << none << ""
                                                << "12#";
-  QTest::newRow("x shift+dead circumflex") << 49u << int(Qt::Key_degree) << shift << u(u"°")
-                                           << u(u"12₽");
+  QTest::newRow("x shift+dead circumflex") << 49u << int(Qt::Key_degree) << shift << u(u"°") << u(u"12₽");
   QTest::newRow("x dead acute breaks the line") << 21u << int(Qt::Key_Dead_Acute) << none << ""
                                                 << "12\r";
   QTest::newRow("x shift+dead grave") << 21u << int(Qt::Key_Dead_Grave) << shift << "" << "12+";
@@ -218,8 +221,7 @@ void TestCalcInput::digitRowLayout_data() {
   // The numeric keypad is never remapped.
   QTest::newRow("keypad equals") << 0u << int(Qt::Key_Equal) << int(Qt::KeypadModifier) << "="
                                  << "12=";
-  QTest::newRow("keypad shift+1") << 0u << int(Qt::Key_1) << int(Qt::KeypadModifier | shift)
-                                  << "1" << "121";
+  QTest::newRow("keypad shift+1") << 0u << int(Qt::Key_1) << int(Qt::KeypadModifier | shift) << "1" << "121";
 }
 
 void TestCalcInput::digitRowLayout() {
@@ -259,24 +261,23 @@ void TestCalcInput::digitRowLayoutOff_data() {
   QTest::addColumn<QString>("forbidden");  // what the layout would have produced
   QTest::addColumn<QString>("expected");   // "*": anything without `forbidden`
   const int shift = Qt::ShiftModifier;
-  QTest::newRow("ctrl") << int(Qt::Key_Exclam) << int(Qt::ControlModifier | shift) << "!" << false
-                        << true << u(u"¥") << "*";
-  QTest::newRow("alt") << int(Qt::Key_Exclam) << int(Qt::AltModifier | shift) << "!" << false
-                       << true << u(u"¥") << "*";
-  QTest::newRow("altgr") << int(Qt::Key_Exclam) << int(Qt::GroupSwitchModifier | shift) << "!"
-                         << false << true << u(u"¥") << "*";
-  QTest::newRow("ctrl equals") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << "=" << false
-                               << true << "\r" << "*";
-  QTest::newRow("comment mode, shift+1") << int(Qt::Key_Exclam) << shift << "!" << true << true
-                                         << u(u"¥") << "12!";
-  QTest::newRow("comment mode, shift+4 converted") << int(Qt::Key_Dollar) << shift << "$" << true
-                                                   << true << "$" << u(u"12\uFF04");
-  QTest::newRow("option off, shift+1") << int(Qt::Key_Exclam) << shift << "!" << false << false
-                                       << u(u"¥") << "12!";
+  QTest::newRow("ctrl") << int(Qt::Key_Exclam) << int(Qt::ControlModifier | shift) << "!" << false << true
+                        << u(u"¥") << "*";
+  QTest::newRow("alt") << int(Qt::Key_Exclam) << int(Qt::AltModifier | shift) << "!" << false << true
+                       << u(u"¥") << "*";
+  QTest::newRow("altgr") << int(Qt::Key_Exclam) << int(Qt::GroupSwitchModifier | shift) << "!" << false
+                         << true << u(u"¥") << "*";
+  QTest::newRow("ctrl equals") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << "=" << false << true
+                               << "\r" << "*";
+  QTest::newRow("comment mode, shift+1")
+      << int(Qt::Key_Exclam) << shift << "!" << true << true << u(u"¥") << "12!";
+  QTest::newRow("comment mode, shift+4 converted")
+      << int(Qt::Key_Dollar) << shift << "$" << true << true << "$" << u(u"12\uFF04");
+  QTest::newRow("option off, shift+1")
+      << int(Qt::Key_Exclam) << shift << "!" << false << false << u(u"¥") << "12!";
   QTest::newRow("option off, equals") << int(Qt::Key_Equal) << 0 << "=" << false << false << "\r"
                                       << "12=";
-  QTest::newRow("option off, grave") << int(Qt::Key_QuoteLeft) << 0 << "`" << false << false
-                                     << "." << "12`";
+  QTest::newRow("option off, grave") << int(Qt::Key_QuoteLeft) << 0 << "`" << false << false << "." << "12`";
 }
 
 void TestCalcInput::digitRowLayoutOff() {

@@ -80,8 +80,7 @@ void TestDigitRowOnX::realKeysTypeKeypadSymbols_data() {
   QTest::newRow("backspace, shifted minus, k, M, plus")
       << "" << QStringList{"1", "2", "BackSpace", "shift+minus", "5", "shift+6", "shift+7", "shift+equal"}
       << "1/5kM+";
-  QTest::newRow("shift+backspace clears")
-      << "" << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
+  QTest::newRow("shift+backspace clears") << "" << QStringList{"1", "shift+2", "shift+BackSpace", "3"} << "3";
   // The server's layout here has no dead keys on the row; xdotool lends them a spare keycode.
   // A dead key waiting when a key of the row comes is dropped: "5" stays "5".
   QTest::newRow("dead keys do not merge with the row's keys")

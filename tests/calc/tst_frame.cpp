@@ -117,8 +117,13 @@ class TestFrame : public QObject {
     for (int I = 0; I < 300; ++I) Long += I % 7 ? QStringLiteral("12.5\n") : QStringLiteral("(2+3)*4\n");
     TFrame1* Calcs[2] = {new TFrame1(&Host, Long, -1), new TFrame1(&Host, QStringLiteral("1\n2$\n"), -1)};
     const QString Keys = QStringLiteral("0123456789+-*/()%k$\u20AC.x ");
-    const QString Pastes[] = {QStringLiteral("7\n8"), QStringLiteral("\n(1+2)\n"), QStringLiteral("5/0"),
-                              QStringLiteral("3$+4"), QString(), QStringLiteral("1.2.3"), QStringLiteral("(\n")};
+    const QString Pastes[] = {QStringLiteral("7\n8"),
+                              QStringLiteral("\n(1+2)\n"),
+                              QStringLiteral("5/0"),
+                              QStringLiteral("3$+4"),
+                              QString(),
+                              QStringLiteral("1.2.3"),
+                              QStringLiteral("(\n")};
     QRandomGenerator Random(11);
     Parser::TParserState Reference;
     for (int Step = 0; Step < 600; ++Step) {
@@ -146,8 +151,10 @@ class TestFrame : public QObject {
         case 4: Editor->ExecCommand(Random.bounded(2) ? TEditorCommand::Undo : TEditorCommand::Redo); break;
         default: {
           const QString Key = Keys.at(Random.bounded(Keys.size()));
-          QKeyEvent Press(QEvent::KeyPress, Key.at(0).unicode() < 128 ? int(Key.at(0).toUpper().unicode()) : int(Qt::Key_unknown),
-                          Qt::NoModifier, Key);
+          QKeyEvent Press(
+              QEvent::KeyPress,
+              Key.at(0).unicode() < 128 ? int(Key.at(0).toUpper().unicode()) : int(Qt::Key_unknown),
+              Qt::NoModifier, Key);
           QApplication::sendEvent(Editor, &Press);
           break;
         }

@@ -117,8 +117,7 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
 
   QTest::newRow("lines are summed") << QStringList() << QByteArray("1\n2\n3\n") << "6\n";
   QTest::newRow("last line without a break") << QStringList() << QByteArray("1\n2") << "3\n";
-  QTest::newRow("CR LF breaks") << QStringList{"--formula"} << QByteArray("1\r\n2\r\n3\r\n")
-                                << "6\n1+2+3\n";
+  QTest::newRow("CR LF breaks") << QStringList{"--formula"} << QByteArray("1\r\n2\r\n3\r\n") << "6\n1+2+3\n";
   QTest::newRow("lone CR breaks") << QStringList{"--formula"} << QByteArray("5\r3") << "8\n5+3\n";
   QTest::newRow("line and paragraph separators break")
       << QStringList{"--formula"} << QByteArray("5\u20283\u20291") << "9\n5+3+1\n";
@@ -132,19 +131,16 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
       << QStringList{"--both-arguments-required"} << QByteArray("1\n") << "1\n";
   QTest::newRow("final CR LF only ends the last line")
       << QStringList{"--both-arguments-required"} << QByteArray("1\r\n2\r\n") << "3\n";
-  QTest::newRow("words between numbers") << QStringList() << QByteArray("5 apples\n3 pears\n")
-                                         << "8\n";
-  QTest::newRow("percent of an amount")
-      << QStringList{"--rate", "$=38.72", "--currency-format", "1"} << QByteArray("100$+10%\n")
-      << QString("110") + hair + "$\n";
+  QTest::newRow("words between numbers") << QStringList() << QByteArray("5 apples\n3 pears\n") << "8\n";
+  QTest::newRow("percent of an amount") << QStringList{"--rate", "$=38.72", "--currency-format", "1"}
+                                        << QByteArray("100$+10%\n") << QString("110") + hair + "$\n";
   QTest::newRow("formula shows implied multiplication")
       << QStringList{"--formula"} << QByteArray("2(3+4)\n") << "14\n2*(3+4)\n";
   QTest::newRow("decimals") << QStringList{"--decimals", "2"} << QByteArray("2/3") << "0.67\n";
   QTest::newRow("decimals are the most shown")
       << QStringList{"--decimals", "2"} << QByteArray("2.5") << "2.5\n";
   QTest::newRow("last decimals option wins")
-      << QStringList{"--decimals", "2", "--decimals", "auto"} << QByteArray("2/3")
-      << "0.666666667\n";
+      << QStringList{"--decimals", "2", "--decimals", "auto"} << QByteArray("2/3") << "0.666666667\n";
   QTest::newRow("metric prefix, sign before")
       << QStringList{"--metric", "auto", "--currency-format", "0"} << QByteArray("3000$")
       << QString("$") + hair + "3" + hair + "k\n";
@@ -157,29 +153,29 @@ void TestCli::plainModeEvaluatesTheJoinedLines_data() {
       << QStringList{"--rate", "$= 3872e-2 ", "--currency", "₽", "--currency-format", "1"}
       << QByteArray("100$") << QString("3872") + hair + "₽\n";
   // Any rate that converts, as the rates editor takes it: signs, exponents, 0.
-  QTest::newRow("negative rate") << QStringList{"--rate", "$=-38.72", "--currency", "₽", "--currency-format", "1"}
+  QTest::newRow("negative rate") << QStringList{"--rate", "$=-38.72",          "--currency",
+                                                "₽",      "--currency-format", "1"}
                                  << QByteArray("100$") << QString("−") + hair + "3872" + hair + "₽\n";
   QTest::newRow("negative rate with an exponent")
-      << QStringList{"--rate=$=-3.872E+1", "--currency", "₽", "--currency-format", "1"}
-      << QByteArray("100$") << QString("−") + hair + "3872" + hair + "₽\n";
+      << QStringList{"--rate=$=-3.872E+1", "--currency", "₽", "--currency-format", "1"} << QByteArray("100$")
+      << QString("−") + hair + "3872" + hair + "₽\n";
   QTest::newRow("negative rate of the result currency")
       << QStringList{"--rate", "₽=-2", "--rate", "$=4", "--currency", "₽", "--currency-format", "1"}
       << QByteArray("10$") << QString("−") + hair + "20" + hair + "₽\n";
   QTest::newRow("rate with a plus and no integer digits")
-      << QStringList{"--rate", "$=+.5", "--currency", "₽", "--currency-format", "1"}
-      << QByteArray("10$") << QString("5") + hair + "₽\n";
-  QTest::newRow("rates given") << QStringList{"--rate", "$=2", "--rate=₽=0.5", "--currency=₽",
-                                              "--currency-format", "1"}
-                               << QByteArray("1$") << QString("4") + hair + "₽\n";
+      << QStringList{"--rate", "$=+.5", "--currency", "₽", "--currency-format", "1"} << QByteArray("10$")
+      << QString("5") + hair + "₽\n";
+  QTest::newRow("rates given")
+      << QStringList{"--rate", "$=2", "--rate=₽=0.5", "--currency=₽", "--currency-format", "1"}
+      << QByteArray("1$") << QString("4") + hair + "₽\n";
   QTest::newRow("space separator becomes thin space")
       << QStringList{"--thousand-separator", " "} << QByteArray("1234567")
       << QString("1") + thin + "234" + thin + "567\n";
-  QTest::newRow("separators given")
-      << QStringList{"--decimal-separator", ",", "--thousand-separator", "."}
-      << QByteArray("1234567.5") << "1.234.567,5\n";
+  QTest::newRow("separators given") << QStringList{"--decimal-separator", ",", "--thousand-separator", "."}
+                                    << QByteArray("1234567.5") << "1.234.567,5\n";
   // Long enough to be folded straight from the input.
-  QTest::newRow("long column with CR LF") << QStringList() << QByteArray("12345.67\r\n").repeated(1000)
-                                          << "12345670\n";
+  QTest::newRow("long column with CR LF")
+      << QStringList() << QByteArray("12345.67\r\n").repeated(1000) << "12345670\n";
   QTest::newRow("long column, formula") << QStringList{"--formula"} << QByteArray("1\n").repeated(600)
                                         << "600\n" + QString("1+").repeated(599) + "1\n";
 }
@@ -201,33 +197,32 @@ void TestCli::plainModeReportsWhereTheErrorIs_data() {
 
   QTest::newRow("second line") << QStringList() << QByteArray("1\n4/0\n")
                                << "Division by zero (line 2, column 2)";
-  QTest::newRow("second line after CR LF") << QStringList() << QByteArray("1\r\n4/0\r\n")
-                                           << "Division by zero (line 2, column 2)";
-  QTest::newRow("second line after a lone CR") << QStringList() << QByteArray("1\r4/0")
-                                              << "Division by zero (line 2, column 2)";
+  QTest::newRow("second line after CR LF")
+      << QStringList() << QByteArray("1\r\n4/0\r\n") << "Division by zero (line 2, column 2)";
+  QTest::newRow("second line after a lone CR")
+      << QStringList() << QByteArray("1\r4/0") << "Division by zero (line 2, column 2)";
   QTest::newRow("third line after a line separator")
       << QStringList() << QByteArray("1\r\n2\u20284/0") << "Division by zero (line 3, column 2)";
   // The "+" that stands for a line break belongs to the line it ends.
-  QTest::newRow("on a line break") << QStringList{"--both-arguments-required"}
-                                   << QByteArray("1\n\n") << "Missing argument (line 1, column 2)";
-  QTest::newRow("columns count characters") << QStringList() << QByteArray("x\n😀4/0")
-                                            << "Division by zero (line 2, column 3)";
-  QTest::newRow("formula is not printed") << QStringList{"--formula"} << QByteArray("7\n4/0")
-                                          << "Division by zero (line 2, column 2)";
+  QTest::newRow("on a line break") << QStringList{"--both-arguments-required"} << QByteArray("1\n\n")
+                                   << "Missing argument (line 1, column 2)";
+  QTest::newRow("columns count characters")
+      << QStringList() << QByteArray("x\n😀4/0") << "Division by zero (line 2, column 3)";
+  QTest::newRow("formula is not printed")
+      << QStringList{"--formula"} << QByteArray("7\n4/0") << "Division by zero (line 2, column 2)";
   QTest::newRow("result too large") << QStringList() << QByteArray("1M*1M*1M")
                                     << "Result value is too large (line 1, column 1)";
-  QTest::newRow("target rate missing") << QStringList{"--currency", "₽", "--rate", "₽=0"}
-                                       << QByteArray("1$")
+  QTest::newRow("target rate missing") << QStringList{"--currency", "₽", "--rate", "₽=0"} << QByteArray("1$")
                                        << "Target currency rate is not available (line 1, column 1)";
   QTest::newRow("negative zero rate is not available")
       << QStringList{"--rate", "$=-0", "--currency", "₽"} << QByteArray("10$")
       << "Currency rate is not available (line 1, column 1)";
   const QByteArray ones = QByteArray("1\n").repeated(649);
-  QTest::newRow("deep in a long column") << QStringList() << ones + "4/0\n" + ones
-                                         << "Division by zero (line 650, column 2)";
+  QTest::newRow("deep in a long column")
+      << QStringList() << ones + "4/0\n" + ones << "Division by zero (line 650, column 2)";
   // The "+" that fails is the break that ends line 649.
-  QTest::newRow("money and number in a long column") << QStringList() << ones + "$5\n" + ones
-                                                     << "Invalid money operation (line 649, column 2)";
+  QTest::newRow("money and number in a long column")
+      << QStringList() << ones + "$5\n" + ones << "Invalid money operation (line 649, column 2)";
   QTest::newRow("long column too large to show")
       << QStringList() << QByteArray("999999999999999999\n").repeated(600)
       << "Result value is too large (line 1, column 1)";
@@ -250,17 +245,16 @@ void TestCli::eachRuleSwitchSetsItsRule_data() {
 
   QTest::newRow("both arguments") << "--both-arguments-required" << QByteArray("5+")
                                   << "Missing argument (line 1, column 2)";
-  QTest::newRow("unmatched brackets") << "--disable-unmatched-brackets" << QByteArray("(1")
-                                      << "Unmatched opening bracket (line 1, column 1)";
-  QTest::newRow("implicit multiplication") << "--disable-implicit-multiplication"
-                                           << QByteArray("2(3)")
+  QTest::newRow("unmatched brackets")
+      << "--disable-unmatched-brackets" << QByteArray("(1") << "Unmatched opening bracket (line 1, column 1)";
+  QTest::newRow("implicit multiplication") << "--disable-implicit-multiplication" << QByteArray("2(3)")
                                            << "No operator before bracket (line 1, column 2)";
   QTest::newRow("mandatory number") << "--mandatory-number" << QByteArray("$")
                                     << "Invalid argument (line 1, column 1)";
-  QTest::newRow("strict decimal separator") << "--strict-decimal-separator" << QByteArray("1,5")
-                                            << "Invalid argument (line 1, column 1)";
-  QTest::newRow("strict currency format") << "--strict-currency-format" << QByteArray("5$")
-                                          << "Invalid argument (line 1, column 1)";
+  QTest::newRow("strict decimal separator")
+      << "--strict-decimal-separator" << QByteArray("1,5") << "Invalid argument (line 1, column 1)";
+  QTest::newRow("strict currency format")
+      << "--strict-currency-format" << QByteArray("5$") << "Invalid argument (line 1, column 1)";
 }
 
 void TestCli::eachRuleSwitchSetsItsRule() {
@@ -280,18 +274,20 @@ void TestCli::plainModeFollowsTheLocale_data() {
   QTest::addColumn<QString>("expected");
   QTest::addColumn<int>("exitCode");
 
-  QTest::newRow("de_DE number") << "de_DE.UTF-8" << QStringList() << QByteArray("1234,5")
-                                << "1.234,5\n" << 0;
+  QTest::newRow("de_DE number") << "de_DE.UTF-8" << QStringList() << QByteArray("1234,5") << "1.234,5\n" << 0;
   QTest::newRow("de_DE money") << "de_DE.UTF-8" << QStringList() << QByteArray("10$")
-                               << QString("10") + hair + "$\n" << 0;
-  QTest::newRow("fr_FR groups with a thin space") << "fr_FR.UTF-8" << QStringList()
-                                                  << QByteArray("1234,5")
-                                                  << QString("1") + thin + "234,5\n" << 0;
+                               << QString("10") + hair + "$\n"
+                               << 0;
+  QTest::newRow("fr_FR groups with a thin space")
+      << "fr_FR.UTF-8" << QStringList() << QByteArray("1234,5") << QString("1") + thin + "234,5\n"
+      << 0;
   QTest::newRow("en_US money") << "en_US.UTF-8" << QStringList() << QByteArray("1234.5$")
-                               << QString("$") + hair + "1,234.5\n" << 0;
+                               << QString("$") + hair + "1,234.5\n"
+                               << 0;
   QTest::newRow("options override the locale")
       << "de_DE.UTF-8" << QStringList{"--decimal-separator", ".", "--thousand-separator", "none"}
-      << QByteArray("1234,5") << "1234.5\n" << 0;
+      << QByteArray("1234,5") << "1234.5\n"
+      << 0;
   QTest::newRow("decimal comma given under en_US clashes with its grouping")
       << "en_US.UTF-8" << QStringList{"--decimal-separator", ","} << QByteArray("1,5") << "" << 2;
 }
@@ -364,8 +360,10 @@ void TestCli::inputBeyondTheLimitIsRefused() {
 
   QProcess p;
   p.setProcessEnvironment(environmentFor(QStringLiteral("C.UTF-8")));
-  if (input == QLatin1String("sparse")) p.setStandardInputFile(sparse.fileName());
-  else p.setStandardInputFile(QProcess::nullDevice());
+  if (input == QLatin1String("sparse"))
+    p.setStandardInputFile(sparse.fileName());
+  else
+    p.setStandardInputFile(QProcess::nullDevice());
 #if !defined(__SANITIZE_ADDRESS__)
   // The limit plus a margin: a second copy of the input, or its UTF-16, would not fit.
   p.setChildProcessModifier([] {
@@ -432,7 +430,8 @@ void TestCli::outputToAFullDiskExitsWithTwo() {
   p.setStandardOutputFile(QStringLiteral("/dev/full"));
   p.start(QStringLiteral(VENTREL_EVAL), args);
   QVERIFY(p.waitForStarted());
-  p.write(R"j({"text": "1"})j" "\n");
+  p.write(R"j({"text": "1"})j"
+          "\n");
   p.closeWriteChannel();
   QVERIFY(p.waitForFinished(60000));
   const QByteArray err = p.readAllStandardError();
@@ -448,10 +447,10 @@ void TestCli::expressionArgumentsAreLines_data() {
 
   QTest::newRow("one line") << QStringList{"-e", "2(3+4)", "--formula"} << 0 << "14\n2*(3+4)\n"
                             << "";
-  QTest::newRow("each -e is a line") << QStringList{"-e", "1200", "-e", "350.50"} << 0
-                                     << "1550.5\n" << "";
-  QTest::newRow("value joined to the option") << QStringList{"-e1", "-e-3"} << 0
-                                              << QString("\u2212") + hair + "2\n" << "";
+  QTest::newRow("each -e is a line") << QStringList{"-e", "1200", "-e", "350.50"} << 0 << "1550.5\n" << "";
+  QTest::newRow("value joined to the option")
+      << QStringList{"-e1", "-e-3"} << 0 << QString("\u2212") + hair + "2\n"
+      << "";
   QTest::newRow("an empty last line counts")
       << QStringList{"--both-arguments-required", "-e", "1", "-e", ""} << 1 << "?\n"
       << "ventrel-eval: Missing argument (line 1, column 2)\n";
@@ -484,13 +483,12 @@ void TestCli::badInvocationsExitWithTwo_data() {
   QTest::newRow("metric") << QStringList{"--metric", "m"} << "--metric";
   QTest::newRow("currency") << QStringList{"--currency", "X"} << "--currency";
   QTest::newRow("currency format") << QStringList{"--currency-format", "4"} << "--currency-format";
-  QTest::newRow("separator of two characters") << QStringList{"--decimal-separator", "ab"}
-                                               << "--decimal-separator";
-  QTest::newRow("thousand separator a digit") << QStringList{"--thousand-separator", "0"}
-                                              << "--thousand-separator";
-  QTest::newRow("separators the same") << QStringList{"--decimal-separator", ",",
-                                                      "--thousand-separator", ","}
-                                       << "would both be ','";
+  QTest::newRow("separator of two characters")
+      << QStringList{"--decimal-separator", "ab"} << "--decimal-separator";
+  QTest::newRow("thousand separator a digit")
+      << QStringList{"--thousand-separator", "0"} << "--thousand-separator";
+  QTest::newRow("separators the same")
+      << QStringList{"--decimal-separator", ",", "--thousand-separator", ","} << "would both be ','";
   QTest::newRow("rate with two signs") << QStringList{"--rate", "$=--1"} << "--rate";
   QTest::newRow("rate with a comma") << QStringList{"--rate", "$=1,5"} << "--rate";
   QTest::newRow("rate in hexadecimal") << QStringList{"--rate", "$=0x10"} << "--rate";
@@ -555,10 +553,9 @@ void TestCli::helpAndVersion() {
   const Result help = runEval({"--help"}, QByteArray());
   QVERIFY(help.out.startsWith("Usage: ventrel-eval"));
   // The README sends readers here for the batch request fields.
-  for (const char* field : {"-e TEXT", "text", "decimals", "currency", "metric",
-                            "decimalSeparator", "thousandSeparator", "currencyFormat", "rates",
-                            "rules", "showImplied", "BothArgumentsRequired", "StrictCurrencyFormat",
-                            "--batch exits 0"})
+  for (const char* field : {"-e TEXT", "text", "decimals", "currency", "metric", "decimalSeparator",
+                            "thousandSeparator", "currencyFormat", "rates", "rules", "showImplied",
+                            "BothArgumentsRequired", "StrictCurrencyFormat", "--batch exits 0"})
     QVERIFY2(help.out.contains(field), field);
   QCOMPARE(help.exitCode, 0);
 }
@@ -575,8 +572,7 @@ void TestCli::batchAnswersEveryField_data() {
         {"tag": "+", "pos": 1, "len": 1}, {"tag": "№", "pos": 2, "len": 1}]})j");
   QTest::newRow("empty text has no token list")
       << QByteArray(R"j({"text": ""})j")
-      << QByteArray(
-             R"j({"value": {"tag": "", "float": 0}, "output": "", "formula": "", "error": null})j");
+      << QByteArray(R"j({"value": {"tag": "", "float": 0}, "output": "", "formula": "", "error": null})j");
   QTest::newRow("text without tokens")
       << QByteArray(R"j({"text": "abc"})j")
       << QByteArray(R"j({"value": {"tag": "", "float": 0}, "output": "", "formula": "",
@@ -639,52 +635,46 @@ void TestCli::batchRequestFieldsApply_data() {
                             << QByteArray(R"j("3,872\u200a₽")j");
   QTest::newRow("metric") << QByteArray(R"j({"text": "3000$", "metric": "A"})j") << "output"
                           << QByteArray(R"j("3\u200ak\u200a$")j");
-  QTest::newRow("currency format") << QByteArray(R"j({"text": "5$", "currencyFormat": 0})j")
-                                   << "output" << QByteArray(R"j("$\u200a5")j");
+  QTest::newRow("currency format") << QByteArray(R"j({"text": "5$", "currencyFormat": 0})j") << "output"
+                                   << QByteArray(R"j("$\u200a5")j");
   QTest::newRow("separators")
       << QByteArray(R"j({"text": "1234567.5", "decimalSeparator": ",", "thousandSeparator": "."})j")
       << "output" << QByteArray(R"j("1.234.567,5")j");
-  QTest::newRow("no thousand separator")
-      << QByteArray(R"j({"text": "1234567.5", "thousandSeparator": ""})j") << "output"
-      << QByteArray(R"j("1234567.5")j");
+  QTest::newRow("no thousand separator") << QByteArray(R"j({"text": "1234567.5", "thousandSeparator": ""})j")
+                                         << "output" << QByteArray(R"j("1234567.5")j");
   QTest::newRow("space separator taken as given")
       << QByteArray(R"j({"text": "1234567", "thousandSeparator": " "})j") << "output"
       << QByteArray(R"j("1 234 567")j");
   QTest::newRow("rates") << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"$": "2"}})j")
                          << "output" << QByteArray(R"j("200\u200a₽")j");
-  QTest::newRow("negative rate")
-      << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"$": "-38.72"}})j")
-      << "output" << QByteArray(R"j("\u2212\u200a3,872\u200a₽")j");
+  QTest::newRow("negative rate") << QByteArray(
+                                        R"j({"text": "100$", "currency": "₽", "rates": {"$": "-38.72"}})j")
+                                 << "output" << QByteArray(R"j("\u2212\u200a3,872\u200a₽")j");
   QTest::newRow("negative rate, exponent and blanks")
-      << QByteArray(R"j({"text": "1000$", "currency": "₽", "rates": {"$": " -3872e-2 "}})j")
-      << "output" << QByteArray(R"j("\u2212\u200a38,720\u200a₽")j");
+      << QByteArray(R"j({"text": "1000$", "currency": "₽", "rates": {"$": " -3872e-2 "}})j") << "output"
+      << QByteArray(R"j("\u2212\u200a38,720\u200a₽")j");
   QTest::newRow("target rate zero")
       << QByteArray(R"j({"text": "100$", "currency": "₽", "rates": {"₽": "0"}})j") << "error"
-      << QByteArray(
-             R"j({"message": "Target currency rate is not available", "pos": 0, "len": 0})j");
-  QTest::newRow("token rate zero") << QByteArray(R"j({"text": "1+5€", "rates": {"€": "0.0"}})j")
-                                   << "error"
+      << QByteArray(R"j({"message": "Target currency rate is not available", "pos": 0, "len": 0})j");
+  QTest::newRow("token rate zero") << QByteArray(R"j({"text": "1+5€", "rates": {"€": "0.0"}})j") << "error"
                                    << QByteArray(R"j({"message": "Currency rate is not available",
         "pos": 2, "len": 2})j");
-  QTest::newRow("rule set") << QByteArray(
-                                   R"j({"text": "2(3)", "rules": {"DisableImplicitMultiplication": true}})j")
-                            << "error"
-                            << QByteArray(
-                                   R"j({"message": "No operator before bracket", "pos": 1, "len": 1})j");
-  QTest::newRow("rule cleared") << QByteArray(
-                                       R"j({"text": "2(3)", "rules": {"DisableImplicitMultiplication": false}})j")
-                                << "output" << QByteArray(R"j("6")j");
+  QTest::newRow("rule set")
+      << QByteArray(R"j({"text": "2(3)", "rules": {"DisableImplicitMultiplication": true}})j") << "error"
+      << QByteArray(R"j({"message": "No operator before bracket", "pos": 1, "len": 1})j");
+  QTest::newRow("rule cleared")
+      << QByteArray(R"j({"text": "2(3)", "rules": {"DisableImplicitMultiplication": false}})j") << "output"
+      << QByteArray(R"j("6")j");
   QTest::newRow("every rule name") << QByteArray(R"j({"text": "5+", "rules": {
         "BothArgumentsRequired": true, "DisableUnmatchedBrackets": true,
         "DisableImplicitMultiplication": true, "MandatoryNumber": true,
         "StrictDecimalSeparator": true, "StrictCurrencyFormat": true}})j")
                                    << "error"
                                    << QByteArray(R"j({"message": "Missing argument", "pos": 1, "len": 1})j");
-  QTest::newRow("implied operands shown") << QByteArray(R"j({"text": "+5*"})j") << "formula"
-                                          << QByteArray(R"j("0+5*1")j");
+  QTest::newRow("implied operands shown")
+      << QByteArray(R"j({"text": "+5*"})j") << "formula" << QByteArray(R"j("0+5*1")j");
   QTest::newRow("implied operands hidden")
-      << QByteArray(R"j({"text": "+5*", "showImplied": false})j") << "formula"
-      << QByteArray(R"j("+5*")j");
+      << QByteArray(R"j({"text": "+5*", "showImplied": false})j") << "formula" << QByteArray(R"j("+5*")j");
 }
 
 void TestCli::batchRequestFieldsApply() {
@@ -692,8 +682,7 @@ void TestCli::batchRequestFieldsApply() {
   QFETCH(QString, field);
   QFETCH(QByteArray, expected);
   // One request per line: rows written over several lines are joined.
-  const Result r =
-      runEval({"--batch"}, request.replace('\n', ' ') + "\n", QStringLiteral("de_DE.UTF-8"));
+  const Result r = runEval({"--batch"}, request.replace('\n', ' ') + "\n", QStringLiteral("de_DE.UTF-8"));
   const QList<QJsonObject> answers = answersOf(r.out);
   QCOMPARE(answers.size(), 1);
   QCOMPARE(answers[0].value(field), jsonValue(expected));
@@ -759,8 +748,7 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("currency of two characters") << QByteArray(R"j({"text": "1", "currency": "$$"})j");
   QTest::newRow("metric") << QByteArray(R"j({"text": "1", "metric": "m"})j");
   QTest::newRow("empty decimal separator") << QByteArray(R"j({"text": "1", "decimalSeparator": ""})j");
-  QTest::newRow("long thousand separator")
-      << QByteArray(R"j({"text": "1", "thousandSeparator": ", "})j");
+  QTest::newRow("long thousand separator") << QByteArray(R"j({"text": "1", "thousandSeparator": ", "})j");
   QTest::newRow("currency format") << QByteArray(R"j({"text": "1", "currencyFormat": 4})j");
   QTest::newRow("rates not an object") << QByteArray(R"j({"text": "1", "rates": ["1"]})j");
   QTest::newRow("rate of no currency") << QByteArray(R"j({"text": "1", "rates": {"X": "1"}})j");
@@ -768,17 +756,17 @@ void TestCli::batchAnswersBadRequestsAndGoesOn_data() {
   QTest::newRow("rate with a bare exponent") << QByteArray(R"j({"text": "1", "rates": {"$": "1e"}})j");
   QTest::newRow("rate as a number") << QByteArray(R"j({"text": "1", "rates": {"$": 2}})j");
   QTest::newRow("unknown rule") << QByteArray(R"j({"text": "1", "rules": {"Strict": true}})j");
-  QTest::newRow("rule not a boolean")
-      << QByteArray(R"j({"text": "1", "rules": {"MandatoryNumber": 1}})j");
+  QTest::newRow("rule not a boolean") << QByteArray(R"j({"text": "1", "rules": {"MandatoryNumber": 1}})j");
   QTest::newRow("showImplied not a boolean") << QByteArray(R"j({"text": "1", "showImplied": 1})j");
   QTest::newRow("invalid UTF-8") << QByteArray("{\"text\": \"1\xff\"}");
   // Invalid by RFC 8259, whatever a lenient reader would make of them.
   QTest::newRow("unknown escape") << QByteArray(R"j({"text": "1\q2"})j");
   QTest::newRow("hex escape") << QByteArray(R"j({"text": "1\x2"})j");
   QTest::newRow("raw tab in a string") << QByteArray("{\"text\": \"1\t2\"}");
-  QTest::newRow("raw control character in a string") << QByteArray("{\"text\": \"1\x01" "2\"}");
-  QTest::newRow("number without integer part")
-      << QByteArray(R"j({"text": "1", "decimals": .5})j");
+  QTest::newRow("raw control character in a string") << QByteArray(
+      "{\"text\": \"1\x01"
+      "2\"}");
+  QTest::newRow("number without integer part") << QByteArray(R"j({"text": "1", "decimals": .5})j");
 }
 
 void TestCli::batchAnswersBadRequestsAndGoesOn() {
@@ -848,25 +836,27 @@ void TestCli::desktopProgramCommandLine_data() {
   QTest::addColumn<QByteArray>("out");
   QTest::addColumn<QByteArray>("err");  // the start of standard error
 
-  QTest::newRow("version") << QStringList{"--version"} << 0
-                           << QByteArray("ventrel " VENTREL_VERSION "\n") << QByteArray();
-  QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: ventrel [--help")
-                        << QByteArray();
+  QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("ventrel " VENTREL_VERSION "\n")
+                           << QByteArray();
+  QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: ventrel [--help") << QByteArray();
   QTest::newRow("no display: one line") << QStringList() << 1 << QByteArray()
-                                        << QByteArray("ventrel: no display: neither DISPLAY nor "
-                                                      "WAYLAND_DISPLAY is set");
-  QTest::newRow("Qt's own options are refused") << QStringList{"-platform", "offscreen"} << 2
-                                                << QByteArray()
-                                                << QByteArray("ventrel: unknown argument '-platform'\n"
-                                                              "Usage: ventrel [--help | --version]\n");
+                                        << QByteArray(
+                                               "ventrel: no display: neither DISPLAY nor "
+                                               "WAYLAND_DISPLAY is set");
+  QTest::newRow("Qt's own options are refused") << QStringList{"-platform", "offscreen"} << 2 << QByteArray()
+                                                << QByteArray(
+                                                       "ventrel: unknown argument '-platform'\n"
+                                                       "Usage: ventrel [--help | --version]\n");
   QTest::newRow("help with more") << QStringList{"--help", "x"} << 2 << QByteArray()
                                   << QByteArray("ventrel: unexpected argument 'x' with '--help'\n");
   QTest::newRow("help and version") << QStringList{"--help", "--version"} << 2 << QByteArray()
-                                    << QByteArray("ventrel: unexpected argument '--version' with "
-                                                  "'--help'\n");
+                                    << QByteArray(
+                                           "ventrel: unexpected argument '--version' with "
+                                           "'--help'\n");
   QTest::newRow("version with more") << QStringList{"--version", "extra"} << 2 << QByteArray()
-                                     << QByteArray("ventrel: unexpected argument 'extra' with "
-                                                   "'--version'\n");
+                                     << QByteArray(
+                                            "ventrel: unexpected argument 'extra' with "
+                                            "'--version'\n");
 }
 
 void TestCli::desktopProgramCommandLine() {

@@ -77,11 +77,14 @@ QString StartServers() {
   const QByteArray wm = QStandardPaths::findExecutable(QString::fromLatin1(g_wmName)).toLocal8Bit();
   for (const char* tool : {"xdotool", "xprop", "setxkbmap"})
     if (QStandardPaths::findExecutable(tool).isEmpty())
-      return QStringLiteral("%1 is not installed (tools/deps.sh installs it); end-to-end tests skipped").arg(tool);
+      return QStringLiteral("%1 is not installed (tools/deps.sh installs it); end-to-end tests skipped")
+          .arg(tool);
   if (xvfb.isEmpty() || wm.isEmpty())
-    return QStringLiteral("Xvfb or %1 is not installed (tools/deps.sh installs them); end-to-end tests skipped")
+    return QStringLiteral(
+               "Xvfb or %1 is not installed (tools/deps.sh installs them); end-to-end tests skipped")
         .arg(QString::fromLatin1(g_wmName));
-  if (Wayland() && !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
+  if (Wayland() &&
+      !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
     return QStringLiteral("Qt's Wayland platform (qt6-wayland) is not installed; Wayland tests skipped");
 
   // -displayfd lets the server pick a free display number, so suites can run side by side.
@@ -89,8 +92,9 @@ QString StartServers() {
   // disconnects, which is what undoes a setxkbmap run between two clients.
   int fds[2];
   if (pipe(fds) != 0) return QStringLiteral("pipe failed");
-  g_xvfb = Spawn(xvfb, {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "2600x1700x24", "-nolisten",
-                        "tcp", "-noreset"},
+  g_xvfb = Spawn(xvfb,
+                 {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "2600x1700x24", "-nolisten",
+                  "tcp", "-noreset"},
                  fds[1]);
   close(fds[1]);
   QByteArray number;
@@ -127,7 +131,8 @@ QString StartServers() {
     // neither move the pointer nor let go: its own configuration, moving windows whole.
     static QTemporaryFile config(QDir::tempPath() + "/ventrel-e2e-twmrc-XXXXXX");
     QFile system("/etc/X11/twm/system.twmrc");
-    if (!config.open() || !system.open(QIODevice::ReadOnly)) return QStringLiteral("no configuration for twm");
+    if (!config.open() || !system.open(QIODevice::ReadOnly))
+      return QStringLiteral("no configuration for twm");
     config.write("OpaqueMove\nNoGrabServer\n" + system.readAll());
     config.flush();
     wmArgs = {"-f", QFile::encodeName(config.fileName())};
@@ -209,8 +214,15 @@ void Type(const QString& text) { Xdo({"type", "--delay", "40", text}); }
 void MouseMove(QPoint p) { Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())}); }
 
 void Drag(QPoint from, QPoint to) {
-  QStringList args{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2",
-                   "mousedown", "1", "sleep", "0.2"};
+  QStringList args{"mousemove",
+                   QString::number(from.x()),
+                   QString::number(from.y()),
+                   "sleep",
+                   "0.2",
+                   "mousedown",
+                   "1",
+                   "sleep",
+                   "0.2"};
   constexpr int Steps = 12;
   for (int i = 1; i <= Steps; ++i) {
     const QPoint at = from + (to - from) * i / Steps;
@@ -237,7 +249,9 @@ QImage Grab(const QRect& area) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return QImage();
   const QRect r = area.isNull() ? screen->geometry() : area;
-  return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 QImage GrabSettled(const QRect& area) {
@@ -448,8 +462,8 @@ QList<int> DashedRows(const QImage& image) {
     int x = 0;
     while (x < image.width()) {
       const QRgb c = line[x];
-      const bool grey = std::abs(qRed(c) - qGreen(c)) < 6 && std::abs(qGreen(c) - qBlue(c)) < 6 && qRed(c) > 60 &&
-                        qRed(c) < 215;
+      const bool grey = std::abs(qRed(c) - qGreen(c)) < 6 && std::abs(qGreen(c) - qBlue(c)) < 6 &&
+                        qRed(c) > 60 && qRed(c) < 215;
       if (!grey) {
         ++x;
         continue;
@@ -519,14 +533,17 @@ QRect KeypadCaptions() {
   const QList<int> rows = RowsWith(image, green);
   if (rows.isEmpty()) return QRect();
   const QPair<int, int> columns = ColumnSpan(image, green);
-  return QRect(QPoint(columns.first, rows.first()), QPoint(columns.second, rows.last())).translated(screen.topLeft());
+  return QRect(QPoint(columns.first, rows.first()), QPoint(columns.second, rows.last()))
+      .translated(screen.topLeft());
 }
 
 AtSpiBus::AtSpiBus() {
   m_python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  if (Run(m_python, {"-c", "import pyatspi"}).isNull() || QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+  if (Run(m_python, {"-c", "import pyatspi"}).isNull() ||
+      QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
       QStandardPaths::findExecutable("dbus-send").isEmpty()) {
-    m_missing = QStringLiteral("python3-pyatspi or dbus-daemon is not installed (tools/deps.sh installs them)");
+    m_missing =
+        QStringLiteral("python3-pyatspi or dbus-daemon is not installed (tools/deps.sh installs them)");
     return;
   }
   // A session bus of our own; the accessibility bus is started from it on demand.
@@ -535,7 +552,8 @@ AtSpiBus::AtSpiBus() {
     m_error = QStringLiteral("dbus-daemon did not start");
     return;
   }
-  while (!m_address.contains('\n') && m_bus.waitForReadyRead(10000)) m_address += m_bus.readAllStandardOutput();
+  while (!m_address.contains('\n') && m_bus.waitForReadyRead(10000))
+    m_address += m_bus.readAllStandardOutput();
   m_address = m_address.trimmed();
   if (m_address.isEmpty()) {
     m_error = QStringLiteral("dbus-daemon reported no address");
@@ -545,8 +563,8 @@ AtSpiBus::AtSpiBus() {
   QProcess enable;
   enable.setProcessEnvironment(Environment());
   enable.start("dbus-send", {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                             "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                             "variant:boolean:true"});
+                             "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                             "string:IsEnabled", "variant:boolean:true"});
   if (!enable.waitForFinished(20000) || enable.exitCode() != 0)
     m_error = QStringLiteral("the accessibility bus could not be enabled: ") + enable.readAllStandardError();
 }

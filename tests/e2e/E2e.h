@@ -139,28 +139,28 @@ QPair<int, int> ColumnSpan(const QImage& image, const std::function<bool(QRgb)>&
 }  // namespace E2e
 
 // main() of an end-to-end suite: the display must exist before the application object.
-#define E2E_MAIN(TestClass)                              \
-  int main(int argc, char** argv) {                      \
-    E2e::StartDisplay();                                 \
-    int result;                                          \
-    {                                                    \
-      QGuiApplication app(argc, argv);                   \
-      TestClass test;                                    \
-      result = QTest::qExec(&test, argc, argv);          \
-    }                                                    \
-    E2e::StopDisplay();                                  \
-    return result;                                       \
+#define E2E_MAIN(TestClass)                     \
+  int main(int argc, char** argv) {             \
+    E2e::StartDisplay();                        \
+    int result;                                 \
+    {                                           \
+      QGuiApplication app(argc, argv);          \
+      TestClass test;                           \
+      result = QTest::qExec(&test, argc, argv); \
+    }                                           \
+    E2e::StopDisplay();                         \
+    return result;                              \
   }
 
 // Skips the test when the suite has no display of its own (Xvfb, openbox or xdotool missing).
-#define E2E_REQUIRE_DISPLAY()                                                   \
-  do {                                                                          \
-    if (!E2e::SkipReason().isEmpty()) QSKIP(qPrintable(E2e::SkipReason()));    \
+#define E2E_REQUIRE_DISPLAY()                                               \
+  do {                                                                      \
+    if (!E2e::SkipReason().isEmpty()) QSKIP(qPrintable(E2e::SkipReason())); \
   } while (false)
 
 // Starts the program, or fails the test with the reason it did not come up.
-#define E2E_START_ENV(name, env)                                    \
-  E2E_REQUIRE_DISPLAY();                                            \
-  E2e::Ventrel name{env};                                           \
+#define E2E_START_ENV(name, env) \
+  E2E_REQUIRE_DISPLAY();         \
+  E2e::Ventrel name{env};        \
   QVERIFY2(name.Error().isEmpty(), qPrintable(name.Error()))
 #define E2E_START(name) E2E_START_ENV(name, QStringList())

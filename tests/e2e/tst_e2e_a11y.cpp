@@ -95,12 +95,13 @@ class TOrca {
   QProcess m_process;
 };
 
-#define ORCA_REQUIRE(bus)                                                                                  \
-  E2E_REQUIRE_DISPLAY();                                                                                   \
-  const AtSpiBus bus;                                                                                      \
-  if (!bus.Missing().isEmpty()) QSKIP(qPrintable(bus.Missing() + "; speech not tested"));                  \
-  QVERIFY2(bus.Error().isEmpty(), qPrintable(bus.Error()));                                                \
-  if (!QFile::exists("/usr/bin/orca")) QSKIP("orca is not installed (tools/deps.sh installs it); speech not tested")
+#define ORCA_REQUIRE(bus)                                                                 \
+  E2E_REQUIRE_DISPLAY();                                                                  \
+  const AtSpiBus bus;                                                                     \
+  if (!bus.Missing().isEmpty()) QSKIP(qPrintable(bus.Missing() + "; speech not tested")); \
+  QVERIFY2(bus.Error().isEmpty(), qPrintable(bus.Error()));                               \
+  if (!QFile::exists("/usr/bin/orca"))                                                    \
+  QSKIP("orca is not installed (tools/deps.sh installs it); speech not tested")
 
 }  // namespace
 

@@ -34,7 +34,6 @@ QPair<int, int> HighlightedRows(const QImage& image, int x) {
   return best;
 }
 
-
 }  // namespace
 
 class TestCalcE2e : public QObject {
@@ -92,7 +91,9 @@ void TestCalcE2e::errorUnderlinesOnlyItsOwnSpan() {
     // Two lines of equal height: the underline belongs to the lower half, and only there.
     if (red.size() != 1 || red.first().first < calcImage.height() / 2) {
       why = QString("%1 underlined band(s) in a Calc %2 rows high, the first at row %3")
-                .arg(red.size()).arg(calcImage.height()).arg(red.isEmpty() ? -1 : red.first().first);
+                .arg(red.size())
+                .arg(calcImage.height())
+                .arg(red.isEmpty() ? -1 : red.first().first);
       return false;
     }
     // "5/0" is three characters; the underline of the middle one is well under half their width.
@@ -100,9 +101,12 @@ void TestCalcE2e::errorUnderlinesOnlyItsOwnSpan() {
     const auto text = ColumnSpan(line2, [](QRgb c) { return qGray(c) < 90; });
     const auto underline = ColumnSpan(line2, IsRed);
     why = QString("underline at columns %1..%2, text at %3..%4")
-              .arg(underline.first).arg(underline.second).arg(text.first).arg(text.second);
-    return underline.second - underline.first < (text.second - text.first) / 2 && underline.first > text.first &&
-           underline.second < text.second;
+              .arg(underline.first)
+              .arg(underline.second)
+              .arg(text.first)
+              .arg(text.second);
+    return underline.second - underline.first < (text.second - text.first) / 2 &&
+           underline.first > text.first && underline.second < text.second;
   };
   QVERIFY2(WaitFor(underlinedRight), qPrintable(why));
 }
@@ -147,7 +151,8 @@ void TestCalcE2e::fontSizeChangeLaysOutEveryCalcAgain() {
         why = "uneven separators, at" + at;
         return -1;
       }
-    const QImage between = shot.copy(0, rows.first().first, shot.width(), rows.last().first - rows.first().first);
+    const QImage between =
+        shot.copy(0, rows.first().first, shot.width(), rows.last().first - rows.first().first);
     if (RowsWith(between, IsRed).isEmpty()) {
       why = "the sixth Calc's error underline is not drawn";
       return -1;
@@ -219,7 +224,8 @@ void TestCalcE2e::longStatusMessageIsElidedWithTooltip() {
   // The tooltip is a window of its own that shows the whole message, so it is wider than
   // the cut text.
   const QStringList before = VisibleWindows(app.Pid());
-  MouseMove(statusArea.topLeft() + QPoint((span.first + span.second) / 2, (redRows.first() + redRows.last()) / 2));
+  MouseMove(statusArea.topLeft() +
+            QPoint((span.first + span.second) / 2, (redRows.first() + redRows.last()) / 2));
   const bool tip = WaitFor(
       [&] {
         for (const QString& w : VisibleWindows(app.Pid()))

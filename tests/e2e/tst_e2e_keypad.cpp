@@ -67,7 +67,8 @@ QPoint Button(QPoint pad, int n, int side) {
 // Geometry of windows is what these tests read; Wayland gives none.
 #define E2E_REQUIRE_X11()                                                                        \
   do {                                                                                           \
-    if (Wayland()) QSKIP("reads window geometry, which Wayland does not give; see typingGoesOnUnderWayland"); \
+    if (Wayland())                                                                               \
+      QSKIP("reads window geometry, which Wayland does not give; see typingGoesOnUnderWayland"); \
   } while (false)
 
 QString Pos(QPoint p) { return QString("(%1, %2)").arg(p.x()).arg(p.y()); }
@@ -122,17 +123,22 @@ void TestKeypadE2e::floatShowsTheKeypadAndTheTypingGoesOn() {
     E2E_START(app);
     const QRect main = Geometry(app.Main());
     const QString keypad = FloatKeypad(app);
-    QVERIFY2(!keypad.isEmpty(), qPrintable(QString("start %1: Float showed no keypad; shown: %2").arg(start).arg(Shown(app))));
+    QVERIFY2(!keypad.isEmpty(),
+             qPrintable(QString("start %1: Float showed no keypad; shown: %2").arg(start).arg(Shown(app))));
     const QRect pad = Geometry(keypad);
     QVERIFY2(pad.top() > main.top() && pad.top() < main.bottom(),
-             qPrintable(QString("start %1: the keypad is at %2, not on the main window").arg(start).arg(Pos(pad.topLeft()))));
+             qPrintable(QString("start %1: the keypad is at %2, not on the main window")
+                            .arg(start)
+                            .arg(Pos(pad.topLeft()))));
     // The pad is the window's lower part: two rows of buttons of one side each.
     const int side = pad.width() / 14;
     MouseMove(Button(QPoint(pad.left(), pad.bottom() + 1 - 2 * side), 5, side));
     Xdo({"click", "1"});
-    QVERIFY2(app.WaitTitle("4"), qPrintable(QString("start %1: title '%2' after a click on 4").arg(start).arg(app.Title())));
+    QVERIFY2(app.WaitTitle("4"),
+             qPrintable(QString("start %1: title '%2' after a click on 4").arg(start).arg(app.Title())));
     Type("+1");
-    QVERIFY2(app.WaitTitle("5"), qPrintable(QString("start %1: title '%2' after typing").arg(start).arg(app.Title())));
+    QVERIFY2(app.WaitTitle("5"),
+             qPrintable(QString("start %1: title '%2' after typing").arg(start).arg(app.Title())));
   }
 }
 
@@ -181,7 +187,8 @@ void TestKeypadE2e::typingGoesOnUnderWayland() {
   // The Calc area, just above where the keypad was docked.
   MouseMove(QPoint(docked.left() + side, docked.top() - 2 * side));
   Xdo({"click", "1"});
-  QVERIFY2(WaitFor([&] { return bus.MainWindowActive(); }, 15000), "a click did not make the main window active");
+  QVERIFY2(WaitFor([&] { return bus.MainWindowActive(); }, 15000),
+           "a click did not make the main window active");
   Type("+5");
   fault = calcIs("1+24+3+5");
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -203,8 +210,9 @@ void TestKeypadE2e::floatingKeypadTravelsWithTheMainWindow() {
     const QPoint mainAfter = SettledPos(app.Main());
     QVERIFY2(mainAfter != mainBefore, "the window manager did not move the main window");
     const bool followed = WaitFor([&] { return Geometry(keypad).topLeft() - mainAfter == offset; }, 5000);
-    QVERIFY2(followed, qPrintable(QString("main window moved to %1, keypad at %2, expected %3")
-                                      .arg(Pos(mainAfter), Pos(Geometry(keypad).topLeft()), Pos(mainAfter + offset))));
+    QVERIFY2(followed,
+             qPrintable(QString("main window moved to %1, keypad at %2, expected %3")
+                            .arg(Pos(mainAfter), Pos(Geometry(keypad).topLeft()), Pos(mainAfter + offset))));
   }
 }
 
@@ -218,10 +226,12 @@ void TestKeypadE2e::compactKeepsTheFloatingKeypadInPlace() {
   const int fullHeight = Geometry(keypad).height();
   for (int i = 0; i < 3; ++i) {
     KeypadItem(app, "c");
-    QVERIFY2(WaitFor([&] { return Geometry(keypad).height() < fullHeight; }), "Compact did not shrink the keypad");
+    QVERIFY2(WaitFor([&] { return Geometry(keypad).height() < fullHeight; }),
+             "Compact did not shrink the keypad");
     QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
     KeypadItem(app, "c");
-    QVERIFY2(WaitFor([&] { return Geometry(keypad).height() == fullHeight; }), "Compact off did not restore it");
+    QVERIFY2(WaitFor([&] { return Geometry(keypad).height() == fullHeight; }),
+             "Compact off did not restore it");
     QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
   }
 }
@@ -235,13 +245,14 @@ void TestKeypadE2e::draggingTheTitleStripMovesTheKeypad() {
   QVERIFY(!keypad.isEmpty());
   const QRect main = Geometry(app.Main());
   // First off to the right of the main window; then a few moves out there.
-  const QList<QPoint> moves{{main.width() + Px(60), Px(40)}, {Px(90), Px(70)}, {-Px(50), Px(120)}, {Px(30), -Px(90)}};
+  const QList<QPoint> moves{
+      {main.width() + Px(60), Px(40)}, {Px(90), Px(70)}, {-Px(50), Px(120)}, {Px(30), -Px(90)}};
   for (const QPoint& by : moves) {
     const QPoint before = SettledPos(keypad);
     Drag(TitleStrip(keypad), TitleStrip(keypad) + by);
     const QPoint after = SettledPos(keypad);
-    QVERIFY2(after - before == by, qPrintable(QString("from %1 by %2 landed at %3")
-                                                  .arg(Pos(before), Pos(by), Pos(after))));
+    QVERIFY2(after - before == by,
+             qPrintable(QString("from %1 by %2 landed at %3").arg(Pos(before), Pos(by), Pos(after))));
   }
 }
 
@@ -305,14 +316,16 @@ void TestKeypadE2e::keypadComesBackWhereItWasAfterF7Twice() {
   if (pastLeftEdge) {
     const QPoint grab = TitleStrip(keypad);
     Drag(grab, QPoint(Px(20), grab.y() + Px(150)));
-    if (SettledPos(keypad).x() >= 0) QSKIP("this window manager keeps windows from going past the screen's edge");
+    if (SettledPos(keypad).x() >= 0)
+      QSKIP("this window manager keeps windows from going past the screen's edge");
   }
   const QPoint at = SettledPos(keypad);
   for (int round = 1; round <= 2; ++round) {
     KeysToMain(app, {"F7"});
     QVERIFY2(WaitFor([&] { return app.WindowNamed("Keypad").isEmpty(); }), "F7 did not hide the keypad");
     KeysToMain(app, {"F7"});
-    QVERIFY2(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }), "F7 did not show the keypad");
+    QVERIFY2(WaitFor([&] { return !(keypad = app.WindowNamed("Keypad")).isEmpty(); }),
+             "F7 did not show the keypad");
     QCOMPARE(Pos(SettledPos(keypad)), Pos(at));
   }
 }
@@ -333,8 +346,8 @@ void TestKeypadE2e::keypadFollowsToTheScreenEdgeWithItsStripInReach() {
     return pad.top() + Px(13) <= screen.bottom() + 1 && pad.left() + pad.width() / 2 <= screen.right() + 1 &&
            pad.top() >= screen.top();
   };
-  QVERIFY2(WaitFor(inReach), qPrintable("main window at " + Pos(Geometry(app.Main()).topLeft()) + ", keypad at " +
-                                        Pos(Geometry(keypad).topLeft())));
+  QVERIFY2(WaitFor(inReach), qPrintable("main window at " + Pos(Geometry(app.Main()).topLeft()) +
+                                        ", keypad at " + Pos(Geometry(keypad).topLeft())));
   QVERIFY2(Geometry(keypad).top() > screen.center().y(), "the keypad did not travel with the main window");
   const QPoint at = SettledPos(keypad);
   // Keys reach the main window where the pointer is, on its part still on the screen.
@@ -362,11 +375,13 @@ void TestKeypadE2e::contextMenuOpensOnEveryRightClick() {
     // window has the keyboard, which under twm follows the pointer.
     const qsizetype before = shown();
     Xdo({"click", "3"});
-    QVERIFY2(WaitFor([&] { return shown() > before; }, 5000), qPrintable(QString("click %1 opened no menu").arg(click)));
+    QVERIFY2(WaitFor([&] { return shown() > before; }, 5000),
+             qPrintable(QString("click %1 opened no menu").arg(click)));
     QTest::qWait(300);
     QVERIFY2(shown() > before, qPrintable(QString("the menu of click %1 closed by itself").arg(click)));
     Keys({"Escape"});
-    QVERIFY2(WaitFor([&] { return shown() == before; }, 5000), qPrintable(QString("Esc left menu %1 open").arg(click)));
+    QVERIFY2(WaitFor([&] { return shown() == before; }, 5000),
+             qPrintable(QString("Esc left menu %1 open").arg(click)));
   }
   KeysToMain(app, {"7"});
   QVERIFY2(app.WaitTitle("7"), qPrintable("the title reads " + app.Title()));

@@ -31,8 +31,10 @@ void TestLayoutE2e::digitRowGoesByKeyPosition_data() {
   QTest::addColumn<QString>("layout");
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QString>("title");
-  QTest::newRow("us: separator and line break") << "us" << QStringList{"1", "grave", "5", "equal", "2"} << "3.5";
-  QTest::newRow("de: dead circumflex and dead acute") << "de" << QStringList{"1", "49", "5", "21", "2"} << "3.5";
+  QTest::newRow("us: separator and line break")
+      << "us" << QStringList{"1", "grave", "5", "equal", "2"} << "3.5";
+  QTest::newRow("de: dead circumflex and dead acute")
+      << "de" << QStringList{"1", "49", "5", "21", "2"} << "3.5";
   QTest::newRow("de: a dead key at the end of the text") << "de" << QStringList{"4", "21", "5", "49"} << "9";
   QTest::newRow("de: shifted dead acute types plus") << "de" << QStringList{"2", "shift+21", "3"} << "5";
   QTest::newRow("de: digits with shift are currency signs")
@@ -45,7 +47,8 @@ void TestLayoutE2e::digitRowGoesByKeyPosition() {
   QFETCH(QString, title);
   E2E_REQUIRE_DISPLAY();
   QVERIFY(!Run("setxkbmap", {"-display", DisplayName(), layout}).isNull());
-  QVERIFY2(Run("setxkbmap", {"-display", DisplayName(), "-query"}).contains(QRegularExpression("layout:\\s+" + layout)),
+  QVERIFY2(Run("setxkbmap", {"-display", DisplayName(), "-query"})
+               .contains(QRegularExpression("layout:\\s+" + layout)),
            "the X server did not take the keyboard layout");
   E2E_START(app);
   for (const QString& k : keys) Keys({k});

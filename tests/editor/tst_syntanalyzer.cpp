@@ -2,7 +2,6 @@
 
 #include <QtTest>
 
-
 using Tokens = QVector<TSyntToken>;
 Q_DECLARE_METATYPE(Tokens)
 
@@ -38,7 +37,8 @@ class TestSyntAnalyzer : public QObject {
                              << Tokens{{0, 1, O}, {1, 1, V}, {2, 1, O}, {3, 1, V}, {4, 2, O}, {6, 1, V}};
     QTest::newRow("1 000") << QStringLiteral("1 000") << Tokens{{0, 1, V}, {1, 1, C}, {2, 3, V}};
     QTest::newRow("12K m") << QStringLiteral("12K m") << Tokens{{0, 2, V}, {2, 1, C}, {3, 1, C}, {4, 1, C}};
-    QTest::newRow("times divide minus") << QString::fromUtf8("×÷−") << Tokens{{0, 1, C}, {1, 1, C}, {2, 1, C}};
+    QTest::newRow("times divide minus")
+        << QString::fromUtf8("×÷−") << Tokens{{0, 1, C}, {1, 1, C}, {2, 1, C}};
     QTest::newRow("signs") << QString::fromUtf8("×÷−€") << Tokens{{0, 1, C}, {1, 1, C}, {2, 1, C}, {3, 1, V}};
     QTest::newRow("currencies") << QString::fromUtf8("€5₽") << Tokens{{0, 3, V}};
     QTest::newRow("empty") << QString() << Tokens{};
@@ -121,7 +121,8 @@ class TestSyntAnalyzer : public QObject {
       const int Pos = Random.bounded(Line.size() + 1);
       const int Removed = Random.bounded(std::min<int>(4, Line.size() - Pos) + 1);
       QString Inserted;
-      for (int I = Random.bounded(Step % 50 == 0 ? 200 : 4); I > 0; --I) Inserted += Chars.at(Random.bounded(Chars.size()));
+      for (int I = Random.bounded(Step % 50 == 0 ? 200 : 4); I > 0; --I)
+        Inserted += Chars.at(Random.bounded(Chars.size()));
       Line.replace(Pos, Removed, Inserted);
       A.Relayout(Line, Pos, Removed, Inserted.size(), Kept);
       TSyntLine Whole;

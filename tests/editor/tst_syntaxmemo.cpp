@@ -49,7 +49,9 @@ class TestSyntaxMemo : public QObject {
     m = new TSyntaxMemo;
     m->SetSyntAnalyzer(m_analyzer);
     m->SetSyntStyles(m_styles);
-    m->OnCheckChar = [](char16_t C, bool& IsWord) { IsWord = Parser::ValueChars.find(C) != Parser::String::npos; };
+    m->OnCheckChar = [](char16_t C, bool& IsWord) {
+      IsWord = Parser::ValueChars.find(C) != Parser::String::npos;
+    };
     m->resize(300, 200);
     m->show();
     m->activateWindow();
@@ -179,7 +181,8 @@ class TestSyntaxMemo : public QObject {
     QTest::newRow("delete before a modified emoji") << "1" + Thumb + "2" << 1 << "D" << "12";
     QTest::newRow("a letter with its accent") << QString::fromUtf16(u"1e\u0301") << 3 << "B" << "1";
     QTest::newRow("line break is one character") << "1\n" + Grin << 2 << "LB" << "\n" + Grin;
-    QTest::newRow("up lands before a pair, not inside") << Grin + Grin + "\n123" << 6 << "Ux" << Grin + "x" + Grin + "\n123";
+    QTest::newRow("up lands before a pair, not inside")
+        << Grin + Grin + "\n123" << 6 << "Ux" << Grin + "x" + Grin + "\n123";
   }
 
   void keysTakeWholeCharacters() {
@@ -300,8 +303,9 @@ class TestSyntaxMemo : public QObject {
       Left = std::min(Left, P.x());
       Right = std::max(Right, P.x());
     }
-    QVERIFY2(Left >= TextEnd - 1 && Right > TextEnd + 30 && Right <= TextEnd + 41,
-             qPrintable(QStringLiteral("red from %1 to %2, text ends at %3").arg(Left).arg(Right).arg(TextEnd)));
+    QVERIFY2(
+        Left >= TextEnd - 1 && Right > TextEnd + 30 && Right <= TextEnd + 41,
+        qPrintable(QStringLiteral("red from %1 to %2, text ends at %3").arg(Left).arg(Right).arg(TextEnd)));
   }
 
   // A range is drawn on the lines it covers only, never clamped onto an earlier line's break.
@@ -464,7 +468,8 @@ class TestSyntaxMemo : public QObject {
     const int Window = m->WindowLines();
     const qint64 Full = qint64(Count) * Lh;
     QCOMPARE(m->FullHeight(), Full);
-    for (const qint64 Top : {qint64(Window) * Lh / 2, qint64(Window - 2) * Lh, Full / 2 + 7, Full - 400, qint64(0)}) {
+    for (const qint64 Top :
+         {qint64(Window) * Lh / 2, qint64(Window - 2) * Lh, Full / 2 + 7, Full - 400, qint64(0)}) {
       const int Before = m->FirstLine();
       const bool Inside = Top >= qint64(Before) * Lh && Top + 400 <= qint64(Before + Window) * Lh;
       m->ShowLines(Top, Top + 400);
@@ -498,8 +503,8 @@ class TestSyntaxMemo : public QObject {
     QTest::newRow("lines over lines") << "a\nb\nc\nd" << 2 << 5 << "X\r\nY" << "a\rX\rY\rd" << 5;
     QTest::newRow("fewer lines over more") << "a\nb\nc\nd" << 1 << 6 << "-" << "a-d" << 2;
     QTest::newRow("everything") << "a\nb" << 0 << 3 << "" << "" << 0;
-    QTest::newRow("breaks of every kind") << "" << 0 << 0 << QString::fromUtf16(u"1\r2\r\n3\u20294\u20285")
-                                          << "1\r2\r3\r4\r5" << 9;
+    QTest::newRow("breaks of every kind")
+        << "" << 0 << 0 << QString::fromUtf16(u"1\r2\r\n3\u20294\u20285") << "1\r2\r3\r4\r5" << 9;
   }
   void editsKeepLinesAndOffsets() {
     QFETCH(QString, text);
@@ -663,13 +668,16 @@ class TestSyntaxMemo : public QObject {
     // An owner that takes every key keeps the input method out where the editor cannot see a
     // key before it does.
     m->OnDirectKey = [](quint32) { return true; };
-    QCOMPARE(W->inputMethodQuery(Qt::ImEnabled).toBool(), QGuiApplication::platformName() == QLatin1String("xcb"));
+    QCOMPARE(W->inputMethodQuery(Qt::ImEnabled).toBool(),
+             QGuiApplication::platformName() == QLatin1String("xcb"));
     m->OnDirectKey = nullptr;
   }
 
   void inputMethodCommitsGoThroughTheHook() {
     QStringList Seen;
-    m->OnBeforeInsert = [&](int& Pos, QString& Text, bool&) { Seen << QStringLiteral("%1:%2").arg(Pos).arg(Text); };
+    m->OnBeforeInsert = [&](int& Pos, QString& Text, bool&) {
+      Seen << QStringLiteral("%1:%2").arg(Pos).arg(Text);
+    };
     m->SetText(QStringLiteral("1+"));
     m->SetCaretStrPos(2);
     QInputMethodEvent Commit(QString(), {});
@@ -800,7 +808,8 @@ class TestSyntaxMemo : public QObject {
       QCOMPARE(m->Text().size(), Redo ? 0 : Text.size());
       const int Widest = m->MaxLineWidth();
       if (Redo) continue;
-      QVERIFY2(newFont ? Measured.size() >= 9998 : Measured.size() <= 3, qPrintable(QString::number(Measured.size())));
+      QVERIFY2(newFont ? Measured.size() >= 9998 : Measured.size() <= 3,
+               qPrintable(QString::number(Measured.size())));
       QCOMPARE(Widest, m->LineWidth(5000));
       QList<int> Widths;
       for (int I = 0; I < m->LineCount(); ++I) Widths << m->LineWidth(I);
@@ -865,7 +874,8 @@ class TestSyntaxMemo : public QObject {
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, paste);
-    const QString Start = from == to ? QString() : QStringLiteral("12345.67\n").repeated(1000) + QStringLiteral("1");
+    const QString Start =
+        from == to ? QString() : QStringLiteral("12345.67\n").repeated(1000) + QStringLiteral("1");
     if (to < 0) to = int(Start.size());
     m->SetText(Start);
     m->SetSelection(from, to);
@@ -1000,8 +1010,10 @@ class TestSyntaxMemo : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&Box));
     QCOMPARE(Box.ClientHeight(), 5 * Lh);
     Memo->OnEnsureVisible = [&](const QRect& R) { Box.EnsureVisible(Memo, R); };
-    for (const auto& [Command, Pos] : {std::pair{TEditorCommand::ScrollDown, Lh}, {TEditorCommand::ScrollDown, 2 * Lh},
-                                       {TEditorCommand::ScrollUp, Lh}, {TEditorCommand::ScrollUp, 0},
+    for (const auto& [Command, Pos] : {std::pair{TEditorCommand::ScrollDown, Lh},
+                                       {TEditorCommand::ScrollDown, 2 * Lh},
+                                       {TEditorCommand::ScrollUp, Lh},
+                                       {TEditorCommand::ScrollUp, 0},
                                        {TEditorCommand::ScrollUp, 0}}) {
       Memo->ExecCommand(Command);
       QCOMPARE(Box.ScrollPos(), Pos);
@@ -1063,7 +1075,8 @@ class TestSyntaxMemo : public QObject {
     }
     int Widest = 0;
     for (int Line = 0; Line < m->LineCount(); ++Line)
-      Widest = std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
+      Widest =
+          std::max(Widest, int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, m->LineText(Line)))));
     QCOMPARE(m->MaxLineWidth(), Widest);
   }
 
@@ -1091,7 +1104,9 @@ class TestSyntaxMemo : public QObject {
       for (int Line = 0; Line < m->LineCount(); ++Line) {
         const int Col = Random.bounded(m->LineText(Line).size() + 1);
         // From the line's left edge: the editor under test may be scrolled sideways.
-        const auto x = [Line](TSyntaxMemo& M, int C) { return M.TextPosToPixels(C, Line).x() - M.TextPosToPixels(0, Line).x(); };
+        const auto x = [Line](TSyntaxMemo& M, int C) {
+          return M.TextPosToPixels(C, Line).x() - M.TextPosToPixels(0, Line).x();
+        };
         QCOMPARE(x(*m, Col), x(Fresh, Col));
         QCOMPARE(x(*m, m->LineText(Line).size()), x(Fresh, Fresh.LineText(Line).size()));
       }
@@ -1129,7 +1144,9 @@ class TestSyntaxMemo : public QObject {
     QStringList Lines;
     for (int I = 0; I < 3000; ++I) Lines << QString(1 + Random.bounded(300), QLatin1Char('7'));
     m->SetText(Lines.join(QLatin1Char('\n')));
-    const auto Width = [&](const QString& Line) { return int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, Line))); };
+    const auto Width = [&](const QString& Line) {
+      return int(std::ceil(m_analyzer->TextWidth(TSyntAnalyzer::Value, Line)));
+    };
     for (int Step = 0; Step < 400; ++Step) {
       int Widest = 0, Line = 0;
       for (int I = 0; I < Lines.size(); ++I)

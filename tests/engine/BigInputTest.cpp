@@ -110,9 +110,12 @@ void BigInputTest::randomGarbage() {
     String text(10 * 1000 * 1000 / 2, u' ');
     for (char16_t& c : text) {
       const unsigned r = random();
-      if (round == 0) c = static_cast<char16_t>(r);  // anything, surrogates included
-      else if (round == 1) c = tokens[r % (sizeof tokens / 2 - 1)];
-      else c = (r & 1) ? static_cast<char16_t>(0xD800 + (r >> 1) % 0x800) : tokens[(r >> 1) % 7];
+      if (round == 0)
+        c = static_cast<char16_t>(r);  // anything, surrogates included
+      else if (round == 1)
+        c = tokens[r % (sizeof tokens / 2 - 1)];
+      else
+        c = (r & 1) ? static_cast<char16_t>(0xD800 + (r >> 1) % 0x800) : tokens[(r >> 1) % 7];
     }
     // Every rule off, then on; the dense token round once each way to keep sanitizer runs short.
     for (int flags = round == 2 ? 1 : 0; flags < (round == 1 ? 1 : 2); ++flags) {
@@ -161,7 +164,11 @@ void BigInputTest::keptBuffersStartClean() {
 void BigInputTest::tokenKeepsItsValueExactly() {
   QCOMPARE(sizeof(TToken), size_t{20});
   std::mt19937_64 random(80);
-  std::vector<Float> values = {0.0L, -0.0L, 1.0L, 12345.67L, 1e-4950L,
+  std::vector<Float> values = {0.0L,
+                               -0.0L,
+                               1.0L,
+                               12345.67L,
+                               1e-4950L,
                                std::numeric_limits<Float>::max(),
                                std::numeric_limits<Float>::infinity(),
                                -std::numeric_limits<Float>::infinity(),
@@ -178,8 +185,7 @@ void BigInputTest::tokenKeepsItsValueExactly() {
     if (IsNan(x))
       QVERIFY(IsNan(back.Float));
     else
-      QVERIFY2(back.Float == x && SignBit(back.Float) == SignBit(x),
-               qPrintable(QString::number(double(x))));
+      QVERIFY2(back.Float == x && SignBit(back.Float) == SignBit(x), qPrintable(QString::number(double(x))));
   }
 }
 
@@ -193,7 +199,10 @@ QString Outcome(const std::function<TValue()>& run) {
   try {
     const TValue v = run();
     // Every bit counts.
-    return QStringLiteral("%1 %2:%3").arg(unsigned{v.Tag}).arg(SignExponentOf(v.Float)).arg(MantissaOf(v.Float));
+    return QStringLiteral("%1 %2:%3")
+        .arg(unsigned{v.Tag})
+        .arg(SignExponentOf(v.Float))
+        .arg(MantissaOf(v.Float));
   } catch (const ECalcError& e) {
     return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(e.Message)).arg(e.Pos).arg(e.Len);
   }

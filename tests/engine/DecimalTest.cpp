@@ -23,7 +23,8 @@ constexpr bool HostIsX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
 QString Bits(Float x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", unsigned{SignExponentOf(x)}, static_cast<unsigned long long>(MantissaOf(x)));
+  std::snprintf(text, sizeof text, "%04x:%016llx", unsigned{SignExponentOf(x)},
+                static_cast<unsigned long long>(MantissaOf(x)));
   return QString::fromLatin1(text);
 }
 
@@ -88,7 +89,8 @@ void DecimalTest::readingIsCorrectlyRounded_data() {
 // Random texts of each kind read by ParseDecimal and by the library, bit for bit.
 void DecimalTest::readingIsCorrectlyRounded() {
   QFETCH(QString, kind);
-  if (!LibraryReadsExactly()) QSKIP("the C library's reading is no reference here (another format, or not correctly rounded)");
+  if (!LibraryReadsExactly())
+    QSKIP("the C library's reading is no reference here (another format, or not correctly rounded)");
   std::mt19937_64 random(std::hash<std::string>()(kind.toStdString()));
   for (int i = 0; i < 40000; ++i) {
     std::string text;
@@ -116,7 +118,11 @@ void DecimalTest::readingIsCorrectlyRounded() {
     const bool libraryOk = LibraryRead(text, library);
     if (ok != libraryOk || (ok && Bits(mine) != Bits(library)))
       QFAIL(qPrintable(QStringLiteral("%1: %2 %3, library %4 %5")
-                           .arg(QString::fromStdString(text)).arg(int(ok)).arg(Bits(mine)).arg(int(libraryOk)).arg(Bits(library))));
+                           .arg(QString::fromStdString(text))
+                           .arg(int(ok))
+                           .arg(Bits(mine))
+                           .arg(int(libraryOk))
+                           .arg(Bits(library))));
   }
 }
 
@@ -129,7 +135,8 @@ void DecimalTest::writingIsCorrectlyRounded() {
     const uint16_t e = uint16_t(i % 5 == 0 ? random() % 0x7FFF : 16383 - 200 + random() % 400);
     const uint64_t m = e == 0 ? random() >> (random() % 64) : random() | (uint64_t{1} << 63);
     Float x = FloatFromBits(uint16_t(e | ((random() & 1) << 15)), m);
-    if (i % 7 == 0) x = Float(int64_t(random() % 100000) - 50000) / detail::Pow10(int(random() % 5));  // exact halves
+    if (i % 7 == 0)
+      x = Float(int64_t(random() % 100000) - 50000) / detail::Pow10(int(random() % 5));  // exact halves
     const int precision = i % 3 == 0 ? 14 : i % 3 == 1 ? 17 : 20;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*Le", precision, static_cast<long double>(x));

@@ -31,7 +31,8 @@ inline void ResetEngine() { Parser::TEngineSettings().Apply(); }
 // The rates a run starts with: $ 38.72, € 49.34, £ 63.17, ¥ 3.00, ₽ 1.00.
 inline void SetUsualRates() {
   const Parser::TEngineSettings usual = Parser::TEngineSettings::Defaults();
-  for (size_t i = 0; i < Parser::CurrencyCount; ++i) Parser::SetRate(Parser::CurrencySigns[i], usual.Rates[i]);
+  for (size_t i = 0; i < Parser::CurrencyCount; ++i)
+    Parser::SetRate(Parser::CurrencySigns[i], usual.Rates[i]);
 }
 
 // Test tables write U+200A as "·" and U+2212 as "−" so that expectations stay readable.
@@ -70,7 +71,6 @@ inline QString DumpTree(const Parser::TNode* n) {
   if (!n->Left && !n->Right) return t;
   return QStringLiteral("[%1 %2 %3]").arg(t, DumpTree(n->Left), DumpTree(n->Right));
 }
-
 
 // Rules named by letters in table columns, in the order of Parser::InputRules:
 // b BothArgumentsRequired, u DisableUnmatchedBrackets, i DisableImplicitMultiplication,

@@ -107,8 +107,7 @@ void EvaluatorTest::faultsNameTheirToken_data() {
   QTest::addColumn<int>("pos");
   QTest::addColumn<int>("len");
   QTest::newRow("2 3") << "2 3" << "" << "Missing operator between values" << 2 << 1;
-  QTest::newRow("leftmost run first") << "1 22+3 4" << "" << "Missing operator between values" << 2
-                                      << 2;
+  QTest::newRow("leftmost run first") << "1 22+3 4" << "" << "Missing operator between values" << 2 << 2;
   QTest::newRow("/5") << "/5" << "" << "Missing argument" << 0 << 1;
   QTest::newRow("+5 required") << "+5" << "b" << "Missing argument" << 0 << 1;
   QTest::newRow("5+ required") << "5+" << "b" << "Missing argument" << 1 << 1;
@@ -200,8 +199,10 @@ void EvaluatorTest::hostLineBreakActsAsPlus() {
   auto run = [](const String& Text, char16_t lineBreak) {
     try {
       const TValue v = Evaluate(ParserState, std::u16string_view(Text), lineBreak);
-      return QStringLiteral("%1 %2 %3").arg(QChar(v.Tag)).arg(double(v.Float)).arg(
-          QString::fromStdU16String(FormulaText(ParserState, true)));
+      return QStringLiteral("%1 %2 %3")
+          .arg(QChar(v.Tag))
+          .arg(double(v.Float))
+          .arg(QString::fromStdU16String(FormulaText(ParserState, true)));
     } catch (const ECalcError& e) {
       return QStringLiteral("%1 at %2+%3").arg(QString::fromStdString(e.Message)).arg(e.Pos).arg(e.Len);
     }

@@ -40,12 +40,14 @@ void CompareFold(const QString& fold, const QString& expected) {
   while (at < fold.size() && at < expected.size() && fold[at] == expected[at]) ++at;
   const int from = at > 60 ? at - 60 : 0;
   QFAIL(qPrintable(QStringLiteral("fold \"%1\" against \"%2\" (from %3)")
-                       .arg(fold.mid(from, 120), expected.mid(from, 120)).arg(from)));
+                       .arg(fold.mid(from, 120), expected.mid(from, 120))
+                       .arg(from)));
 }
 
 QString Bits(const TValue& v) {
   Float x = v.Float;
-  const QByteArray b(reinterpret_cast<const char*>(&x), std::numeric_limits<Float>::digits == 64 ? 10 : sizeof x);
+  const QByteArray b(reinterpret_cast<const char*>(&x),
+                     std::numeric_limits<Float>::digits == 64 ? 10 : sizeof x);
   return QStringLiteral("%1 %2").arg(int(v.Tag)).arg(QString::fromLatin1(b.toHex()));
 }
 
@@ -81,9 +83,16 @@ std::string Amount(std::mt19937& r, char separator = '.') {
 }
 
 // Values of one of the pieces a column holds beside plain amounts, and some faulty ones.
-const char* const OddValues[] = {"10%", "5%", "$5", "5$", "2k", "1.5M", "1,5", "1,234.5", "1.2.3",
-                           "1234567890123456789", "0", ".", ",", "k", "%", "$", "00012.50",
-                           "9999999999999999.99", "1e308"};
+const char* const OddValues[] = {"10%",      "5%",
+                                 "$5",       "5$",
+                                 "2k",       "1.5M",
+                                 "1,5",      "1,234.5",
+                                 "1.2.3",    "1234567890123456789",
+                                 "0",        ".",
+                                 ",",        "k",
+                                 "%",        "$",
+                                 "00012.50", "9999999999999999.99",
+                                 "1e308"};
 
 enum class Kind { Column, Chain, Product, Noisy };
 
@@ -104,9 +113,12 @@ std::string Text(std::mt19937& r, Kind k, int values, char separator) {
       }
     }
     if (r() % 10 == 0) s += r() % 2 ? " " : "x\t";  // blanks and comments are skipped
-    if (k == Kind::Product) s += r() % 50 ? (r() % 2 ? "1.00001" : "0.99999") : (r() % 4 ? Amount(r) : "0");
-    else if (odd()) s += OddValues[r() % (sizeof OddValues / sizeof *OddValues)];
-    else s += Amount(r, separator);
+    if (k == Kind::Product)
+      s += r() % 50 ? (r() % 2 ? "1.00001" : "0.99999") : (r() % 4 ? Amount(r) : "0");
+    else if (odd())
+      s += OddValues[r() % (sizeof OddValues / sizeof *OddValues)];
+    else
+      s += Amount(r, separator);
     if (r() % 10 == 0) s += " ab";
   }
   if (r() % 2) s += end;
@@ -124,7 +136,9 @@ std::string ShapedLine(std::mt19937& r, Shape k, char separator) {
   const Shape line = k == Shape::Mixed ? mixable[r() % 4] : k == Shape::Faulty ? Shape(r() % 5) : k;
   std::string s = Amount(r, k == Shape::Mixed && r() % 2 ? ',' : separator);
   switch (line) {
-    case Shape::Blank: if (r() % 10 == 0) s = r() % 2 ? "" : " "; break;
+    case Shape::Blank:
+      if (r() % 10 == 0) s = r() % 2 ? "" : " ";
+      break;
     case Shape::Negative:
       if (r() % 2) s = (r() % 4 ? "-" : "- ") + s;
       if (r() % 4 == 0) s += (r() % 2 ? "-" : " - ") + Amount(r, separator);  // a run of "-"
@@ -134,7 +148,9 @@ std::string ShapedLine(std::mt19937& r, Shape k, char separator) {
       if (r() % 5 == 0) s += "-" + Amount(r, separator) + signs[r() % 5];
       break;
     case Shape::Metric: s += r() % 2 ? "k" : "M"; break;
-    case Shape::Percent: if (r() % 8 == 0) s += "%"; break;
+    case Shape::Percent:
+      if (r() % 8 == 0) s += "%";
+      break;
     case Shape::Overflow: s = r() % 4 ? "99999999999999999M" : "1e20%"; break;
     default: break;
   }
@@ -299,9 +315,15 @@ void FlatTextTest::leavesOtherTextsToTheEvaluation() {
 
 // The settings rows of the tests below: each changes what a value reads as or whether it reads.
 void AddSettingsRows(const char* shape, int k) {
-  const char* const names[] = {"usual",          "comma separator",    "digit 5 separator",
-                               "strict '.'",     "strict currency, sign after", "strict currency, sign before",
-                               "mandatory number", "both arguments required", "identity and zero rates"};
+  const char* const names[] = {"usual",
+                               "comma separator",
+                               "digit 5 separator",
+                               "strict '.'",
+                               "strict currency, sign after",
+                               "strict currency, sign before",
+                               "mandatory number",
+                               "both arguments required",
+                               "identity and zero rates"};
   for (int settings = 0; settings < 9; ++settings)
     QTest::addRow("%s, %s", shape, names[settings]) << k << settings;
 }
@@ -311,11 +333,20 @@ void ApplySettingsRow(int settings) {
     case 1: FormatSettings.DecimalSeparator = u','; break;
     case 2: FormatSettings.DecimalSeparator = u'5'; break;
     case 3: StrictDecimalSeparator = true; break;
-    case 4: StrictCurrencyFormat = true; FormatSettings.CurrencyFormat = 1; break;
-    case 5: StrictCurrencyFormat = true; FormatSettings.CurrencyFormat = 2; break;
+    case 4:
+      StrictCurrencyFormat = true;
+      FormatSettings.CurrencyFormat = 1;
+      break;
+    case 5:
+      StrictCurrencyFormat = true;
+      FormatSettings.CurrencyFormat = 2;
+      break;
     case 6: MandatoryNumber = true; break;
     case 7: BothArgumentsRequired = true; break;
-    case 8: SetRate(u'\u20AC', 1); SetRate(u'\u00A5', 0); break;
+    case 8:
+      SetRate(u'\u20AC', 1);
+      SetRate(u'\u00A5', 0);
+      break;
     default: break;
   }
 }
@@ -323,9 +354,9 @@ void ApplySettingsRow(int settings) {
 void FlatTextTest::everyColumnShapeMatchesWholeEvaluation_data() {
   QTest::addColumn<int>("shape");
   QTest::addColumn<int>("settings");
-  const char* const names[] = {"blank lines", "negative amounts", "currency signs", "k and M",
-                               "percentages", "mixed shapes", "a fault in the middle",
-                               "overflow to infinity"};
+  const char* const names[] = {
+      "blank lines", "negative amounts", "currency signs",        "k and M",
+      "percentages", "mixed shapes",     "a fault in the middle", "overflow to infinity"};
   for (int k = 0; k < 8; ++k) AddSettingsRows(names[k], k);
 }
 
@@ -364,8 +395,8 @@ void FlatTextTest::valueTokensReadAsTheTokenizerReadsThem_data() {
 void FlatTextTest::valueTokensReadAsTheTokenizerReadsThem() {
   QFETCH(int, settings);
   ApplySettingsRow(settings);
-  static const char* const pieces[] = {"0", "1", "5", "9", "0", "3", ".", ",", "%", "k", "M", "$",
-                                       "\u20AC", "\u00A3", "\u00A5", "\u20BD", "12", "345"};
+  static const char* const pieces[] = {"0", "1", "5", "9",      "0",      "3",      ".",      ",",  "%",
+                                       "k", "M", "$", "\u20AC", "\u00A3", "\u00A5", "\u20BD", "12", "345"};
   std::mt19937 r{unsigned(settings)};
   std::string zeros;
   for (int i = 0; i < 512; ++i) zeros += "0\n";

@@ -19,7 +19,8 @@ constexpr bool HostIsX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 // Bits of a value: sign and exponent, then the mantissa.
 QString Bits(Float80 x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", unsigned{x.SignExponent()}, static_cast<unsigned long long>(x.Mantissa()));
+  std::snprintf(text, sizeof text, "%04x:%016llx", unsigned{x.SignExponent()},
+                static_cast<unsigned long long>(x.Mantissa()));
   return QString::fromLatin1(text);
 }
 
@@ -34,8 +35,9 @@ class TOperands {
     const uint64_t m = m_random();
     const uint16_t sign = (m_random() & 1) ? 0x8000 : 0;
     switch (m_random() % 12) {
-      case 0: case 1: case 2:
-        return Float80::FromBits(uint16_t(sign | (1 + m_random() % 0x7FFE)), m | (uint64_t{1} << 63));
+      case 0:
+      case 1:
+      case 2: return Float80::FromBits(uint16_t(sign | (1 + m_random() % 0x7FFE)), m | (uint64_t{1} << 63));
       case 3:  // around 1, where sums and products of money live
         return Float80::FromBits(uint16_t(sign | (16383 - 40 + m_random() % 100)), m | (uint64_t{1} << 63));
       case 4: {  // denormals, pseudo-denormals and the smallest normals
@@ -43,14 +45,18 @@ class TOperands {
         const uint64_t mant = e == 0 ? m >> (m_random() % 64) : m | (uint64_t{1} << 63);
         return Float80::FromBits(uint16_t(sign | e), mant);
       }
-      case 5:
-        return Float80::FromBits(uint16_t(sign | (0x7FFE - m_random() % 70)), m | (uint64_t{1} << 63));
+      case 5: return Float80::FromBits(uint16_t(sign | (0x7FFE - m_random() % 70)), m | (uint64_t{1} << 63));
       case 6: {
         static const Float80 special[] = {
-            Float80::FromBits(0, 0), std::numeric_limits<Float80>::infinity(),
-            std::numeric_limits<Float80>::quiet_NaN(), std::numeric_limits<Float80>::signaling_NaN(),
-            std::numeric_limits<Float80>::max(), std::numeric_limits<Float80>::min(),
-            std::numeric_limits<Float80>::denorm_min(), Float80(1), Float80(3),
+            Float80::FromBits(0, 0),
+            std::numeric_limits<Float80>::infinity(),
+            std::numeric_limits<Float80>::quiet_NaN(),
+            std::numeric_limits<Float80>::signaling_NaN(),
+            std::numeric_limits<Float80>::max(),
+            std::numeric_limits<Float80>::min(),
+            std::numeric_limits<Float80>::denorm_min(),
+            Float80(1),
+            Float80(3),
             Float80::FromBits(0x7FFF, (uint64_t{3} << 62) | (m >> 2)),  // quiet NaN, payload
             Float80::FromBits(0x7FFF, (uint64_t{1} << 63) | (m >> 2) | 1)};  // signalling
         const Float80 x = special[m_random() % (sizeof special / sizeof special[0])];
@@ -58,7 +64,8 @@ class TOperands {
       }
       case 7:  // any 80 bits: unnormals, pseudo-infinities and pseudo-NaNs too
         return Float80::FromBits(uint16_t(m_random()), m);
-      case 8: case 9: {  // few mantissa bits: exact results and exact halves
+      case 8:
+      case 9: {  // few mantissa bits: exact results and exact halves
         uint64_t mant = uint64_t{1} << 63;
         for (int i = int(m_random() % 4); i >= 0; --i) mant |= uint64_t{1} << (m_random() % 64);
         return Float80::FromBits(uint16_t(sign | (16383 - 70 + m_random() % 140)), mant);
@@ -222,7 +229,7 @@ void Float80Test::roundingAtTheEdges_data() {
   QTest::newRow("just below one") << one << "-" << "3fbf:8000000000000000" << "3ffe:ffffffffffffffff";
   QTest::newRow("x - x is +0") << one << "-" << one << "0000:0000000000000000";
   QTest::newRow("-0 + -0 is -0") << "8000:0000000000000000" << "+" << "8000:0000000000000000"
-                                  << "8000:0000000000000000";
+                                 << "8000:0000000000000000";
   QTest::newRow("overflow") << "7ffe:ffffffffffffffff" << "*" << "4000:8000000000000000"
                             << "7fff:8000000000000000";
   QTest::newRow("into denormals") << "0001:8000000000000000" << "/" << "4000:8000000000000000"
@@ -237,8 +244,8 @@ void Float80Test::roundingAtTheEdges_data() {
                                     << "ffff:8000000000000000";
   QTest::newRow("0/0 is the default NaN") << "0000:0000000000000000" << "/" << "0000:0000000000000000"
                                           << "ffff:c000000000000000";
-  QTest::newRow("a signalling NaN is quieted") << "7fff:8000000000000001" << "+" << one
-                                               << "7fff:c000000000000001";
+  QTest::newRow("a signalling NaN is quieted")
+      << "7fff:8000000000000001" << "+" << one << "7fff:c000000000000001";
   QTest::newRow("an unnormal is refused") << "4000:4000000000000000" << "*" << one << "ffff:c000000000000000";
 }
 
@@ -249,7 +256,8 @@ void Float80Test::roundingAtTheEdges() {
   QFETCH(QString, result);
   auto parse = [](const QString& S) {
     const std::string t = S.toStdString();
-    return Float80::FromBits(uint16_t(std::stoul(t.substr(0, 4), nullptr, 16)), std::stoull(t.substr(5), nullptr, 16));
+    return Float80::FromBits(uint16_t(std::stoul(t.substr(0, 4), nullptr, 16)),
+                             std::stoull(t.substr(5), nullptr, 16));
   };
   const TOp kind = op == "+" ? TOp::Add : op == "-" ? TOp::Sub : op == "*" ? TOp::Mul : TOp::Div;
   QCOMPARE(Bits(Apply(kind, parse(a), parse(b))), result);
@@ -276,7 +284,10 @@ void Float80Test::conversionsMatchTheX87() {
       if (!std::isnan(d)) QCOMPARE(Bits(Float80(d)), Bits(Float80(static_cast<long double>(d))));
       const double want = static_cast<double>(Native(x));
       if (!(std::isnan(want) && std::isnan(out)) && std::memcmp(&want, &out, sizeof out) != 0)
-        QFAIL(qPrintable(QStringLiteral("%1 to double: %2, not %3").arg(Bits(x)).arg(out, 0, 'g', 17).arg(want, 0, 'g', 17)));
+        QFAIL(qPrintable(QStringLiteral("%1 to double: %2, not %3")
+                             .arg(Bits(x))
+                             .arg(out, 0, 'g', 17)
+                             .arg(want, 0, 'g', 17)));
     }
     if (!std::isnan(d)) QCOMPARE(static_cast<double>(Float80(d)), d);
     QCOMPARE(static_cast<uint64_t>(static_cast<double>(Float80(uint64_t(u) >> 11))), u >> 11);
@@ -298,7 +309,8 @@ void Float80Test::floorAndScaling() {
   QCOMPARE(Bits(Float80::Floor(Float80(-2.5))), Bits(Float80(-3)));
   QCOMPARE(Bits(Float80::Floor(Float80(-0.25))), Bits(Float80(-1)));
   QCOMPARE(Bits(Float80::Floor(Float80(0.75))), Bits(Float80(0)));
-  QCOMPARE(Bits(Float80::Ldexp(Float80(3), -16446)), Bits(Float80::FromBits(0, 2)));  // 1.5 denormal units: to even
+  QCOMPARE(Bits(Float80::Ldexp(Float80(3), -16446)),
+           Bits(Float80::FromBits(0, 2)));  // 1.5 denormal units: to even
 }
 
 QTEST_APPLESS_MAIN(Float80Test)

@@ -223,11 +223,14 @@ void FormatterTest::digitsMatchTheLibrary() {
     const Float x = Ldexp(static_cast<Float>(mantissa), -63 + static_cast<int>(random() % 60));
     if (x >= 1e18L) continue;
     char exact[96];
-    *std::to_chars(exact, exact + sizeof exact, static_cast<long double>(x), std::chars_format::scientific, 40).ptr = 0;
+    *std::to_chars(exact, exact + sizeof exact, static_cast<long double>(x), std::chars_format::scientific,
+                   40)
+         .ptr = 0;
     if (exact[19] == '5' && std::string(exact + 20, exact + 42).find_first_not_of('0') == std::string::npos)
       continue;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long double>(x), std::chars_format::scientific, 17);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<long double>(x), std::chars_format::scientific, 17);
     *r.ptr = 0;
     const std::string digits = std::string(1, buf[0]) + std::string(buf + 2, buf + 19);
     const int intLen = std::atoi(buf + 20) + 1;

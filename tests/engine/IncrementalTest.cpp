@@ -19,14 +19,32 @@ namespace {
 // Pieces of lines: money arithmetic with percentages, currencies, metric suffixes, brackets,
 // implied "*", comments and evaluation faults; then the pieces the tokenizer refuses or that
 // make brackets span lines, which send a Calc to the whole evaluation until they are gone.
-const char16_t* const Pieces[] = {
-    u"12345.67", u"1",        u"0",        u"10%",      u"5%",    u"$5",     u"5$",    u"\u20AC2",
-    u"3\u00A3",  u"\u00A57",  u"\u20BD1",  u"2k",       u"1.5M",  u"3.25",   u"1,5",   u"(1+2)*3",
-    u"2(3)",     u"(4)5",     u"-3",       u"5-2-1",    u"6/3",   u"5/0",    u"0/0",   u"2*",
-    u"*2",       u"+",        u"-",        u"()",       u"(())",  u"abc",    u" ",     u"7 8",
-    u"$5+5",     u"5+$5",     u"10%+5",    u"100-5%+10%", u"2*-3", u"/5",    u"k",     u"%",
-    u"$",        u"999999999999999999",    u"10$*2$",   u"100$/50$", u"2/100$", u"((5))", u"x(2)",
-    u"5+",       u"1e308",    u"(2+3)(4-1)", u"3*(1+2%)", u"9999999999*99999999999*9999999999"};
+const char16_t* const Pieces[] = {u"12345.67", u"1",
+                                  u"0",        u"10%",
+                                  u"5%",       u"$5",
+                                  u"5$",       u"\u20AC2",
+                                  u"3\u00A3",  u"\u00A57",
+                                  u"\u20BD1",  u"2k",
+                                  u"1.5M",     u"3.25",
+                                  u"1,5",      u"(1+2)*3",
+                                  u"2(3)",     u"(4)5",
+                                  u"-3",       u"5-2-1",
+                                  u"6/3",      u"5/0",
+                                  u"0/0",      u"2*",
+                                  u"*2",       u"+",
+                                  u"-",        u"()",
+                                  u"(())",     u"abc",
+                                  u" ",        u"7 8",
+                                  u"$5+5",     u"5+$5",
+                                  u"10%+5",    u"100-5%+10%",
+                                  u"2*-3",     u"/5",
+                                  u"k",        u"%",
+                                  u"$",        u"999999999999999999",
+                                  u"10$*2$",   u"100$/50$",
+                                  u"2/100$",   u"((5))",
+                                  u"x(2)",     u"5+",
+                                  u"1e308",    u"(2+3)(4-1)",
+                                  u"3*(1+2%)", u"9999999999*99999999999*9999999999"};
 // The host's line break, which the engine reads as "+".
 char16_t Host = u'\n';
 
@@ -36,7 +54,8 @@ const String Huge = [] {
   for (int i = 0; i < 273; ++i) s += u"999999999999999999*";
   return s + u"600000000000000000";
 }();
-const char16_t* const Faults[] = {u"1.2.3", u"1234567890123456789", u"1,234.5", u"(", u")", u"(1\n2)", u"1)+(2"};
+const char16_t* const Faults[] = {u"1.2.3", u"1234567890123456789", u"1,234.5", u"(", u")", u"(1\n2)",
+                                  u"1)+(2"};
 const char16_t Alphabet[] = u"0123456789+-*/ \n\nx";
 // Within a number these make it faulty.
 const char16_t Rare[] = u".,()%kM$\u20AC\u00A3\u00A5\u20BD";
@@ -141,11 +160,13 @@ std::string FloatHex(Float x) {
 }
 
 // What a host reads after an evaluation, as text, so that a difference shows itself.
-QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* edit, int* errorPos = nullptr) {
+QString Outcome(TParserState& State, std::u16string_view Text, const TTextEdit* edit,
+                int* errorPos = nullptr) {
   std::string out;
   try {
     const TValue v = edit ? Evaluate(State, Text, Host, *edit) : Evaluate(State, Text, Host);
-    out = "value " + std::to_string(int(v.Tag)) + " " + FloatHex(v.Float) + " " + Q(TokenText(v)).toStdString();
+    out =
+        "value " + std::to_string(int(v.Tag)) + " " + FloatHex(v.Float) + " " + Q(TokenText(v)).toStdString();
   } catch (const ECalcError& e) {
     if (errorPos) *errorPos = e.Pos;
     out = "error " + e.Message + " @" + std::to_string(e.Pos) + "/" + std::to_string(e.Len);
@@ -172,7 +193,9 @@ QString Difference(const QString& got, const QString& want) {
   int at = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
   const int from = std::max(0, at - 200);
-  return QStringLiteral("at %1\n got: ...%2\nwant: ...%3").arg(at).arg(got.mid(from, 600), want.mid(from, 600));
+  return QStringLiteral("at %1\n got: ...%2\nwant: ...%3")
+      .arg(at)
+      .arg(got.mid(from, 600), want.mid(from, 600));
 }
 
 // The one change an editor reports for the edits made since the last evaluation.
@@ -218,13 +241,17 @@ enum class TEditShape { Brackets, Refused, OneLine, Pastes };
 
 String ShapeTyped(std::mt19937& r, TEditShape shape) {
   static const char16_t* const brackets[] = {
-      u"(", u")", u"(", u")", u"(1+2", u"\n(", u")\n", u"2*(", u")*3", u"(\n1\n2)", u"((", u"))", u"()",
-      u"1", u"+", u"-", u"\n", u"5", u"3%", u" ", u"$2", u"(5/0", u"2(", u")4"};
-  static const char16_t* const refused[] = {
-      u"5..", u"1,234.5", u"1234567890123456789", u".", u",", u".", u"1", u"\n", u"$", u"2k", u"(",
-      u")", u"5/0", u"+", u"12.5", u"\n1.2.3\n", u"kk", u"%%", u"2(", u"7"};
-  static const char16_t* const oneLine[] = {
-      u"+1", u"1", u"+", u"-", u"*", u"(", u")", u"2", u"+3)", u"(4+", u".", u"5..", u"+2.5", u"/", u"%"};
+      u"(",  u")", u"(", u")", u"(1+2", u"\n(", u")\n", u"2*(", u")*3", u"(\n1\n2)", u"((", u"))",
+      u"()", u"1", u"+", u"-", u"\n",   u"5",   u"3%",  u" ",   u"$2",  u"(5/0",     u"2(", u")4"};
+  static const char16_t* const refused[] = {u"5..",       u"1,234.5", u"1234567890123456789",
+                                            u".",         u",",       u".",
+                                            u"1",         u"\n",      u"$",
+                                            u"2k",        u"(",       u")",
+                                            u"5/0",       u"+",       u"12.5",
+                                            u"\n1.2.3\n", u"kk",      u"%%",
+                                            u"2(",        u"7"};
+  static const char16_t* const oneLine[] = {u"+1",  u"1",   u"+", u"-",   u"*",    u"(", u")", u"2",
+                                            u"+3)", u"(4+", u".", u"5..", u"+2.5", u"/", u"%"};
   switch (shape) {
     case TEditShape::Brackets: return brackets[r() % (sizeof brackets / sizeof *brackets)];
     case TEditShape::Refused: return refused[r() % (sizeof refused / sizeof *refused)];
@@ -345,7 +372,8 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
           // Mostly where people type: at the end of a line.
           if (r() % 2) pos = std::min(text.find(Host, pos), text.size());
           // A user mends a fault, or brackets that span lines, by deleting the line.
-          const size_t mend = which == 0 && state.Stamp == 0 && r() % 3 ? Repair(r, text, errorPos) : String::npos;
+          const size_t mend =
+              which == 0 && state.Stamp == 0 && r() % 3 ? Repair(r, text, errorPos) : String::npos;
           if (mend != String::npos) pos = mend;
           const size_t left = text.size() - pos;
           const unsigned kind = mend != String::npos ? 3 : longPastes && r() % 12 == 0 ? 7 : r() % 7;
@@ -369,8 +397,8 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
             default: break;  // typing
           }
           String inserted = kind == 1 || kind == 3 || (kind == 7 && removed > 0) ? String()
-                            : kind == 7                                         ? LongPaste(r, Host)
-                                                                                : Typed(r);
+                            : kind == 7                                          ? LongPaste(r, Host)
+                                                                                 : Typed(r);
           // The editor makes every break its own; the engine must read any text alike.
           if (Host == u'\n' && r() % 2) inserted = NormalizeLineBreaks(inserted);
           if (r() % 50 == 0) continue;  // a re-evaluation without an edit (new options)
@@ -387,8 +415,13 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
         QString shown = QString::fromStdU16String(text.substr(0, 300));
         shown.replace(QChar(Host), QStringLiteral("|"));
         QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(calc).arg(step).arg(edit.Pos).arg(edit.Removed).arg(edit.Inserted)
-                             .arg(text.size()).arg(shown, Difference(got, want))));
+                             .arg(calc)
+                             .arg(step)
+                             .arg(edit.Pos)
+                             .arg(edit.Removed)
+                             .arg(edit.Inserted)
+                             .arg(text.size())
+                             .arg(shown, Difference(got, want))));
       }
       if (TakenIn(state) != taken) ++editPaths;
       ++steps;
@@ -416,8 +449,8 @@ void IncrementalTest::longPastesKeepEveryTerm_data() {
   QTest::newRow("ones at the top") << "10\n20\n30" << 0 << 0 << "1" << 33000;
   QTest::newRow("amounts at line 2") << "1200\n350.50\n99.90" << 5 << 0 << "12.5" << 40000;
   QTest::newRow("just past 2^16 tokens") << "7\n8" << 0 << 0 << "3" << 32769;
-  QTest::newRow("over a longer selection") << QStringLiteral("3\n").repeated(50000) + "3" << 0 << 90000 << "12.5"
-                                           << 40000;
+  QTest::newRow("over a longer selection")
+      << QStringLiteral("3\n").repeated(50000) + "3" << 0 << 90000 << "12.5" << 40000;
   QTest::newRow("over a selection with a refused value")
       << QStringLiteral("3\n").repeated(50000) + "1.2.3" << 2 << 90000 << "12.5" << 40000;
 }
@@ -519,8 +552,13 @@ void IncrementalTest::shapedEditsMatchWholeEvaluation() {
         QString shown = QString::fromStdU16String(text.substr(0, 300));
         shown.replace(QChar(Host), QStringLiteral("|"));
         QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(calc).arg(step).arg(edit.Pos).arg(edit.Removed).arg(edit.Inserted)
-                             .arg(text.size()).arg(shown, Difference(got, want))));
+                             .arg(calc)
+                             .arg(step)
+                             .arg(edit.Pos)
+                             .arg(edit.Removed)
+                             .arg(edit.Inserted)
+                             .arg(text.size())
+                             .arg(shown, Difference(got, want))));
       }
       if (TakenIn(state) != taken) ++editPaths;
       ++steps;
@@ -559,9 +597,11 @@ void IncrementalTest::keysAreTakenInAsEdits_data() {
   QTest::newRow("a refused value typed and mended") << "1|2" << -1 << "..<<5" << "" << "yyyyy";
   QTest::newRow("keys after a refused value") << "1,234.5|2" << -1 << "|3|4<" << "" << "yyyyy";
   QTest::newRow("refused values typed before another") << "9|1.2.3|4" << 0 << "1..<<" << "" << "yyyyy";
-  QTest::newRow("a long line") << QStringLiteral("1+").repeated(300) + "1" << -1 << "+2<<(3" << "" << "yyyyyy";
-  QTest::newRow("a long line, at its top") << QStringLiteral("1+").repeated(300) + "1" << 0 << "2+5..<<<" << ""
-                                           << "yyyyyyyy";
+  QTest::newRow("a long line") << QStringLiteral("1+").repeated(300) + "1" << -1 << "+2<<(3" << ""
+                               << "yyyyyy";
+  QTest::newRow("a long line, at its top")
+      << QStringLiteral("1+").repeated(300) + "1" << 0 << "2+5..<<<" << ""
+      << "yyyyyyyy";
   QTest::newRow("an open bracket refused by the rules") << "1|2" << -1 << "|(1)" << "u" << "ynnn";
   QTest::newRow("an implied * refused by the rules") << "1|2" << -1 << "(3)<<" << "i" << "nnnnn";
   QTest::newRow("a refused value beside a bracket") << "1|2" << -1 << "(5..)<<<" << "" << "yyyyyyyy";
@@ -593,7 +633,8 @@ void IncrementalTest::keysAreTakenInAsEdits() {
     }
     const uint64_t takenBefore = TakenIn(state);
     QCOMPARE(Outcome(state, hostText, &edit), Outcome(reference, hostText, nullptr));
-    QVERIFY2((TakenIn(state) != takenBefore) == (taken[k] == QLatin1Char('y')), qPrintable(QStringLiteral("key %1").arg(k)));
+    QVERIFY2((TakenIn(state) != takenBefore) == (taken[k] == QLatin1Char('y')),
+             qPrintable(QStringLiteral("key %1").arg(k)));
   }
 }
 

@@ -171,23 +171,19 @@ void TokenizerTest::faultsNameTheirSpan_data() {
   QTest::addColumn<int>("pos");
   QTest::addColumn<int>("len");
   QTest::newRow("rightmost invalid value") << "1.2.3+$4$+5" << "" << "Invalid argument" << 6 << 3;
-  QTest::newRow("whole token span") << "x 12345678901234567890k$ y" << "" << "Argument is too long"
-                                    << 2 << 22;
+  QTest::newRow("whole token span") << "x 12345678901234567890k$ y" << "" << "Argument is too long" << 2
+                                    << 22;
   QTest::newRow("invalid before rate") << "€1+2..3" << "" << "Invalid argument" << 3 << 4;
-  QTest::newRow("first missing rate") << "1+£2+€3+¥4+€5" << "" << "Currency rate is not available"
-                                      << 5 << 2;
-  QTest::newRow("rate before brackets") << "((€10)))" << "u" << "Currency rate is not available"
-                                        << 2 << 3;
+  QTest::newRow("first missing rate") << "1+£2+€3+¥4+€5" << "" << "Currency rate is not available" << 5 << 2;
+  QTest::newRow("rate before brackets") << "((€10)))" << "u" << "Currency rate is not available" << 2 << 3;
   QTest::newRow("first unmatched )") << "1)+2)" << "u" << "Unmatched closing bracket" << 1 << 1;
   QTest::newRow("last unmatched (") << "((1+(2" << "u" << "Unmatched opening bracket" << 4 << 1;
-  QTest::newRow("closing before opening") << "(1))+(" << "u" << "Unmatched closing bracket" << 3
-                                          << 1;
+  QTest::newRow("closing before opening") << "(1))+(" << "u" << "Unmatched closing bracket" << 3 << 1;
   QTest::newRow("no operator before") << "2(3)" << "i" << "No operator before bracket" << 1 << 1;
   QTest::newRow(")( before") << "(1)(2)" << "i" << "No operator before bracket" << 3 << 1;
   QTest::newRow("no operator after") << "(1)2" << "i" << "No operator after bracket" << 3 << 1;
   QTest::newRow("rightmost pair") << "2(3)45" << "i" << "No operator after bracket" << 4 << 2;
-  QTest::newRow("brackets before implicit") << "2(3" << "iu" << "Unmatched opening bracket" << 1
-                                            << 1;
+  QTest::newRow("brackets before implicit") << "2(3" << "iu" << "Unmatched opening bracket" << 1 << 1;
 }
 
 void TokenizerTest::faultsNameTheirSpan() {
@@ -262,15 +258,14 @@ QString StepByStepTokens(const String& Text, std::vector<TToken>& list) {
       } else if (IsValueChar(c)) {
         int start = p;
         while (start > 0 && IsValueChar(Text[static_cast<size_t>(start - 1)])) --start;
-        list.insert(list.begin(), TToken(Text.substr(static_cast<size_t>(start),
-                                                     static_cast<size_t>(p - start + 1)),
-                                         start));
+        list.insert(
+            list.begin(),
+            TToken(Text.substr(static_cast<size_t>(start), static_cast<size_t>(p - start + 1)), start));
         p = start;
       }
     }
     for (const TToken& t : list)
-      if (IsCurrencySign(t.Value.Tag) && GetRate(t.Value.Tag) == 0)
-        t.Error("Currency rate is not available");
+      if (IsCurrencySign(t.Value.Tag) && GetRate(t.Value.Tag) == 0) t.Error("Currency rate is not available");
     TToken open(u"(", 0, 0), close(u")", static_cast<int32_t>(Text.size()), 0);
     int depth = 0, missing = 0;
     for (const TToken& t : list) {
@@ -337,9 +332,8 @@ void TokenizerTest::onePassMatchesTheStepByStepCut() {
     ParserState.Tokens = std::make_unique<std::vector<TToken>>(expected);
     const QString want = text.empty() ? QStringLiteral("none") : DumpTokens();
     if (error != expectedError || got != want)
-      QFAIL(qPrintable(QString::fromStdU16String(text) + QStringLiteral(" | ") + error +
-                       QStringLiteral(" ") + got + QStringLiteral(" | ") + expectedError +
-                       QStringLiteral(" ") + want));
+      QFAIL(qPrintable(QString::fromStdU16String(text) + QStringLiteral(" | ") + error + QStringLiteral(" ") +
+                       got + QStringLiteral(" | ") + expectedError + QStringLiteral(" ") + want));
   }
   ParserState.Clear();
 }

@@ -19,8 +19,10 @@ TNode* ReferenceTree(const std::vector<TToken>& tokens, int first, int last) {
   while (tag(first) == u'(' && tag(last) == u')') {
     int depth = 0, j = first;
     for (; j <= last; ++j) {
-      if (tag(j) == u'(') ++depth;
-      else if (tag(j) == u')') --depth;
+      if (tag(j) == u'(')
+        ++depth;
+      else if (tag(j) == u')')
+        --depth;
       if (depth == 0) break;
     }
     if (j < last) break;
@@ -125,9 +127,9 @@ void TreeTest::fastBuildMatchesTheRule() {
     std::unique_ptr<TNode> fast(BuildTree(0, last));
     std::unique_ptr<TNode> reference(ReferenceTree(tokens, 0, last));
     if (!SameTree(fast.get(), reference.get()))
-      QFAIL(qPrintable(QStringLiteral("%1: %2 vs %3")
-                           .arg(QString::fromStdU16String(text), DumpTree(fast.get()),
-                                DumpTree(reference.get()))));
+      QFAIL(qPrintable(
+          QStringLiteral("%1: %2 vs %3")
+              .arg(QString::fromStdU16String(text), DumpTree(fast.get()), DumpTree(reference.get()))));
   }
 }
 

@@ -53,7 +53,8 @@ class TestAccessibility : public QObject {
     QTest::addColumn<QStringList>("said");
     QTest::newRow("typed 12") << "12" << QString() << QStringList{"= 12"};
     QTest::newRow("typed 5/0") << "5/0" << QString() << QStringList{"Division by zero"};
-    QTest::newRow("pasted 100 lines") << QString() << QStringLiteral("1\n").repeated(100) << QStringList{"= 100"};
+    QTest::newRow("pasted 100 lines")
+        << QString() << QStringLiteral("1\n").repeated(100) << QStringList{"= 100"};
     QTest::newRow("result unchanged") << "7+0" << QString() << QStringList{"= 7"};
   }
   void resultIsAnnouncedOncePerPause() {
@@ -90,7 +91,8 @@ class TestAccessibility : public QObject {
     QTest::addColumn<bool>("wholeResult");
     QTest::addColumn<bool>("caretShown");
     QTest::newRow("short line, long result") << "1\n1000/7" << 12 << true << true;
-    QTest::newRow("line wider than the Calc") << "1\n" + QStringLiteral("1+").repeated(60) + "1/7" << 12 << true << true;
+    QTest::newRow("line wider than the Calc")
+        << "1\n" + QStringLiteral("1+").repeated(60) + "1/7" << 12 << true << true;
     // Automatic decimals: "1 = 12,345,678,000,000,001" is wider than the Calc, its amount not.
     QTest::newRow("amount fits without the caret") << "12345678*1000000000\n1" << -1 << true << false;
     QTest::newRow("long line, amount fits without the caret") << "1\n1000/7" << 18 << true << false;
@@ -124,12 +126,16 @@ class TestAccessibility : public QObject {
     QCOMPARE(Caret >= 0 && Caret < Editor->viewport()->width(), caretShown);
     const int ResultEnd = Editor->LeftMargin() + Editor->LineWidth(Last);
     QVERIFY2((ResultEnd <= ViewRight) == wholeResult,
-             qPrintable(QStringLiteral("result ends at %1, view %2..%3").arg(ResultEnd).arg(Bar->value()).arg(ViewRight)));
+             qPrintable(QStringLiteral("result ends at %1, view %2..%3")
+                            .arg(ResultEnd)
+                            .arg(Bar->value())
+                            .arg(ViewRight)));
     // Shown from its start: the caret at the left edge.
     if (!wholeResult) QVERIFY2(Caret <= Editor->LeftMargin() + 1, qPrintable(QString::number(Caret)));
     // The amount itself always starts in view when it is shown whole.
     if (wholeResult) {
-      const int AmountStart = ResultEnd - int(Form1->SyntAnalyzer1->TextWidth(TSyntAnalyzer::Value, Calc(0)->Output));
+      const int AmountStart =
+          ResultEnd - int(Form1->SyntAnalyzer1->TextWidth(TSyntAnalyzer::Value, Calc(0)->Output));
       QVERIFY2(AmountStart >= Bar->value(), qPrintable(QString::number(AmountStart)));
     }
   }
@@ -185,7 +191,8 @@ class TestAccessibility : public QObject {
   // One attribute run over a Calc's text: a reader that splits lines by runs reads them whole.
   void calcTextIsOneAttributeRun() {
     Calc(0)->SyntaxMemo1->SetText(QStringLiteral("12\n345"));
-    QAccessibleTextInterface* Text = QAccessible::queryAccessibleInterface(Calc(0)->SyntaxMemo1)->textInterface();
+    QAccessibleTextInterface* Text =
+        QAccessible::queryAccessibleInterface(Calc(0)->SyntaxMemo1)->textInterface();
     int Start = -1, End = -1;
     Text->attributes(4, &Start, &End);
     QCOMPARE(Start, 0);
@@ -212,7 +219,8 @@ class TestAccessibility : public QObject {
       Names << Child->text(QAccessible::Name);
     }
     QCOMPARE(Separators, 2);
-    QCOMPARE(Names, (QStringList{"Position: 1 (1)", "Decimal digits: A", "Currency: A", "Metric prefix: N", "Formula"}));
+    QCOMPARE(Names, (QStringList{"Position: 1 (1)", "Decimal digits: A", "Currency: A", "Metric prefix: N",
+                                 "Formula"}));
   }
 
   // Every text field and list reports one attribute run over its whole text: an empty run at
@@ -304,7 +312,8 @@ class TestAccessibility : public QObject {
     TAboutBox Box(Form1);
     const QString Description = QAccessible::queryAccessibleInterface(&Box)->text(QAccessible::Description);
     QVERIFY2(Description.startsWith(QStringLiteral("Ventrel ")), qPrintable(Description));
-    QVERIFY2(Description.endsWith(Box.Label2->text()) && !Box.Label2->text().isEmpty(), qPrintable(Description));
+    QVERIFY2(Description.endsWith(Box.Label2->text()) && !Box.Label2->text().isEmpty(),
+             qPrintable(Description));
   }
 
   void commentModeIsAnnouncedAtOnce() {

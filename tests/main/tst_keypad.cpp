@@ -100,10 +100,10 @@ void TestKeypad::buttonsLookAsDesigned() {
     const bool tahoma = n == 12 || n == 13 || (n >= 23 && n <= 27);
     QCOMPARE(b->CaptionFont().family(), tahoma ? QString("Tahoma") : QString("Arial"));
     QCOMPARE(b->CaptionFont().pointSize(), tahoma ? 12 : 14);
-    const QColor colour = n >= 15 && n <= 19 ? green
+    const QColor colour = n >= 15 && n <= 19   ? green
                           : n >= 20 && n <= 22 ? navy
-                          : n == 28           ? maroon
-                                              : QColor();
+                          : n == 28            ? maroon
+                                               : QColor();
     QCOMPARE(b->CaptionColor(), colour);
     QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     QVERIFY(b->autoRepeat());
@@ -126,10 +126,14 @@ void TestKeypad::buttonsAct_data() {
   const QString typed = u(u"#1234567890-\r\b₽¥£€$%kM*()/+");
   for (int n = 1; n <= 28; ++n) {
     QString expected = "12";
-    if (n == 13) expected += "\r";
-    else if (n == 14) expected = "1";
-    else if (n == 28) expected = "";
-    else expected += typed.at(n - 1);
+    if (n == 13)
+      expected += "\r";
+    else if (n == 14)
+      expected = "1";
+    else if (n == 28)
+      expected = "";
+    else
+      expected += typed.at(n - 1);
     QTest::addRow("%d %s", n, qPrintable(captions.mid(n - 1, 1))) << "12" << 2 << 2 << n << expected;
   }
   QTest::newRow("C with a selection") << "12\r34" << 1 << 4 << 28 << "";
@@ -171,12 +175,25 @@ void TestKeypad::buttonsActByWhatTheyAreNotTheirCaption() {
 
 void TestKeypad::buttonsHaveSpokenNames() {
   QVERIFY(startWith({""}));
-  const struct { int n; const char* name; } named[] = {
-      {1, "Decimal separator"}, {12, "Minus"}, {13, "New line"}, {14, "Backspace"},
-      {15, "Ruble"}, {16, "Yen"}, {17, "Pound"}, {18, "Euro"}, {19, "Dollar"},
-      {23, "Times"}, {26, "Divided by"}, {27, "Plus"}, {28, "Clear"}};
+  const struct {
+    int n;
+    const char* name;
+  } named[] = {{1, "Decimal separator"},
+               {12, "Minus"},
+               {13, "New line"},
+               {14, "Backspace"},
+               {15, "Ruble"},
+               {16, "Yen"},
+               {17, "Pound"},
+               {18, "Euro"},
+               {19, "Dollar"},
+               {23, "Times"},
+               {26, "Divided by"},
+               {27, "Plus"},
+               {28, "Clear"}};
   for (const auto& e : named) QCOMPARE(button(e.n)->accessibleName(), QString(e.name));
-  for (int n = 1; n <= 28; ++n) QVERIFY2(!button(n)->accessibleName().isEmpty(), qPrintable(QString::number(n)));
+  for (int n = 1; n <= 28; ++n)
+    QVERIFY2(!button(n)->accessibleName().isEmpty(), qPrintable(QString::number(n)));
 }
 
 void TestKeypad::heldButtonRepeats() {
@@ -300,11 +317,18 @@ void TestKeypad::floatingKeypadStopsWithItsStripOnTheScreen() {
   QWidget* strip = keypad()->FloatingWindow()->TitleStrip();
   const auto inReach = [&] {
     const QRect r(strip->mapToGlobal(QPoint(0, 0)), strip->size());
-    return screen.contains(QRect(r.topLeft(), QSize(r.width() / 2, r.height()))) || screen.contains(QRect(QPoint(r.center().x(), r.top()), QSize(r.width() / 2, r.height())));
+    return screen.contains(QRect(r.topLeft(), QSize(r.width() / 2, r.height()))) ||
+           screen.contains(QRect(QPoint(r.center().x(), r.top()), QSize(r.width() / 2, r.height())));
   };
   for (const QPoint by : {QPoint(3000, 2000), QPoint(-6000, -4000)}) {
     Form1->move(Form1->pos() + by);
-    QTRY_VERIFY2(inReach(), qPrintable(QString("%1,%2 main %3,%4 screen %5x%6").arg(floating()->x()).arg(floating()->y()).arg(Form1->x()).arg(Form1->y()).arg(screen.width()).arg(screen.height())));
+    QTRY_VERIFY2(inReach(), qPrintable(QString("%1,%2 main %3,%4 screen %5x%6")
+                                           .arg(floating()->x())
+                                           .arg(floating()->y())
+                                           .arg(Form1->x())
+                                           .arg(Form1->y())
+                                           .arg(screen.width())
+                                           .arg(screen.height())));
     Form1->SetKeypadState(State::ksNone);
     Form1->SetKeypadState(State::ksFloat);
     QVERIFY(inReach());

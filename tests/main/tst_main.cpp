@@ -135,7 +135,9 @@ class TestMain : public QObject {
 
   // A screen reader hears each Calc by its place and what follows its last line.
   void calcsAreNamedAndDescribedForScreenReaders() {
-    const auto reader = [](int Index) { return QAccessible::queryAccessibleInterface(Calc(Index)->SyntaxMemo1); };
+    const auto reader = [](int Index) {
+      return QAccessible::queryAccessibleInterface(Calc(Index)->SyntaxMemo1);
+    };
     Type(Calc(0), QStringLiteral("100\n200"));
     QCOMPARE(reader(0)->text(QAccessible::Name), QStringLiteral("Calc 1"));
     QCOMPARE(reader(0)->text(QAccessible::Description), QStringLiteral("= 300"));
@@ -264,8 +266,7 @@ class TestMain : public QObject {
     const QString Missing = QStringLiteral("Missing operator between values");
     // A literal with its NUL kept whole: a plain char16_t* would end at the NUL.
     const std::u16string Controls(u"1\u0001\u0000 2\t3\u001b\u007f\u200e4", 11);
-    QTest::newRow("control characters") << QString::fromStdU16String(Controls)
-                                        << "?" << Missing;
+    QTest::newRow("control characters") << QString::fromStdU16String(Controls) << "?" << Missing;
     QTest::newRow("emoji") << QString::fromUtf16(u"12\U0001F600+3\U0001F4B0$\n\U0001F600") << "?" << Missing;
     QTest::newRow("lone surrogates") << QString::fromUtf16(u"1\xD800+2\xDC00") << "3" << "";
   }
@@ -495,8 +496,9 @@ class TestMain : public QObject {
     };
     const auto Seen = [](TFrame1* F) {
       TSyntaxMemo* E = F->SyntaxMemo1;
-      return TSeen{E->Text(), F->Output, F->Formula, F->Message, E->CaretStrPos(), E->SelStart(), E->SelLength(),
-                   E->horizontalScrollBar()->value(), E->UserRangeCount(), F->height(), F->Value.Tag, F->Value.Float};
+      return TSeen{E->Text(),           F->Output,     F->Formula,     F->Message,
+                   E->CaretStrPos(),    E->SelStart(), E->SelLength(), E->horizontalScrollBar()->value(),
+                   E->UserRangeCount(), F->height(),   F->Value.Tag,   F->Value.Float};
     };
     const TSeen Before = Seen(Frame);
     QVERIFY(Before.Scroll > 0);
@@ -691,7 +693,12 @@ class TestMain : public QObject {
         QCOMPARE(E->width(), F->width());
         QCOMPARE(E->y(), 4);
         QCOMPARE(E->viewport()->height(), E->LineHeight());  // the text is not cut off
-        QVERIFY2(F->SpTBXPanel1->y() == 4 + Editor, qPrintable(QStringLiteral("Calc %1 size %2 panel %3 frame h %4").arg(I).arg(Size).arg(F->SpTBXPanel1->y()).arg(F->height())));
+        QVERIFY2(F->SpTBXPanel1->y() == 4 + Editor,
+                 qPrintable(QStringLiteral("Calc %1 size %2 panel %3 frame h %4")
+                                .arg(I)
+                                .arg(Size)
+                                .arg(F->SpTBXPanel1->y())
+                                .arg(F->height())));
         Y += F->height();
       }
       // The scroll bar is there exactly when the Calcs do not fit.
@@ -812,7 +819,8 @@ class TestMain : public QObject {
     QTest::addColumn<int>("active");
     const int Ctrl = int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Ctrl << "a|b||c" << 2;
-    QTest::newRow("Shift+Ctrl+Enter") << int(Qt::Key_Return) << (Ctrl | int(Qt::ShiftModifier)) << "a||b|c" << 1;
+    QTest::newRow("Shift+Ctrl+Enter")
+        << int(Qt::Key_Return) << (Ctrl | int(Qt::ShiftModifier)) << "a||b|c" << 1;
     QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << Ctrl << "b|a|c" << 0;
     QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << Ctrl << "a|c|b" << 2;
     QTest::newRow("Ctrl+W") << int(Qt::Key_W) << Ctrl << "a|c" << 1;
@@ -837,21 +845,25 @@ class TestMain : public QObject {
       QStringList Result;
       for (QAction* A : Actions) {
         // The keypad's drop-down button stands in the toolbar as a widget.
-        if (Form1->SpTBXToolbar1->widgetForAction(A) == Form1->KeypadButton) A = Form1->KeypadButton->defaultAction();
+        if (Form1->SpTBXToolbar1->widgetForAction(A) == Form1->KeypadButton)
+          A = Form1->KeypadButton->defaultAction();
         Result << (A->isSeparator() ? QStringLiteral("-") : A->text());
       }
       return Result.join(QLatin1Char(','));
     };
-    QCOMPARE(Captions(Form1->CalcMenu->actions()),
-             QStringLiteral("&New Calc,New &Below,New &Above,&Delete Calc,&Undelete Calc,-,&Move Up,M&ove Down,-,E&xit"));
+    QCOMPARE(
+        Captions(Form1->CalcMenu->actions()),
+        QStringLiteral(
+            "&New Calc,New &Below,New &Above,&Delete Calc,&Undelete Calc,-,&Move Up,M&ove Down,-,E&xit"));
     QCOMPARE(Captions(Form1->EditMenu->actions()),
              QStringLiteral("&Undo,&Redo,-,Cu&t,&Copy,&Paste,&Clear,-,Select &All"));
     QCOMPARE(Captions(Form1->ViewMenu->actions()), QStringLiteral("&Toolbar,&Statusbar,&Keypad"));
     QCOMPARE(Captions(Form1->ToolsMenu->actions()), QStringLiteral("&Comment Mode,&Options..."));
     QCOMPARE(Captions(Form1->HelpMenu->actions()), QStringLiteral("&About..."));
     QCOMPARE(Captions(Form1->SpTBXToolbar1->actions()),
-             QStringLiteral("&New Calc,&Delete Calc,&Move Up,M&ove Down,-,&Undo,&Redo,-,Cu&t,&Copy,&Paste,&Clear,-,"
-                            "&Keypad,&Comment Mode,&Options..."));
+             QStringLiteral(
+                 "&New Calc,&Delete Calc,&Move Up,M&ove Down,-,&Undo,&Redo,-,Cu&t,&Copy,&Paste,&Clear,-,"
+                 "&Keypad,&Comment Mode,&Options..."));
   }
 
   void toolbarKeypadButtonShowsAndHidesTheKeypad() {
@@ -947,8 +959,12 @@ class TestMain : public QObject {
     QCOMPARE(Box->ScrollRange(), 2 * Small + Huge);
     QCOMPARE(qint64(Bar->maximum()), 2 * Small + Huge - Client);
     // The line of the huge Calc at a row of the view, and where a line stands in the view.
-    const auto LineAt = [&](int Y) { return Editor->PixelsToTextPos(Editor->viewport()->mapFrom(View, QPoint(10, Y))).y(); };
-    const auto RowOf = [&](int Line) { return Editor->viewport()->mapTo(View, Editor->TextPosToPixels(0, Line)).y(); };
+    const auto LineAt = [&](int Y) {
+      return Editor->PixelsToTextPos(Editor->viewport()->mapFrom(View, QPoint(10, Y))).y();
+    };
+    const auto RowOf = [&](int Line) {
+      return Editor->viewport()->mapTo(View, Editor->TextPosToPixels(0, Line)).y();
+    };
     const auto Drag = [&](int Value) {
       Bar->setSliderDown(true);
       Bar->setSliderPosition(Value);
@@ -1084,8 +1100,11 @@ class TestMain : public QObject {
 
   void windowOpensWhollyVisible() {
     const QRect Available = Form1->screen()->availableGeometry();
-    QVERIFY2(Available.contains(Form1->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(Form1->x()).arg(Form1->y()).arg(Form1->width()).arg(Form1->height())));
+    QVERIFY2(Available.contains(Form1->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                        .arg(Form1->x())
+                                                                        .arg(Form1->y())
+                                                                        .arg(Form1->width())
+                                                                        .arg(Form1->height())));
   }
 
   void controlsHaveSpokenNames() {
@@ -1099,8 +1118,10 @@ class TestMain : public QObject {
                                                             {Form1->SpTBXLabelItem4, "Currency: A"},
                                                             {Form1->SpTBXLabelItem3, "Metric prefix: N"},
                                                             {Form1->SpTBXLabelItem5, "Formula"}};
-    for (const auto& [Field, Name] : Fields) QCOMPARE(Text(Field, QAccessible::Name), QString::fromLatin1(Name));
-    QCOMPARE(Text(Form1->SpTBXLabelItem1, QAccessible::Description), QStringLiteral("Current Calc # (Total Calcs)"));
+    for (const auto& [Field, Name] : Fields)
+      QCOMPARE(Text(Field, QAccessible::Name), QString::fromLatin1(Name));
+    QCOMPARE(Text(Form1->SpTBXLabelItem1, QAccessible::Description),
+             QStringLiteral("Current Calc # (Total Calcs)"));
     Type(Calc(0), QStringLiteral("1/0"));
     QCOMPARE(Text(Form1->SpTBXLabelItem5, QAccessible::Name), QStringLiteral("Message: Division by zero"));
 
@@ -1108,8 +1129,10 @@ class TestMain : public QObject {
       if (A->isSeparator()) continue;
       QWidget* Button = Form1->SpTBXToolbar1->widgetForAction(A);
       QVERIFY(Button);
-      const QString Caption = (Button == Form1->KeypadButton ? Form1->KeypadButton->defaultAction() : A)->text();
-      QCOMPARE(Text(Button, QAccessible::Name), QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+      const QString Caption =
+          (Button == Form1->KeypadButton ? Form1->KeypadButton->defaultAction() : A)->text();
+      QCOMPARE(Text(Button, QAccessible::Name),
+               QString(Caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     }
     QCOMPARE(Text(Form1->ScrollBox1, QAccessible::Name), QStringLiteral("Calcs"));
     // Every button of the toolbar has a name, the one for commands without room included.

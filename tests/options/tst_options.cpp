@@ -289,7 +289,8 @@ class OptionsTest : public QObject {
     Form2->CheckBox9->setFocus();
     QCOMPARE(Form2->SpinEdit1->text(), afterLeaving);
     QCOMPARE(Form1->Decimals, decimalsAfterLeaving);
-    QCOMPARE(calc()->Output, QString::fromStdU16String(FormatValue(MakeValue(NumberTag, 2.0L / 3), decimalsAfterLeaving, u'A', u'N')));
+    QCOMPARE(calc()->Output, QString::fromStdU16String(FormatValue(MakeValue(NumberTag, 2.0L / 3),
+                                                                   decimalsAfterLeaving, u'A', u'N')));
   }
 
   void okAndCancelAcrossOpenings() {
@@ -389,9 +390,12 @@ class OptionsTest : public QObject {
     QTest::addColumn<bool>("clearOfMain");
     const QRect screen(0, 0, 1280, 900);
     QTest::newRow("right") << QRect(100, 100, 400, 300) << screen << QPoint(504, 100) << true;
-    QTest::newRow("left: no room on the right") << QRect(900, 100, 370, 300) << screen << QPoint(596, 100) << true;
-    QTest::newRow("below: no room at either side") << QRect(100, 50, 1100, 300) << screen << QPoint(100, 354) << true;
-    QTest::newRow("top slid up into the screen") << QRect(100, 800, 400, 300) << screen << QPoint(504, 700) << true;
+    QTest::newRow("left: no room on the right")
+        << QRect(900, 100, 370, 300) << screen << QPoint(596, 100) << true;
+    QTest::newRow("below: no room at either side")
+        << QRect(100, 50, 1100, 300) << screen << QPoint(100, 354) << true;
+    QTest::newRow("top slid up into the screen")
+        << QRect(100, 800, 400, 300) << screen << QPoint(504, 700) << true;
     QTest::newRow("no room anywhere: lowest corner") << screen << screen << QPoint(0, 700) << false;
     QTest::newRow("second screen") << QRect(1300, 100, 400, 300) << QRect(1280, 0, 1920, 1080)
                                    << QPoint(1704, 100) << true;
@@ -430,7 +434,8 @@ class OptionsTest : public QObject {
     Form2->ShowOptions();
     const QRect available = Form1->screen()->availableGeometry();
     // A window shown before is moved through the platform, which reports back later.
-    QTRY_COMPARE(Form2->pos(), TForm2::BesidePosition(Form1->frameGeometry(), Form2->frameGeometry().size(), available));
+    QTRY_COMPARE(Form2->pos(),
+                 TForm2::BesidePosition(Form1->frameGeometry(), Form2->frameGeometry().size(), available));
 
     const QPoint left = available.topLeft() + QPoint(3, 2);
     Form2->move(left);  // as the window manager reports a drag
@@ -449,9 +454,11 @@ class OptionsTest : public QObject {
     for (QWidget* w : Form2->findChildren<QWidget*>()) {
       if (w->window() != Form2 || w->focusPolicy() == Qt::NoFocus || w->focusProxy()) continue;
       // The spin box's own line edit; the tab bar's scroll buttons, switched off.
-      if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget())) continue;
+      if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget()))
+        continue;
       const QString name = spokenName(w);
-      QVERIFY2(!name.isEmpty(), qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
+      QVERIFY2(!name.isEmpty(),
+               qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
       names << name;
     }
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());

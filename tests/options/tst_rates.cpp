@@ -156,7 +156,8 @@ class RatesTest : public QObject {
     QFETCH(int, way);
     memo()->setFocus();
     QVERIFY(memo()->hasFocus());
-    if (way == 0) QTest::mouseClick(entry(), Qt::LeftButton, {}, QPoint(entry()->width() - 4, entry()->height() / 2));
+    if (way == 0)
+      QTest::mouseClick(entry(), Qt::LeftButton, {}, QPoint(entry()->width() - 4, entry()->height() / 2));
     if (way == 1) QTest::keyClick(memo(), Qt::Key_Tab);
     if (way == 2) QTest::keyClick(memo(), Qt::Key_Return);
     QVERIFY(entry()->hasFocus());

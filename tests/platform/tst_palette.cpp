@@ -82,7 +82,8 @@ double contrastIn(const QImage& image, const QRect& r) {
   for (auto it = counts.cbegin(); it != counts.cend(); ++it)
     if (it.value() > most) most = it.value(), background = it.key();
   double best = 1;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it) best = std::max(best, contrast(it.key(), background));
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, contrast(it.key(), background));
   return best;
 }
 
@@ -159,7 +160,8 @@ void TestPalette::calcsAreReadable_data() {
         QTest::addRow("%s, %s, comment", palette, state) << palette << active << comment << "comment" << 4.5;
         QTest::addRow("%s, %s, plus mark", palette, state) << palette << active << comment << "plus" << 3.0;
         QTest::addRow("%s, %s, result", palette, state) << palette << active << comment << "result" << 4.5;
-        QTest::addRow("%s, %s, separator", palette, state) << palette << active << comment << "separator" << 3.0;
+        QTest::addRow("%s, %s, separator", palette, state)
+            << palette << active << comment << "separator" << 3.0;
       }
 }
 
@@ -190,8 +192,7 @@ void TestPalette::calcsAreReadable() {
   const double measured = contrastIn(shot, r);
   QVERIFY2(measured >= wanted, qPrintable(QString("%1:1").arg(measured, 0, 'f', 2)));
   // The result is read as secondary to what was typed.
-  if (part == "result")
-    QVERIFY(measured < contrastIn(shot, lineSpan(m, 0, 0, 2)));
+  if (part == "result") QVERIFY(measured < contrastIn(shot, lineSpan(m, 0, 0, 2)));
 }
 
 void TestPalette::activeCalcIsMarked_data() {
@@ -243,7 +244,8 @@ void TestPalette::keypadCaptionsAreReadable() {
     const double measured = contrastIn(shot, b->rect().adjusted(2, 2, -2, -2));
     QVERIFY2(measured >= 4.5, qPrintable(QString("button %1: %2:1").arg(n).arg(measured, 0, 'f', 2)));
     if (palette == "light") {
-      QVERIFY2(contrast(b->CaptionColor().rgb(), b->FaceColor().rgb()) >= 4.5, qPrintable(b->FaceColor().name()));
+      QVERIFY2(contrast(b->CaptionColor().rgb(), b->FaceColor().rgb()) >= 4.5,
+               qPrintable(b->FaceColor().name()));
       const QColor designed = n < 20 ? QColor(0, 128, 0) : n < 28 ? QColor(0, 0, 128) : QColor(128, 0, 0);
       QCOMPARE(b->CaptionColor(), designed);
     }

@@ -16,7 +16,8 @@ class TTallFake : public QWidget, public TTallChild {
   qint64 FullY(int Y) const override { return Y + Shown; }
   int WidgetY(qint64 Y) const override { return int(std::clamp<qint64>(Y - Shown, 0, 999)); }
   void ShowPart(qint64 Top, qint64 Bottom) override {
-    if (Top < Shown || Bottom > Shown + 1000) Shown = std::clamp<qint64>((Top + Bottom) / 2 - 500, 0, m_full - 1000);
+    if (Top < Shown || Bottom > Shown + 1000)
+      Shown = std::clamp<qint64>((Top + Bottom) / 2 - 500, 0, m_full - 1000);
   }
 
  private:
@@ -88,8 +89,8 @@ class TestScrollBox : public QObject {
     }
     QCOMPARE(F.Edits.at(4)->mapTo(F.Box->viewport(), QPoint()).y(), -90);
     F.Box->SetScrollPos(500 + Full - 2000);
-    QWheelEvent E(QPoint(5, 5), F.Box->viewport()->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent E(QPoint(5, 5), F.Box->viewport()->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(F.Box->viewport(), &E);
     QCOMPARE(F.Box->ScrollPos(), 500 + Full - 1992);
     QCOMPARE(RowAtTop(), Full - 1992);

@@ -42,31 +42,30 @@ void TestSystemLocale::readsTheEnvironmentsLocale_data() {
   QTest::addColumn<int>("currencyFormat");
 
   const QString thin(QChar(0x2009));
-  QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << QByteArray()
-                           << "." << "" << 0;
-  QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QByteArray() << QByteArray()
-                         << QByteArray() << "." << "," << 0;
-  QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QByteArray() << QByteArray()
-                         << QByteArray() << "," << "." << 3;
+  QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << QByteArray() << "."
+                           << "" << 0;
+  QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QByteArray() << QByteArray() << QByteArray() << "."
+                         << "," << 0;
+  QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QByteArray() << QByteArray() << QByteArray() << ","
+                         << "." << 3;
   // fr_FR and ru_RU group with a narrow no-break space.
-  QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8") << QByteArray() << QByteArray()
-                         << QByteArray() << "," << thin << 3;
-  QTest::newRow("ru_RU") << QByteArray("ru_RU.UTF-8") << QByteArray() << QByteArray()
-                         << QByteArray() << "," << thin << 3;
+  QTest::newRow("fr_FR") << QByteArray("fr_FR.UTF-8") << QByteArray() << QByteArray() << QByteArray() << ","
+                         << thin << 3;
+  QTest::newRow("ru_RU") << QByteArray("ru_RU.UTF-8") << QByteArray() << QByteArray() << QByteArray() << ","
+                         << thin << 3;
   QTest::newRow("categories from LANG and LC_MONETARY")
-      << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << QByteArray("de_DE.UTF-8")
-      << "," << "." << 0;
-  QTest::newRow("LC_NUMERIC over LANG") << QByteArray() << QByteArray("de_DE.UTF-8")
-                                        << QByteArray() << QByteArray("en_US.UTF-8") << ","
-                                        << "." << 0;
+      << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << QByteArray("de_DE.UTF-8") << "," << "."
+      << 0;
+  QTest::newRow("LC_NUMERIC over LANG")
+      << QByteArray() << QByteArray("de_DE.UTF-8") << QByteArray() << QByteArray("en_US.UTF-8") << ","
+      << "." << 0;
   QTest::newRow("LC_ALL over the rest") << QByteArray("en_US.UTF-8") << QByteArray("de_DE.UTF-8")
                                         << QByteArray("de_DE.UTF-8") << QByteArray() << "."
                                         << "," << 0;
-  QTest::newRow("unknown locale") << QByteArray() << QByteArray() << QByteArray()
-                                  << QByteArray("xx_XX.UTF-8") << "." << "," << 0;
-  QTest::newRow("unknown monetary category only")
-      << QByteArray() << QByteArray() << QByteArray("xx_XX.UTF-8") << QByteArray("fr_FR.UTF-8")
-      << "," << thin << 0;
+  QTest::newRow("unknown locale") << QByteArray() << QByteArray() << QByteArray() << QByteArray("xx_XX.UTF-8")
+                                  << "." << "," << 0;
+  QTest::newRow("unknown monetary category only") << QByteArray() << QByteArray() << QByteArray("xx_XX.UTF-8")
+                                                  << QByteArray("fr_FR.UTF-8") << "," << thin << 0;
 }
 
 void TestSystemLocale::readsTheEnvironmentsLocale() {

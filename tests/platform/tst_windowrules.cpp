@@ -14,7 +14,8 @@ class TestWindowRules : public QObject {
     const QRect Big(0, 0, 1280, 900), Small(0, 0, 640, 450);
     QTest::newRow("fits: kept") << QRect(439, 165, 380, 420) << Big << QRect(439, 165, 380, 420);
     QTest::newRow("sticks out: moved") << QRect(439, 165, 380, 420) << Small << QRect(260, 30, 380, 420);
-    QTest::newRow("too tall: moved and shrunk") << QRect(439, 165, 380, 500) << Small << QRect(260, 0, 380, 450);
+    QTest::newRow("too tall: moved and shrunk")
+        << QRect(439, 165, 380, 500) << Small << QRect(260, 0, 380, 450);
     QTest::newRow("second screen") << QRect(439, 165, 380, 420) << QRect(1280, 0, 1280, 900)
                                    << QRect(1280, 165, 380, 420);
   }
@@ -24,7 +25,6 @@ class TestWindowRules : public QObject {
     QFETCH(QRect, fitted);
     QCOMPARE(FitOnScreen(frame, available), fitted);
   }
-
 
   // A keypad of 340 x 64 whose strip is its top 13 rows, on a screen of 1600 x 1000.
   void stripStaysInReach_data() {

@@ -44,9 +44,9 @@ class QChar {
   constexpr bool isDigit() const { return m_c >= u'0' && m_c <= u'9'; }
   constexpr int digitValue() const { return isDigit() ? m_c - u'0' : -1; }
   constexpr bool isSpace() const {
-    return m_c == u' ' || (m_c >= u'\t' && m_c <= u'\r') || m_c == 0x85 || m_c == 0xA0 ||
-           m_c == 0x1680 || (m_c >= 0x2000 && m_c <= 0x200A) || m_c == 0x2028 || m_c == 0x2029 ||
-           m_c == 0x202F || m_c == 0x205F || m_c == 0x3000;
+    return m_c == u' ' || (m_c >= u'\t' && m_c <= u'\r') || m_c == 0x85 || m_c == 0xA0 || m_c == 0x1680 ||
+           (m_c >= 0x2000 && m_c <= 0x200A) || m_c == 0x2028 || m_c == 0x2029 || m_c == 0x202F ||
+           m_c == 0x205F || m_c == 0x3000;
   }
   friend constexpr bool operator==(QChar a, QChar b) { return a.m_c == b.m_c; }
   friend constexpr bool operator!=(QChar a, QChar b) { return a.m_c != b.m_c; }
@@ -97,9 +97,13 @@ class QString {
   static QString number(long long n, int base = 10) { return marker().arg(n, 0, base); }
   static QString number(unsigned long long n, int base = 10) { return marker().arg(n, 0, base); }
   static QString number(int n, int base = 10) { return number(static_cast<long long>(n), base); }
-  static QString number(unsigned n, int base = 10) { return number(static_cast<unsigned long long>(n), base); }
+  static QString number(unsigned n, int base = 10) {
+    return number(static_cast<unsigned long long>(n), base);
+  }
   static QString number(long n, int base = 10) { return number(static_cast<long long>(n), base); }
-  static QString number(unsigned long n, int base = 10) { return number(static_cast<unsigned long long>(n), base); }
+  static QString number(unsigned long n, int base = 10) {
+    return number(static_cast<unsigned long long>(n), base);
+  }
   static QString number(double x, char format = 'g', int precision = 6) {
     char spec[8] = {'%', '.', '*', format, 0};
     char buf[512];
@@ -223,7 +227,8 @@ class QString {
   QString arg(T n, int fieldWidth = 0, int base = 10, QChar fillChar = QChar(u' ')) const {
     bool negative = false;
     if constexpr (std::is_signed_v<T>) negative = n < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long u =
+        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::u16string digits;
     do {
       digits.insert(digits.begin(), u"0123456789abcdefghijklmnopqrstuvwxyz"[u % unsigned(base)]);
@@ -606,52 +611,51 @@ class Suite {
 
 }  // namespace QTest
 
-#define QFETCH(Type, name) \
-  Type name = QTest::Run::current().fetch<Type>(#name, __FILE__, __LINE__)
-#define QCOMPARE(actual, expected)                                                       \
-  do {                                                                                   \
+#define QFETCH(Type, name) Type name = QTest::Run::current().fetch<Type>(#name, __FILE__, __LINE__)
+#define QCOMPARE(actual, expected)                                                          \
+  do {                                                                                      \
     if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) return; \
   } while (false)
-#define QVERIFY2(condition, message)                                                           \
-  do {                                                                                         \
-    if (!(condition)) {                                                                        \
-      QTest::Run::current().fail(std::string("'" #condition "' returned FALSE. (") + (message) + ")", \
-                                 __FILE__, __LINE__);                                          \
-      return;                                                                                  \
-    }                                                                                          \
-  } while (false)
-#define QVERIFY(condition)                                                                            \
+#define QVERIFY2(condition, message)                                                                  \
   do {                                                                                                \
     if (!(condition)) {                                                                               \
-      QTest::Run::current().fail("'" #condition "' returned FALSE. ()", __FILE__, __LINE__);       \
+      QTest::Run::current().fail(std::string("'" #condition "' returned FALSE. (") + (message) + ")", \
+                                 __FILE__, __LINE__);                                                 \
       return;                                                                                         \
     }                                                                                                 \
   } while (false)
-#define QFAIL(message)                                                 \
-  do {                                                                 \
+#define QVERIFY(condition)                                                                   \
+  do {                                                                                       \
+    if (!(condition)) {                                                                      \
+      QTest::Run::current().fail("'" #condition "' returned FALSE. ()", __FILE__, __LINE__); \
+      return;                                                                                \
+    }                                                                                        \
+  } while (false)
+#define QFAIL(message)                                                    \
+  do {                                                                    \
     QTest::Run::current().fail(std::string(message), __FILE__, __LINE__); \
-    return;                                                            \
+    return;                                                               \
   } while (false)
-#define QSKIP(message)                                           \
-  do {                                                           \
+#define QSKIP(message)                                       \
+  do {                                                       \
     QTest::Run::current().skip(message, __FILE__, __LINE__); \
-    return;                                                      \
+    return;                                                  \
   } while (false)
-#define QVERIFY_THROWS_EXCEPTION(Exception, ...)                                                    \
-  do {                                                                                              \
-    bool thrown_ = false;                                                                           \
-    try {                                                                                           \
-      __VA_ARGS__;                                                                                  \
-    } catch (const Exception&) {                                                                    \
-      thrown_ = true;                                                                               \
-    } catch (...) {                                                                                 \
+#define QVERIFY_THROWS_EXCEPTION(Exception, ...)                                                     \
+  do {                                                                                               \
+    bool thrown_ = false;                                                                            \
+    try {                                                                                            \
+      __VA_ARGS__;                                                                                   \
+    } catch (const Exception&) {                                                                     \
+      thrown_ = true;                                                                                \
+    } catch (...) {                                                                                  \
       QTest::Run::current().fail("Expected exception of type " #Exception ", got another", __FILE__, \
-                                 __LINE__);                                                         \
-      return;                                                                                       \
-    }                                                                                               \
-    if (!thrown_) {                                                                                 \
+                                 __LINE__);                                                          \
+      return;                                                                                        \
+    }                                                                                                \
+    if (!thrown_) {                                                                                  \
       QTest::Run::current().fail("Expected exception of type " #Exception " to be thrown", __FILE__, \
-                                 __LINE__);                                                         \
-      return;                                                                                       \
-    }                                                                                               \
+                                 __LINE__);                                                          \
+      return;                                                                                        \
+    }                                                                                                \
   } while (false)
