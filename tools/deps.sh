@@ -75,7 +75,7 @@ ventrel_install_run_deps() {
 }
 
 ventrel_install_test_deps() {
-  ventrel_install_packages "${ventrel_run_packages[@]}" "${ventrel_test_packages[@]}"
+  ventrel_install_packages "${ventrel_run_packages[@]}" "${ventrel_test_packages[@]}" "${ventrel_format_packages[@]}"
   ventrel_install_test_locales
 }
 
