@@ -26,6 +26,19 @@ void KeypadItem(const Ventrel& app, const QString& letter) {
   QTest::qWait(300);
 }
 
+// View > Keypad > Float under Wayland, where the menus are no windows to wait for: the keys at
+// a pace a busy compositor keeps up with. The keypad's captions once off the dock, or none.
+QRect FloatByMenu(const QRect& docked) {
+  Keys({"alt+v"});
+  QTest::qWait(500);
+  Keys({"k"});
+  QTest::qWait(500);
+  Keys({"f"});
+  QRect floating;
+  if (!WaitFor([&] { return !(floating = KeypadCaptions()).isNull() && floating != docked; })) return QRect();
+  return floating;
+}
+
 // Where the position of `window` settles (no change for half a second).
 QPoint SettledPos(const QString& window) {
   QPoint last = Geometry(window).topLeft();
@@ -163,14 +176,8 @@ void TestKeypadE2e::typingGoesOnUnderWayland() {
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
   const QRect docked = KeypadCaptions();
 
-  Keys({"alt+v"});
-  QTest::qWait(500);
-  Keys({"k"});
-  QTest::qWait(500);
-  Keys({"f"});
-  QRect floating;
-  QVERIFY2(WaitFor([&] { return !(floating = KeypadCaptions()).isNull() && floating != docked; }),
-           "Float moved no keypad off the dock");
+  const QRect floating = FloatByMenu(docked);
+  QVERIFY2(!floating.isNull() && floating != docked, "Float moved no keypad off the dock");
   Type("+2");
   fault = calcIs("1+2");
   QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -401,14 +408,8 @@ void TestKeypadE2e::floatingKeypadWorksInsideTheWindowUnderWayland() {
   QTest::qWait(300);
   MouseMove(QPoint(docked.left() + Px(24), docked.top() - Px(60)));
   QTest::qWait(300);
-  Keys({"alt+v"});
-  QTest::qWait(500);
-  Keys({"k"});
-  QTest::qWait(500);
-  Keys({"f"});
-  QRect floating;
-  QVERIFY2(WaitFor([&] { return !(floating = KeypadCaptions()).isNull() && floating != docked; }),
-           "Float moved no keypad off the dock");
+  const QRect floating = FloatByMenu(docked);
+  QVERIFY2(!floating.isNull() && floating != docked, "Float moved no keypad off the dock");
   Keys({"F7"});
   QVERIFY2(WaitFor([&] { return KeypadCaptions().isNull(); }), "F7 did not hide the keypad");
   Keys({"F7"});

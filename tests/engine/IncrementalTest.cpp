@@ -198,6 +198,29 @@ QString Difference(const QString& got, const QString& want) {
       .arg(got.mid(from, 600), want.mid(from, 600));
 }
 
+// One random step taken in by state and evaluated whole by reference: what to report when the
+// two differ, empty when they agree. Counts the step, and whether it went the edit's way.
+QString CheckStep(TParserState& state, TParserState& reference, const String& text, const TTextEdit& edit,
+                  int* errorPos, const QString& where, int& steps, int& editPaths) {
+  const uint64_t taken = TakenIn(state);
+  const QString got = Outcome(state, text, &edit, errorPos);
+  const QString want = Outcome(reference, text, nullptr);
+  if (got != want) {
+    QString shown = QString::fromStdU16String(text.substr(0, 300));
+    shown.replace(QChar(Host), QStringLiteral("|"));
+    return QStringLiteral("%1, edit at %2 -%3 +%4 of %5, text \"%6\"\n%7")
+        .arg(where)
+        .arg(edit.Pos)
+        .arg(edit.Removed)
+        .arg(edit.Inserted)
+        .arg(text.size())
+        .arg(shown, Difference(got, want));
+  }
+  if (TakenIn(state) != taken) ++editPaths;
+  ++steps;
+  return QString();
+}
+
 // The one change an editor reports for the edits made since the last evaluation.
 struct TMergedEdit {
   bool Any = false;
@@ -407,24 +430,11 @@ void IncrementalTest::randomEditsMatchWholeEvaluation() {
         }
         edit = merged.Edit(stamps[which]);
       }
-      const uint64_t taken = TakenIn(state);
       errorPos = -1;
-      const QString got = Outcome(state, text, &edit, which == 0 ? &errorPos : nullptr);
-      const QString want = Outcome(reference, text, nullptr);
-      if (got != want) {
-        QString shown = QString::fromStdU16String(text.substr(0, 300));
-        shown.replace(QChar(Host), QStringLiteral("|"));
-        QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(calc)
-                             .arg(step)
-                             .arg(edit.Pos)
-                             .arg(edit.Removed)
-                             .arg(edit.Inserted)
-                             .arg(text.size())
-                             .arg(shown, Difference(got, want))));
-      }
-      if (TakenIn(state) != taken) ++editPaths;
-      ++steps;
+      const QString fault =
+          CheckStep(state, reference, text, edit, which == 0 ? &errorPos : nullptr,
+                    QStringLiteral("calc %1 step %2").arg(calc).arg(step), steps, editPaths);
+      if (!fault.isEmpty()) QFAIL(qPrintable(fault));
       stamps[which] = state.Stamp;
     }
     ReleaseMemory();
@@ -545,23 +555,10 @@ void IncrementalTest::shapedEditsMatchWholeEvaluation() {
         merged.Add(pos, removed, inserted.size());
       }
       const TTextEdit edit = merged.Edit(stamps[which]);
-      const uint64_t taken = TakenIn(state);
-      const QString got = Outcome(state, text, &edit);
-      const QString want = Outcome(reference, text, nullptr);
-      if (got != want) {
-        QString shown = QString::fromStdU16String(text.substr(0, 300));
-        shown.replace(QChar(Host), QStringLiteral("|"));
-        QFAIL(qPrintable(QStringLiteral("calc %1 step %2, edit at %3 -%4 +%5 of %6, text \"%7\"\n%8")
-                             .arg(calc)
-                             .arg(step)
-                             .arg(edit.Pos)
-                             .arg(edit.Removed)
-                             .arg(edit.Inserted)
-                             .arg(text.size())
-                             .arg(shown, Difference(got, want))));
-      }
-      if (TakenIn(state) != taken) ++editPaths;
-      ++steps;
+      const QString fault =
+          CheckStep(state, reference, text, edit, nullptr,
+                    QStringLiteral("calc %1 step %2").arg(calc).arg(step), steps, editPaths);
+      if (!fault.isEmpty()) QFAIL(qPrintable(fault));
       stamps[which] = state.Stamp;
     }
     ReleaseMemory();
