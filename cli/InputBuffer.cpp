@@ -1,3 +1,5 @@
+// A byte buffer that grows with realloc and tells when it cannot, so that input too large for
+// memory is refused with a message instead of ending the program.
 #include "cli/InputBuffer.h"
 
 #include <cstdlib>

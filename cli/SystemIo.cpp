@@ -1,3 +1,5 @@
+// The Windows and POSIX sides of reading arguments and files as bytes; the rest of
+// ventrel-eval sees one interface.
 #include "cli/SystemIo.h"
 
 #include <fcntl.h>
